@@ -1,0 +1,33 @@
+#include "core/bytes.h"
+
+#include <cstring>
+
+namespace tarnwick {
+
+int32_t ReadBE32(const uint8_t* p) {
+    const uint32_t v = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    return static_cast<int32_t>(v);
+}
+
+uint16_t ReadBE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+uint32_t SwapBE32(uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+uint32_t LoadWord(const uint8_t* image, std::size_t offset) {
+    uint32_t word;
+    std::memcpy(&word, image + offset, sizeof word);
+    return word;
+}
+
+int32_t FindChunk(const uint8_t* image, int64_t size, uint32_t tag) {
+    const int64_t words = size / 4;
+    for (int64_t i = 0; i < words; ++i)
+        if (LoadWord(image, static_cast<std::size_t>(i) * 4) == tag) return static_cast<int32_t>(i);
+    return -1;
+}
+
+}  // namespace tarnwick

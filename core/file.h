@@ -1,0 +1,42 @@
+#pragma once
+// A file handle over the POSIX calls, released on every path.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens an existing regular file read-only, bytes untranslated.
+    static File OpenRead(const std::string& path);
+    // Creates a file for writing, or cuts an existing one to length 0.
+    static File Create(const std::string& path);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // Size in bytes found by seeking to the end; the position returns to the start. -1 on failure.
+    int64_t Size();
+    bool Seek(int64_t offset);
+    // Reads up to `count` bytes, retrying short reads; returns the bytes that arrived, -1 on error.
+    int64_t Read(void* buffer, std::size_t count);
+    // Reads `count` bytes at `offset`; returns the bytes that arrived, -1 on error.
+    int64_t ReadAt(int64_t offset, void* buffer, std::size_t count);
+    // Writes all `count` bytes; false when any could not be written.
+    bool Write(const void* buffer, std::size_t count);
+    // Closes the handle; false when the close reported an error (a delayed write failure).
+    bool Close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace tarnwick
