@@ -1,0 +1,40 @@
+#include "archive/big_builder.h"
+
+namespace tarnwick::testing {
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+std::vector<uint8_t> BigHeader(const std::vector<BigEntry>& entries) {
+    std::vector<uint8_t> out;
+    PutBE32(out, static_cast<uint32_t>(entries.size()));
+    out.resize(16, 0);
+    for (const BigEntry& e : entries) {
+        PutBE32(out, e.id);
+        PutBE32(out, e.size);
+        PutBE32(out, e.offset);
+    }
+    return out;
+}
+
+std::vector<uint8_t> BigArchive(const std::vector<std::vector<uint8_t>>& members) {
+    std::vector<BigEntry> entries;
+    uint32_t offset = static_cast<uint32_t>(16 + 12 * members.size());
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const auto size = static_cast<uint32_t>(members[k].size());
+        entries.push_back({static_cast<uint32_t>(0x100 + k), size, offset});
+        offset += size;
+    }
+    std::vector<uint8_t> out = BigHeader(entries);
+    for (const auto& m : members) out.insert(out.end(), m.begin(), m.end());
+    return out;
+}
+
+std::vector<uint8_t> Pattern(std::size_t size, uint8_t seed) {
+    std::vector<uint8_t> out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return out;
+}
+
+}  // namespace tarnwick::testing
