@@ -4,7 +4,9 @@
 // later Add and Clear calls until the array is destroyed.
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace tarnwick {
@@ -29,7 +31,7 @@ public:
     ~Vorn_CSDinamic_Array() {
         // Every slot of every block is destroyed, also those past count.
         for (int32_t b = 0; b < blocks.length; ++b) delete[] blocks.data[b].data;
-        delete[] blocks.data;
+        std::free(blocks.data);
     }
     Vorn_CSDinamic_Array(const Vorn_CSDinamic_Array&) = delete;
     Vorn_CSDinamic_Array& operator=(const Vorn_CSDinamic_Array&) = delete;
@@ -66,14 +68,16 @@ private:
         if (capacity > INT32_MAX - blockSize) return false;
         T* block = new (std::nothrow) T[blockSize];
         if (!block) return false;
-        auto* table = new (std::nothrow) Vorn_Array<T>[blocks.length + 1];
+        // realloc moves the table by one entry as a copy would, but large tables are
+        // remapped rather than copied: a long listing would otherwise take quadratic time.
+        static_assert(std::is_trivially_copyable_v<Vorn_Array<T>>);
+        auto* table = static_cast<Vorn_Array<T>*>(
+            std::realloc(static_cast<void*>(blocks.data), sizeof(Vorn_Array<T>) * (blocks.length + 1)));
         if (!table) {
             delete[] block;
             return false;
         }
-        for (int32_t b = 0; b < blocks.length; ++b) table[b] = blocks.data[b];
         table[blocks.length] = {block, blockSize};
-        delete[] blocks.data;
         blocks.data = table;
         ++blocks.length;
         capacity += blockSize;
