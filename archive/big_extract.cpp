@@ -10,8 +10,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 2048;
-
 // Entry names are made from indexes and the archive's own file name; anything that could
 // leave the folder or name the folder itself is refused all the same.
 bool SafeEntryName(const std::string& name) {
@@ -34,14 +32,14 @@ int64_t ExtractBigMember(File& file, const archdata* entry, std::string folder) 
     if (std::filesystem::is_symlink(target, ec)) std::filesystem::remove(target, ec);
     File out = File::Create(target);
     if (!out.IsOpen()) return -1;
-    char buffer[kCopyBlock];
+    char buffer[kExtractBlock];
     int64_t remaining = entry->size;
     int64_t copied = 0;
-    // Goes on only while the previous read filled the buffer: a member of k * 2048 bytes
+    // Goes on only while the previous read filled the buffer: a member of k whole blocks
     // ends with a read of 0 bytes, and an archive cut short ends the copy where it ends.
-    int64_t last = kCopyBlock;
-    while (last == static_cast<int64_t>(kCopyBlock)) {
-        const auto want = static_cast<std::size_t>(std::min<int64_t>(remaining, kCopyBlock));
+    int64_t last = kExtractBlock;
+    while (last == static_cast<int64_t>(kExtractBlock)) {
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(remaining, kExtractBlock));
         last = file.Read(buffer, want);
         if (last < 0) return -1;
         if (!out.Write(buffer, static_cast<std::size_t>(last))) return -1;

@@ -1,6 +1,7 @@
 #pragma once
 // Copying every entry of a BIG listing into a folder "ext_" + the archive's file name.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "core/file.h"
 
 namespace tarnwick {
+
+// Entries are copied in blocks of this many bytes through one buffer. 2048 made a copy
+// several times slower than cp: each block costs a read and a write call.
+constexpr std::size_t kExtractBlock = 65536;
 
 struct ExtractReport {
     bool listed = false;  // the state held a listing, so there was something to extract

@@ -60,13 +60,16 @@ TEST(BigExtractPaths, FolderSitsBesideTheArchiveOrInTheGivenParent) {
 }
 
 TEST_F(BigExtract, WritesHeaderThenEveryMemberWhole) {
-    // Sizes around the 2048-byte copy block; the last member overlaps the header.
-    const std::vector<std::size_t> sizes = {0, 1, 2047, 2048, 2049, 4096, 5000};
+    // Sizes around the copy block; the last member overlaps the header.
+    constexpr std::size_t b = kExtractBlock;
+    const std::vector<std::size_t> sizes = {0, 1, 2048, 2049, 4096, b - 1, b, b + 1, 2 * b, 0};
+    const std::size_t n = sizes.size();
     std::vector<std::vector<uint8_t>> members;
-    for (std::size_t k = 0; k < sizes.size(); ++k) members.push_back(Pattern(sizes[k], static_cast<uint8_t>(k)));
+    for (std::size_t k = 0; k < n; ++k) members.push_back(Pattern(sizes[k], static_cast<uint8_t>(k)));
     std::vector<uint8_t> bytes = BigArchive(members);
-    SetBE32(bytes, 16 + 12 * 6 + 4, 20);  // member 6: 20 bytes ...
-    SetBE32(bytes, 16 + 12 * 6 + 8, 4);   // ... from offset 4, inside the header
+    SetBE32(bytes, 16 + 12 * (n - 1) + 4, 20);  // the last member: 20 bytes ...
+    SetBE32(bytes, 16 + 12 * (n - 1) + 8, 4);   // ... from offset 4, inside the header
+    members.back() = Slice(bytes, 4, 20);
     const std::string path = List(bytes, dir.path() / "GAME");
 
     const ExtractReport report = ExtractBig(path, hackstr);
@@ -74,13 +77,14 @@ TEST_F(BigExtract, WritesHeaderThenEveryMemberWhole) {
     EXPECT_TRUE(report.Complete());
     EXPECT_TRUE(report.folderReady);
     EXPECT_EQ(report.folder, folder.string());
-    EXPECT_EQ(report.filesWritten, 8);
-    EXPECT_EQ(report.bytesWritten, 100 + 0 + 1 + 2047 + 2048 + 2049 + 4096 + 20);
+    EXPECT_EQ(report.filesWritten, static_cast<int32_t>(n + 1));
+    int64_t total = 16 + 12 * n;
+    for (const auto& m : members) total += static_cast<int64_t>(m.size());
+    EXPECT_EQ(report.bytesWritten, total);
 
-    EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh"), Slice(bytes, 0, 16 + 12 * 7));
-    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(ReadAll(folder / (std::to_string(k) + ".big")), members[k]) << k;
-    EXPECT_EQ(ReadAll(folder / "6.big"), Slice(bytes, 4, 20));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
+    EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh"), Slice(bytes, 0, 16 + 12 * n));
+    for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(ReadAll(folder / (PadNumber(static_cast<int32_t>(k), static_cast<int32_t>(n)) + ".big")), members[k]) << k;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), static_cast<std::ptrdiff_t>(n + 1));
     EXPECT_EQ(ReadAll(path), bytes);  // the archive is never changed
 }
 
@@ -101,17 +105,17 @@ TEST_F(BigExtract, SecondRunReplacesTheSameFiles) {
 }
 
 TEST_F(BigExtract, ArchiveCutShortAfterListingGivesShortFilesWithoutFailing) {
-    const std::vector<uint8_t> bytes = BigArchive({Pattern(2048, 1), Pattern(4096, 2), Pattern(100, 3)});
+    constexpr std::size_t b = kExtractBlock;
+    const std::vector<uint8_t> bytes = BigArchive({Pattern(b, 1), Pattern(2 * b, 2), Pattern(100, 3)});
     const std::string path = List(bytes, dir.path());
-    const std::size_t second = 16 + 36 + 2048;
-    fs::resize_file(path, second + 3000);  // inside the second member
+    fs::resize_file(path, 16 + 36 + b + b + 3000);  // inside the second member, past one block
 
     const ExtractReport report = ExtractBig(path, hackstr);
     EXPECT_TRUE(report.Complete());
     EXPECT_EQ(report.filesWritten, 4);
     const fs::path folder = ExtractFolderPath(path);
-    EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(2048, 1));
-    EXPECT_EQ(ReadAll(folder / "1.big"), Slice(Pattern(4096, 2), 0, 3000));
+    EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(b, 1));
+    EXPECT_EQ(ReadAll(folder / "1.big"), Slice(Pattern(2 * b, 2), 0, b + 3000));
     EXPECT_TRUE(ReadAll(folder / "2.big").empty());
 }
 
