@@ -1,6 +1,7 @@
 #include "stream/cinepak.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -34,28 +35,44 @@ constexpr std::array<uint8_t, 1024> clampTable = [] {
     return table;
 }();
 
-uint32_t Clamp(int value) {
-    return clampTable[static_cast<std::size_t>(value + kClampBias)];
-}
-
 constexpr std::size_t kColourEntrySize = 6;
 constexpr std::size_t kGreyEntrySize = 4;
 
-void LoadEntry(cvidcodebook& entry, const uint8_t* bytes, std::size_t entrySize) {
+template <std::size_t kEntrySize>
+void LoadEntry(cvidcodebook& entry, const uint8_t* bytes) {
     std::memcpy(entry.y, bytes, 4);
-    entry.u = entrySize == kColourEntrySize ? static_cast<int8_t>(bytes[4]) : 0;
-    entry.v = entrySize == kColourEntrySize ? static_cast<int8_t>(bytes[5]) : 0;
-    const int u = entry.u, v = entry.v;
-    const int red = 2 * v, green = -((u + 1) >> 1) - v, blue = 2 * u;
-    for (int k = 0; k < 4; ++k) {
-        const int y = entry.y[k];
-        entry.rgb[k] = Clamp(y + red) << 16 | Clamp(y + green) << 8 | Clamp(y + blue);
+    if constexpr (kEntrySize == kGreyEntrySize) {
+        entry.u = entry.v = 0;
+        for (int k = 0; k < 4; ++k) entry.rgb[k] = bytes[k] * 0x010101u;
+    } else {
+        entry.u = static_cast<int8_t>(bytes[4]);
+        entry.v = static_cast<int8_t>(bytes[5]);
+        const int u = entry.u, v = entry.v;
+        // Each channel's clamp, already offset by its colour difference.
+        const uint8_t* red = clampTable.data() + kClampBias + 2 * v;
+        const uint8_t* green = clampTable.data() + kClampBias - ((u + 1) >> 1) - v;
+        const uint8_t* blue = clampTable.data() + kClampBias + 2 * u;
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t y = bytes[k];
+            entry.rgb[k] = uint32_t{red[y]} << 16 | uint32_t{green[y]} << 8 | blue[y];
+        }
     }
 }
 
 // Entries past the end of the codebook are read but not stored.
-void StoreEntry(cvidcodebook* book, int index, const uint8_t* bytes, std::size_t entrySize) {
-    if (index < kCvidCodebookEntries) LoadEntry(book[index], bytes, entrySize);
+template <std::size_t kEntrySize>
+void StoreEntry(cvidcodebook* book, int index, const uint8_t* bytes) {
+    if (index < kCvidCodebookEntries) LoadEntry<kEntrySize>(book[index], bytes);
+}
+
+// A block that reaches past the picture's right or bottom edge; kept out of line, away
+// from the common case.
+[[gnu::noinline]] void PutClippedBlock(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
+                                       int32_t y, const uint32_t (&block)[16]) {
+    if (y >= height || x >= width) return;
+    const std::size_t bytes = static_cast<std::size_t>(width - x < 4 ? width - x : 4) * 4;
+    for (int r = 0; r < 4 && y + r < height; ++r)
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y + r) * width + x, block + 4 * r, bytes);
 }
 
 // The picture and the position of the next block. Blocks run left to right, then down
@@ -81,34 +98,66 @@ public:
         }
     }
 
-    void DrawV1(const cvidcodebook& e) {
-        const uint32_t a = e.rgb[0], b = e.rgb[1], c = e.rgb[2], d = e.rgb[3];
-        const uint32_t block[16] = {a, a, b, b, a, a, b, b, c, c, d, d, c, c, d, d};
-        Put(block);
+    // Moves on by `count` blocks as that many calls of Advance would, but a row at a time,
+    // and only while the position is inside the strip.
+    void Skip(int count) {
+        while (count > 0 && InStrip()) {
+            const int32_t leftInRow = width_ > x_ ? (width_ - x_ - 1) / 4 + 1 : 1;
+            if (count < leftInRow) {
+                x_ += 4 * count;
+                return;
+            }
+            count -= leftInRow;
+            x_ = 0;
+            y_ += 4;
+        }
     }
 
-    void DrawV4(const cvidcodebook& e0, const cvidcodebook& e1, const cvidcodebook& e2,
-                const cvidcodebook& e3) {
-        const uint32_t block[16] = {
-            e0.rgb[0], e0.rgb[1], e1.rgb[0], e1.rgb[1], e0.rgb[2], e0.rgb[3], e1.rgb[2], e1.rgb[3],
-            e2.rgb[0], e2.rgb[1], e3.rgb[0], e3.rgb[1], e2.rgb[2], e2.rgb[3], e3.rgb[2], e3.rgb[3],
-        };
-        Put(block);
+    [[gnu::always_inline]] void DrawV1(const cvidcodebook& e) {
+        const uint32_t a = e.rgb[0], b = e.rgb[1], c = e.rgb[2], d = e.rgb[3];
+        if (Inside()) {
+            const uint32_t top[4] = {a, a, b, b}, bottom[4] = {c, c, d, d};
+            std::memcpy(Row(0), top, 16);
+            std::memcpy(Row(1), top, 16);
+            std::memcpy(Row(2), bottom, 16);
+            std::memcpy(Row(3), bottom, 16);
+        } else {
+            const uint32_t block[16] = {a, a, b, b, a, a, b, b, c, c, d, d, c, c, d, d};
+            PutClipped(block);
+        }
+    }
+
+    [[gnu::always_inline]] void DrawV4(const cvidcodebook& e0, const cvidcodebook& e1,
+                                       const cvidcodebook& e2, const cvidcodebook& e3) {
+        if (Inside()) {
+            // Each entry is a 2x2 square: its words 0-1 form one row, 2-3 the next.
+            std::memcpy(Row(0), e0.rgb, 8);
+            std::memcpy(Row(0) + 2, e1.rgb, 8);
+            std::memcpy(Row(1), e0.rgb + 2, 8);
+            std::memcpy(Row(1) + 2, e1.rgb + 2, 8);
+            std::memcpy(Row(2), e2.rgb, 8);
+            std::memcpy(Row(2) + 2, e3.rgb, 8);
+            std::memcpy(Row(3), e2.rgb + 2, 8);
+            std::memcpy(Row(3) + 2, e3.rgb + 2, 8);
+        } else {
+            const uint32_t block[16] = {
+                e0.rgb[0], e0.rgb[1], e1.rgb[0], e1.rgb[1], e0.rgb[2], e0.rgb[3],
+                e1.rgb[2], e1.rgb[3], e2.rgb[0], e2.rgb[1], e3.rgb[0], e3.rgb[1],
+                e2.rgb[2], e2.rgb[3], e3.rgb[2], e3.rgb[3],
+            };
+            PutClipped(block);
+        }
     }
 
 private:
-    void Put(const uint32_t (&block)[16]) {
-        if (x_ <= width_ - 4 && y_ <= height_ - 4) {
-            for (int r = 0; r < 4; ++r) std::memcpy(Row(r), block + 4 * r, 16);
-            return;
-        }
-        if (y_ >= height_ || x_ >= width_) return;
-        const std::size_t bytes = static_cast<std::size_t>(width_ - x_ < 4 ? width_ - x_ : 4) * 4;
-        for (int r = 0; r < 4 && y_ + r < height_; ++r) std::memcpy(Row(r), block + 4 * r, bytes);
-    }
+    bool Inside() const { return x_ <= width_ - 4 && y_ <= height_ - 4; }
 
     uint32_t* Row(int r) const {
         return pixels_ + static_cast<std::ptrdiff_t>(y_ + r) * width_ + x_;
+    }
+
+    void PutClipped(const uint32_t (&block)[16]) const {
+        PutClippedBlock(pixels_, width_, height_, x_, y_, block);
     }
 
     uint32_t* pixels_;
@@ -123,42 +172,46 @@ struct StripBooks {
 
 // Each loader reads the payload at the cursor and returns false when the data ends first.
 
-bool LoadFull(ByteReader& in, int payload, cvidcodebook* book, std::size_t entrySize) {
-    const int count = payload / static_cast<int>(entrySize);
+template <std::size_t kEntrySize>
+bool LoadFull(ByteReader& in, int payload, cvidcodebook* book) {
+    const int count = payload / static_cast<int>(kEntrySize);
     for (int index = 0; index < count; ++index) {
-        const uint8_t* bytes = in.Take(entrySize);
+        const uint8_t* bytes = in.Take(kEntrySize);
         if (!bytes) return false;
-        StoreEntry(book, index, bytes, entrySize);
+        StoreEntry<kEntrySize>(book, index, bytes);
     }
     return true;
 }
 
-bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book, std::size_t entrySize) {
-    const int size = static_cast<int>(entrySize);
+template <std::size_t kEntrySize>
+bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book) {
+    constexpr int kSize = static_cast<int>(kEntrySize);
     int index = 0;
     while (payload > 3) {
         uint32_t flags;
         if (!in.BE32(flags)) return false;
         payload -= 4;
-        for (uint32_t mask = 0x80000000u; mask && payload >= size; mask >>= 1, ++index) {
+        for (uint32_t mask = 0x80000000u; mask && payload >= kSize; mask >>= 1, ++index) {
             if (!(flags & mask)) continue;
-            const uint8_t* bytes = in.Take(entrySize);
+            const uint8_t* bytes = in.Take(kEntrySize);
             if (!bytes) return false;
-            payload -= size;
-            StoreEntry(book, index, bytes, entrySize);
+            payload -= kSize;
+            StoreEntry<kEntrySize>(book, index, bytes);
         }
     }
     return true;
 }
 
-bool DrawV1(ByteReader& in, Canvas& canvas, const cvidcodebook* book) {
+[[gnu::always_inline]] inline bool DrawV1(ByteReader& in, Canvas& canvas,
+                                          const cvidcodebook* book) {
     const uint8_t* index = in.Take(1);
     if (!index) return false;
     canvas.DrawV1(book[index[0]]);
     return true;
 }
 
-bool DrawV4(ByteReader& in, Canvas& canvas, const cvidcodebook* book) {
+[[gnu::always_inline]] inline bool DrawV4(ByteReader& in, Canvas& canvas,
+                                          const cvidcodebook* book) {
     const uint8_t* index = in.Take(4);
     if (!index) return false;
     canvas.DrawV4(book[index[0]], book[index[1]], book[index[2]], book[index[3]]);
@@ -166,7 +219,8 @@ bool DrawV4(ByteReader& in, Canvas& canvas, const cvidcodebook* book) {
 }
 
 // A V4 block (four index bytes) or a V1 block (one), counted off the payload.
-bool DrawBlock(bool v4, ByteReader& in, int& payload, Canvas& canvas, const StripBooks& books) {
+[[gnu::always_inline]] inline bool DrawBlock(bool v4, ByteReader& in, int& payload, Canvas& canvas,
+                                             const StripBooks& books) {
     if (v4) {
         payload -= 4;
         return DrawV4(in, canvas, books.v4);
@@ -196,19 +250,26 @@ bool DrawChangedBlocks(ByteReader& in, int payload, Canvas& canvas, const StripB
         uint32_t flags;
         if (!in.BE32(flags)) return false;
         payload -= 4;
-        for (uint32_t mask = 0x80000000u; mask && canvas.InStrip(); mask >>= 1) {
-            if (flags & mask) {
-                // The kind bit follows the replace bit, in the next flag word if need be.
-                if (mask == 1) {
-                    if (payload < 0) return true;
-                    if (!in.BE32(flags)) return false;
-                    payload -= 4;
-                    mask = 0x80000000u;
-                } else {
-                    mask >>= 1;
-                }
-                if (!DrawBlock(flags & mask, in, payload, canvas, books)) return false;
+        for (uint32_t mask = 0x80000000u; mask && canvas.InStrip();) {
+            if (!(flags & mask)) {
+                // A run of clear bits: that many blocks stay as they are.
+                const uint32_t after = flags & (mask - 1);
+                const int run = std::countl_zero(after) - std::countl_zero(mask);
+                canvas.Skip(run);
+                mask = after ? mask >> run : 0;
+                continue;
             }
+            // The kind bit follows the replace bit, in the next flag word if need be.
+            if (mask == 1) {
+                if (payload < 0) return true;
+                if (!in.BE32(flags)) return false;
+                payload -= 4;
+                mask = 0x80000000u;
+            } else {
+                mask >>= 1;
+            }
+            if (!DrawBlock(flags & mask, in, payload, canvas, books)) return false;
+            mask >>= 1;
             canvas.Advance();
         }
     }
@@ -223,21 +284,32 @@ bool DrawV1Blocks(ByteReader& in, int payload, Canvas& canvas, const StripBooks&
     return true;
 }
 
+// Blocks are drawn through local copies of the cursor and the canvas, so that their fields
+// stay in registers: the originals' could alias the pixel stores.
+template <auto kDraw>
+bool DrawBlocks(ByteReader& in, int payload, Canvas& canvas, const StripBooks& books) {
+    ByteReader reader = in;
+    Canvas local = canvas;
+    const bool drawn = kDraw(reader, payload, local, books);
+    canvas = local;
+    return drawn;
+}
+
 // One chunk of a strip, the cursor at its payload. Unknown ids are skipped.
 bool DecodeChunk(uint16_t id, ByteReader& in, int payload, Canvas& canvas,
                  const StripBooks& books) {
     switch (id) {
-        case 0x2000: return LoadFull(in, payload, books.v4, kColourEntrySize);
-        case 0x2100: return LoadSelective(in, payload, books.v4, kColourEntrySize);
-        case 0x2200: return LoadFull(in, payload, books.v1, kColourEntrySize);
-        case 0x2300: return LoadSelective(in, payload, books.v1, kColourEntrySize);
-        case 0x2400: return LoadFull(in, payload, books.v4, kGreyEntrySize);
-        case 0x2500: return LoadSelective(in, payload, books.v4, kGreyEntrySize);
-        case 0x2600: return LoadFull(in, payload, books.v1, kGreyEntrySize);
-        case 0x2700: return LoadSelective(in, payload, books.v1, kGreyEntrySize);
-        case 0x3000: return DrawKeyBlocks(in, payload, canvas, books);
-        case 0x3100: return DrawChangedBlocks(in, payload, canvas, books);
-        case 0x3200: return DrawV1Blocks(in, payload, canvas, books);
+        case 0x2000: return LoadFull<kColourEntrySize>(in, payload, books.v4);
+        case 0x2100: return LoadSelective<kColourEntrySize>(in, payload, books.v4);
+        case 0x2200: return LoadFull<kColourEntrySize>(in, payload, books.v1);
+        case 0x2300: return LoadSelective<kColourEntrySize>(in, payload, books.v1);
+        case 0x2400: return LoadFull<kGreyEntrySize>(in, payload, books.v4);
+        case 0x2500: return LoadSelective<kGreyEntrySize>(in, payload, books.v4);
+        case 0x2600: return LoadFull<kGreyEntrySize>(in, payload, books.v1);
+        case 0x2700: return LoadSelective<kGreyEntrySize>(in, payload, books.v1);
+        case 0x3000: return DrawBlocks<DrawKeyBlocks>(in, payload, canvas, books);
+        case 0x3100: return DrawBlocks<DrawChangedBlocks>(in, payload, canvas, books);
+        case 0x3200: return DrawBlocks<DrawV1Blocks>(in, payload, canvas, books);
         default: return true;
     }
 }

@@ -25,11 +25,11 @@ Bytes CvidChunk(uint16_t id, const Bytes& payload) {
     return Join({Be16(id), Be16(static_cast<uint16_t>(payload.size() + 4)), payload});
 }
 
-Bytes CvidStrip(uint16_t bottom, uint16_t right, std::initializer_list<Bytes> chunks,
-                uint16_t top, uint16_t left) {
+Bytes CvidStrip(uint16_t bottom, uint16_t right, std::initializer_list<Bytes> chunks, uint16_t top,
+                uint16_t left) {
     const Bytes body = Join(chunks);
-    return Join({Be16(0x1000), Be16(static_cast<uint16_t>(body.size() + 12)), Be16(top),
-                 Be16(left), Be16(bottom), Be16(right), body});
+    return Join({Be16(0x1000), Be16(static_cast<uint16_t>(body.size() + 12)), Be16(top), Be16(left),
+                 Be16(bottom), Be16(right), body});
 }
 
 Bytes CvidFrame(uint16_t strips, std::initializer_list<Bytes> parts) {

@@ -172,6 +172,24 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
         EXPECT_EQ(picture.FlatBlock(31, 0), Grey(80));
         EXPECT_EQ(picture.FlatBlock(32, 0), Grey(70));
     }
+    {
+        // Kept blocks end at the strip's bottom: the next strip goes on from there.
+        CvidContext context;
+        Picture picture(8, 8);
+        const Bytes all50 = CvidChunk(0x3200, {0, 0});
+        ASSERT_EQ(picture.Decode(context, CvidFrame(2, {CvidStrip(4, 8, {books, all50}),
+                                                        CvidStrip(4, 8, {all50})})),
+                  0);
+        const Bytes keepAll = CvidChunk(0x3100, Be32(0));
+        const Bytes keepThenV1 = CvidChunk(0x3100, Join({Be32(0x40000000), {1}}));
+        ASSERT_EQ(picture.Decode(context, CvidFrame(2, {CvidStrip(4, 8, {keepAll}),
+                                                        CvidStrip(4, 8, {keepThenV1})})),
+                  0);
+        EXPECT_EQ(picture.FlatBlock(0, 0), Grey(50));
+        EXPECT_EQ(picture.FlatBlock(1, 0), Grey(50));
+        EXPECT_EQ(picture.FlatBlock(0, 1), Grey(50));
+        EXPECT_EQ(picture.FlatBlock(1, 1), Grey(60));
+    }
 }
 
 TEST(Cinepak, SelectiveUpdatesLoadOnlyFlaggedEntries) {
