@@ -4,15 +4,6 @@
 
 namespace tarnwick {
 
-int32_t ReadBE32(const uint8_t* p) {
-    const uint32_t v = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    return static_cast<int32_t>(v);
-}
-
-uint16_t ReadBE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 uint32_t SwapBE32(uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }

@@ -7,8 +7,11 @@
 
 namespace tarnwick {
 
-int32_t ReadBE32(const uint8_t* p);
-uint16_t ReadBE16(const uint8_t* p);
+// Inline: decoders call these once per pixel.
+inline int32_t ReadBE32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+}
+inline uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // Reverses the byte order of a word read from a file in machine order.
 uint32_t SwapBE32(uint32_t value);

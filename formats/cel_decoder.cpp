@@ -1,0 +1,260 @@
+#include "formats/cel_decoder.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/bytes.h"
+#include "core/picdata.h"
+#include "formats/cel_reader.h"
+
+namespace tarnwick {
+
+const int32_t bpptable[8] = {-1, 1, 2, 4, 6, 8, 16, -1};
+int32_t bitpos = 0;
+int32_t bytesused = 0;
+
+uint32_t ReadBits(const uint8_t* p, int n) {
+    const int end = bitpos + n;  // in bits from the top of *p
+    const int bytes = (end + 7) >> 3;
+    uint32_t bits = 0;
+    for (int i = 0; i < bytes; ++i) bits = bits << 8 | p[i];
+    bytesused = end >> 3;
+    bitpos = end & 7;
+    return (bits >> (bytes * 8 - end)) & ((1u << n) - 1);
+}
+
+uint32_t MapIndexedColor(uint32_t value, int32_t bpp) {
+    if (bpp == 8 && (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag)) {
+        // 3:3:2, each part the top bits of its 5-bit component.
+        const uint32_t c = (value >> 5 & 7) << 12 | (value >> 2 & 7) << 7 | (value & 3) << 3;
+        return Rgb555To888(static_cast<uint16_t>(c));
+    }
+    // Only 32 entries: a 6-bit value loses its top bit, a coded 8-bit value its top three.
+    return Rgb555To888(celinfo.plut[value & 31]);
+}
+
+uint32_t MapColor16(uint32_t value) {
+    if (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag) return Rgb555To888(static_cast<uint16_t>(value));
+    return Rgb555To888(celinfo.plut[value & 31]);
+}
+
+void FreeCel() {
+    celinfo.pdat.reset();
+    picdata.pixels.reset();
+}
+
+namespace {
+
+constexpr uint32_t kUndrawn = 0xFF000000;
+
+struct PixelData {
+    const uint8_t* bytes;
+    int64_t size;  // whole words only: nothing at or past this offset is read
+};
+
+struct Picture {
+    uint32_t* pixels;
+    int32_t width;
+    int32_t height;
+    uint32_t* Row(int32_t y) const { return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+};
+
+// Headers and values of one depth, read as one bit stream from an offset of the data.
+// Callers ask BitsLeft() before reading, so no read passes the end.
+template <int Bpp>
+class BitCursor {
+public:
+    BitCursor(const PixelData& data, int64_t at) : data_(data), at_(at) { bitpos = 0; }
+
+    int64_t BitsLeft() const {
+        if constexpr (Bpp == 8) return (data_.size - at_) * 8;  // byte-aligned: bitpos stays 0
+        else return (data_.size - at_) * 8 - bitpos;
+    }
+
+    uint32_t Read(int n) {
+        if constexpr (Bpp == 8) {
+            (void)n;
+            return data_.bytes[at_++];
+        } else {
+            const uint32_t value = ReadBits(data_.bytes + at_, n);
+            at_ += bytesused;
+            return value;
+        }
+    }
+
+private:
+    PixelData data_;
+    int64_t at_;
+};
+
+int32_t FitsIn(int64_t available, int32_t wanted) {
+    return static_cast<int32_t>(std::clamp<int64_t>(available, 0, wanted));
+}
+
+// Each row starts with a field giving the distance to the next row in words, less two;
+// the next row starts there wherever this row's packets ended. A row decoder returns
+// the first pixel it did not write; the rest of the row stays undrawn.
+template <int FieldBytes, class DecodeRow>
+void ForEachPackedRow(const PixelData& data, const Picture& pic, DecodeRow decodeRow) {
+    int64_t rowAt = 0;
+    for (int32_t y = 0; y < pic.height; ++y) {
+        if (data.size - rowAt < FieldBytes) {  // no field, so no later row can be found
+            std::fill(pic.Row(y), pic.Row(pic.height), kUndrawn);
+            return;
+        }
+        const uint32_t field = FieldBytes == 2 ? ReadBE16(data.bytes + rowAt) : data.bytes[rowAt];
+        uint32_t* row = pic.Row(y);
+        std::fill(row + decodeRow(rowAt + FieldBytes, row), row + pic.width, kUndrawn);
+        rowAt += (int64_t{field} + 2) * 4;
+    }
+}
+
+// Unpacked rows fill whole words, and the hardware takes at least two words per row.
+int64_t UnpackedStride(int32_t width, int32_t bpp) {
+    return std::max<int64_t>(8, (int64_t{width} * bpp + 31) / 32 * 4);
+}
+
+template <class DecodeRow>
+void ForEachUnpackedRow(const Picture& pic, int64_t stride, DecodeRow decodeRow) {
+    for (int32_t y = 0; y < pic.height; ++y) {
+        uint32_t* row = pic.Row(y);
+        std::fill(row + decodeRow(y * stride, row), row + pic.width, kUndrawn);
+    }
+}
+
+// A packet header: kind in the top two bits, count - 1 in the low six.
+enum PacketKind : uint32_t { kEndOfRow = 0, kLiteral = 1, kTransparent = 2, kRepeat = 3 };
+
+template <int Bpp>
+int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* row, int32_t width) {
+    int32_t x = 0;
+    while (x < width && in.BitsLeft() >= 8) {
+        const uint32_t header = in.Read(8);
+        const int32_t run = std::min<int32_t>(static_cast<int32_t>(header & 63) + 1, width - x);
+        switch (header >> 6) {
+        case kEndOfRow:
+            return x;
+        case kLiteral: {
+            // Values past the row's end are never read.
+            const int32_t fit = FitsIn(in.BitsLeft() / Bpp, run);
+            for (int32_t i = 0; i < fit; ++i) row[x++] = colors[in.Read(Bpp)];
+            if (fit < run) return x;
+            break;
+        }
+        case kTransparent:
+            std::fill_n(row + x, run, kUndrawn);
+            x += run;
+            break;
+        case kRepeat:
+            if (in.BitsLeft() < Bpp) return x;
+            std::fill_n(row + x, run, colors[in.Read(Bpp)]);
+            x += run;
+            break;
+        }
+    }
+    return x;
+}
+
+template <int Bpp>
+void DecodeIndexed(const PixelData& data, const Picture& pic, bool packed, const uint32_t* colors) {
+    if (packed) {
+        ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](int64_t at, uint32_t* row) {
+            return PackedIndexedRow<Bpp>(BitCursor<Bpp>(data, at), colors, row, pic.width);
+        });
+    } else {
+        ForEachUnpackedRow(pic, UnpackedStride(pic.width, Bpp), [&](int64_t at, uint32_t* row) {
+            BitCursor<Bpp> in(data, at);
+            const int32_t fit = FitsIn(in.BitsLeft() / Bpp, pic.width);
+            for (int32_t x = 0; x < fit; ++x) row[x] = colors[in.Read(Bpp)];
+            return fit;
+        });
+    }
+}
+
+template <bool Coded>
+uint32_t Color16(uint32_t value, const uint32_t* palette) {
+    if constexpr (Coded) return palette[value & 31];
+    else return Rgb555To888(static_cast<uint16_t>(value));
+}
+
+template <bool Coded>
+int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, uint32_t* row, int32_t width) {
+    int32_t x = 0;
+    while (x < width && at < data.size) {
+        const uint32_t header = data.bytes[at];
+        const int32_t count = static_cast<int32_t>(header & 63) + 1;
+        const int32_t run = std::min(count, width - x);
+        switch (header >> 6) {
+        case kEndOfRow:
+            return x;
+        case kLiteral: {
+            const int32_t fit = FitsIn((data.size - at - 1) / 2, run);
+            const uint8_t* values = data.bytes + at + 1;
+            for (int32_t i = 0; i < fit; ++i) row[x++] = Color16<Coded>(ReadBE16(values + 2 * i), palette);
+            if (fit < run) return x;
+            at += 1 + 2 * int64_t{count};  // past every value, also those the row had no room for
+            break;
+        }
+        case kTransparent:
+            std::fill_n(row + x, run, kUndrawn);
+            x += run;
+            at += 1;
+            break;
+        case kRepeat:
+            if (data.size - at < 3) return x;
+            std::fill_n(row + x, run, Color16<Coded>(ReadBE16(data.bytes + at + 1), palette));
+            x += run;
+            at += 3;
+            break;
+        }
+    }
+    return x;
+}
+
+template <bool Coded>
+void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint32_t* palette) {
+    if (packed) {
+        ForEachPackedRow<2>(data, pic, [&](int64_t at, uint32_t* row) {
+            return Packed16Row<Coded>(data, at, palette, row, pic.width);
+        });
+    } else {
+        ForEachUnpackedRow(pic, UnpackedStride(pic.width, 16), [&](int64_t at, uint32_t* row) {
+            const int32_t fit = FitsIn((data.size - at) / 2, pic.width);
+            if (fit == 0) return 0;
+            const uint8_t* values = data.bytes + at;
+            for (int32_t x = 0; x < fit; ++x) row[x] = Color16<Coded>(ReadBE16(values + 2 * x), palette);
+            return fit;
+        });
+    }
+}
+
+}  // namespace
+
+int DecodeCel() {
+    const int32_t bpp = bpptable[celinfo.ccb[kCcbPre0] & kPre0DepthMask];
+    if (bpp < 0) return 1;
+    if (!AllocatePicturePixels()) return 2;
+    const PixelData data{celinfo.pdat.get(), celinfo.pdat ? celinfo.pdatsize / 4 * 4 : 0};
+    const Picture pic{picdata.pixels.get(), picdata.width, picdata.height};
+    const bool packed = celinfo.ccb[kCcbFlags] & kCcbPackedFlag;
+
+    // Every colour a value can take, worked out once per picture.
+    uint32_t colors[256];
+    if (bpp == 16) {
+        for (uint32_t v = 0; v < 32; ++v) colors[v] = MapColor16(v);
+        if (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag) Decode16<false>(data, pic, packed, colors);
+        else Decode16<true>(data, pic, packed, colors);
+        return 0;
+    }
+    for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(v, bpp);
+    switch (bpp) {
+    case 1: DecodeIndexed<1>(data, pic, packed, colors); break;
+    case 2: DecodeIndexed<2>(data, pic, packed, colors); break;
+    case 4: DecodeIndexed<4>(data, pic, packed, colors); break;
+    case 6: DecodeIndexed<6>(data, pic, packed, colors); break;
+    default: DecodeIndexed<8>(data, pic, packed, colors); break;
+    }
+    return 0;
+}
+
+}  // namespace tarnwick
