@@ -1,0 +1,54 @@
+// tarnwick-cli: the library's readers from the command line.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace {
+
+using tarnwick::cli::Command;
+using tarnwick::cli::kProgram;
+
+// One row per subcommand.
+const Command kCommands[] = {
+    {"convert", "write 3DO pictures as BMP files", tarnwick::cli::RunConvert},
+    {"info", "tell what each file holds", tarnwick::cli::RunInfo},
+};
+
+void PrintHelp(std::ostream& out) {
+    out << "Usage: " << kProgram << " COMMAND [OPTION]... FILE...\n"
+        << "Look into resource files of the 3DO console.\n\nCommands:\n";
+    for (const Command& command : kCommands) {
+        std::string name = command.name;
+        name.resize(10, ' ');
+        out << "  " << name << command.summary << '\n';
+    }
+    out << "\n  --help     show this help and exit\n"
+        << "  --version  show the version and exit\n\n"
+        << "'" << kProgram << " COMMAND --help' tells more about a command.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (args.empty()) {
+        PrintHelp(std::cerr);
+        return 2;
+    }
+    if (args[0] == "--help") {
+        PrintHelp(std::cout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << kProgram << ' ' << TARNWICK_VERSION << '\n';
+        return 0;
+    }
+    for (const Command& command : kCommands)
+        if (args[0] == command.name) return command.run({args.begin() + 1, args.end()});
+    std::cerr << kProgram << ": '" << args[0] << "' is not a command\n"
+              << "Try '" << kProgram << " --help' for more information.\n";
+    return 2;
+}

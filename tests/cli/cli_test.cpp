@@ -1,0 +1,187 @@
+// tarnwick-cli run as a separate program, as a user runs it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/bmp.h"
+#include "core/display.h"
+#include "core/picdata.h"
+#include "formats/cel_builder.h"
+#include "formats/cel_decoder.h"
+#include "formats/imag.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = Quote(TARNWICK_CLI_PATH);
+    for (const std::string& arg : args) command += ' ' + Quote(arg);
+    const std::filesystem::path out = dir.path() / ".out", err = dir.path() / ".err";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int raw = std::system(command.c_str());
+    const auto text = [](const std::filesystem::path& p) {
+        const std::vector<uint8_t> bytes = ReadAll(p);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
+}
+
+// 2 x 1, 16 bits uncoded: pure red, then pure blue.
+std::vector<uint8_t> RedBlueCel() {
+    testing::CelSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.flags = testing::kPreambleInCcb;
+    spec.pre0 = testing::DepthCode(16) | testing::kUncoded;
+    spec.pixels = {0x7C, 0x00, 0x00, 0x1F, 0, 0, 0, 0};
+    return testing::BuildCel(spec);
+}
+
+std::vector<uint8_t> SmallImag() {
+    std::vector<uint8_t> b;
+    testing::AppendTag(b, "IMAG");
+    for (uint32_t v : {16u, 1u, 2u}) testing::AppendBE32(b, v);
+    testing::AppendTag(b, "PDAT");
+    testing::AppendBE32(b, 12);
+    for (uint8_t v : {0x03, 0xE0, 0x7F, 0xFF}) b.push_back(v);
+    return b;
+}
+
+std::vector<uint8_t> BannerScreen() {
+    std::vector<uint8_t> b = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
+    b.resize(84 + 12, 0);
+    return b;
+}
+
+TEST(Cli, VersionHelpAndUsageErrors) {
+    TempDir dir;
+    CliRun r = RunCli(dir, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "tarnwick-cli 0.0.5\n");
+    r = RunCli(dir, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  convert "), std::string::npos);
+    EXPECT_NE(r.out.find("  info "), std::string::npos);
+    for (const char* command : {"convert", "info"}) {
+        r = RunCli(dir, {command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out.rfind(std::string("Usage: tarnwick-cli ") + command, 0), 0u) << r.out;
+    }
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"paint"}, {"convert"}, {"convert", "-x", "f"}, {"convert", "f", "--output"}, {"info"}, {"info", "-o", "d"},
+        {"convert", "-o", (dir.path() / "no such folder").string(), "f"}};
+    for (const auto& args : wrong) {
+        r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
+    TempDir dir;
+    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
+    const std::string imag = dir.Write("SKY.IMG", SmallImag());
+    const std::string junk = dir.Write("notes.txt", {'h', 'i'});
+    CliRun r = RunCli(dir, {"convert", cel, junk, imag});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, cel + " -> " + cel + ".bmp\n" + imag + " -> " + imag + ".bmp\n");
+    EXPECT_EQ(r.err, junk + ": not a picture\n");
+    EXPECT_FALSE(std::filesystem::exists(junk + ".bmp"));
+
+    // The bytes the window's Save writes: picdata with red and blue exchanged.
+    FreeCel();
+    ASSERT_EQ(LoadImag(imag), 0);
+    EXPECT_EQ(ReadAll(imag + ".bmp"), EncodeBmp(1, 2, PicdataToBitmap(false).data()));
+    const std::vector<uint8_t> bmp = ReadAll(cel + ".bmp");
+    ASSERT_EQ(bmp.size(), 54u + 8u);
+    const std::vector<uint8_t> pixels(bmp.begin() + 54, bmp.end());
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{0x00, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0x00, 0x00}));  // B G R x
+
+    r = RunCli(dir, {"convert", cel, imag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty());
+}
+
+TEST(Cli, ConvertIntoAnotherFolder) {
+    TempDir dir;
+    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", out.string(), cel}, {"--output=" + out.string(), cel},
+          {cel, "--output", out.string()}, {"-o" + out.string(), "--", cel}}) {
+        std::filesystem::remove(out / "RB.CEL.bmp");
+        std::vector<std::string> full = {"convert"};
+        full.insert(full.end(), args.begin(), args.end());
+        const CliRun r = RunCli(dir, full);
+        EXPECT_EQ(r.status, 0) << args[0] << r.err;
+        EXPECT_EQ(ReadAll(out / "RB.CEL.bmp").size(), 54u + 8u) << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(cel + ".bmp"));
+}
+
+TEST(Cli, ConvertRefusesCelsOfDepthsThatAreNotDecoded) {
+    TempDir dir;
+    std::vector<uint8_t> b = RedBlueCel();
+    b[67] = 0x07;  // PRE0's depth code
+    const std::string cel = dir.Write("D7.CEL", b);
+    const CliRun r = RunCli(dir, {"convert", cel});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, cel + ": not a picture\n");
+}
+
+TEST(Cli, InfoDescribesEachFile) {
+    TempDir dir;
+    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
+    const std::string imag = dir.Write("SKY.IMG", SmallImag());
+    const std::string banner = dir.Write("BannerScreen", BannerScreen());
+    const std::string junk = dir.Write("notes.txt", {'h', 'i'});
+    const std::string missing = (dir.path() / "missing").string();
+    CliRun r = RunCli(dir, {"info", cel, imag, banner, junk, missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, cel + ": CEL 2x1, 16 bpp, uncoded, unpacked\n" + imag + ": IMAG 1x2\n" + banner +
+                         ": BANNER 3x2\n" + junk + ": unknown\n");
+    EXPECT_EQ(r.err, missing + ": cannot be read\n");
+    r = RunCli(dir, {"info", junk});
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cli, InfoOnTheSamples) {
+    TempDir dir;
+    const std::pair<const char*, const char*> samples[] = {
+        {"PoloBalloon.CEL", "CEL 75x75, 2 bpp, coded, packed"},
+        {"cloudopaque.cel", "CEL 80x80, 6 bpp, coded, unpacked"},
+        {"Cockpit.cel", "CEL 320x240, 16 bpp, uncoded, packed"},
+        {"alt.cel", "CEL 64x128, 8 bpp, coded, packed"},
+        {"Sky.img", "IMAG 320x240"},
+    };
+    for (const auto& [name, description] : samples) {
+        const std::string path = testing::SamplePath(name);
+        if (path.empty()) GTEST_SKIP() << "samples not present";
+        const CliRun r = RunCli(dir, {"info", path});
+        EXPECT_EQ(r.out, path + ": " + description + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
