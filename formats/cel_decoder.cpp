@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 #include "core/picdata.h"
 #include "formats/cel_reader.h"
+#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 
@@ -228,6 +229,23 @@ void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint
     }
 }
 
+// Every colour a value can take comes in `colors`, worked out once per picture.
+TARNWICK_PIXEL_LOOPS
+void DecodePixels(const PixelData& data, const Picture& pic, int32_t bpp, bool packed, bool uncoded,
+                  const uint32_t* colors) {
+    switch (bpp) {
+    case 1: DecodeIndexed<1>(data, pic, packed, colors); break;
+    case 2: DecodeIndexed<2>(data, pic, packed, colors); break;
+    case 4: DecodeIndexed<4>(data, pic, packed, colors); break;
+    case 6: DecodeIndexed<6>(data, pic, packed, colors); break;
+    case 8: DecodeIndexed<8>(data, pic, packed, colors); break;
+    default:
+        if (uncoded) Decode16<false>(data, pic, packed, colors);
+        else Decode16<true>(data, pic, packed, colors);
+        break;
+    }
+}
+
 }  // namespace
 
 int DecodeCel() {
@@ -236,24 +254,14 @@ int DecodeCel() {
     if (!AllocatePicturePixels()) return 2;
     const PixelData data{celinfo.pdat.get(), celinfo.pdat ? celinfo.pdatsize / 4 * 4 : 0};
     const Picture pic{picdata.pixels.get(), picdata.width, picdata.height};
-    const bool packed = celinfo.ccb[kCcbFlags] & kCcbPackedFlag;
-
-    // Every colour a value can take, worked out once per picture.
     uint32_t colors[256];
     if (bpp == 16) {
         for (uint32_t v = 0; v < 32; ++v) colors[v] = MapColor16(v);
-        if (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag) Decode16<false>(data, pic, packed, colors);
-        else Decode16<true>(data, pic, packed, colors);
-        return 0;
+    } else {
+        for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(v, bpp);
     }
-    for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(v, bpp);
-    switch (bpp) {
-    case 1: DecodeIndexed<1>(data, pic, packed, colors); break;
-    case 2: DecodeIndexed<2>(data, pic, packed, colors); break;
-    case 4: DecodeIndexed<4>(data, pic, packed, colors); break;
-    case 6: DecodeIndexed<6>(data, pic, packed, colors); break;
-    default: DecodeIndexed<8>(data, pic, packed, colors); break;
-    }
+    DecodePixels(data, pic, bpp, celinfo.ccb[kCcbFlags] & kCcbPackedFlag, celinfo.ccb[kCcbPre0] & kPre0UncodedFlag,
+                 colors);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/bytes.h"
 #include "core/picdata.h"
+#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 namespace {
@@ -21,6 +22,7 @@ uint16_t ColorAt(const FileImage& image, int64_t at) {
 
 // Band b holds rows 2b and 2b + 1: word x carries pixel x of the upper row in its first
 // half and of the lower row in its second.
+TARNWICK_PIXEL_LOOPS
 void DecodeBands(const FileImage& image, int64_t pixelsAt) {
     const int32_t width = picdata.width, height = picdata.height;
     const int64_t bandBytes = 4 * int64_t{width};
