@@ -34,8 +34,9 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
         if (hasLower && at + bandBytes <= image.size + kFileImageSlack) {
             const uint8_t* words = image.bytes.get() + at;
             for (int32_t x = 0; x < width; ++x) {
-                upper[x] = Rgb555To888(ReadBE16(words + 4 * x));
-                lower[x] = Rgb555To888(ReadBE16(words + 4 * x + 2));
+                const auto word = static_cast<uint32_t>(ReadBE32(words + 4 * x));
+                upper[x] = Rgb555To888(static_cast<uint16_t>(word >> 16));
+                lower[x] = Rgb555To888(static_cast<uint16_t>(word));
             }
             continue;
         }
