@@ -3,7 +3,8 @@
 // processor; the loader picks the version the processor runs. Everything it calls is
 // inlined into it, so that the loops are part of both versions.
 
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+// GCC only: clang refuses target_clones together with flatten.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 #define TARNWICK_PIXEL_LOOPS [[gnu::target_clones("avx2", "default"), gnu::flatten]]
 #else
 #define TARNWICK_PIXEL_LOOPS
