@@ -16,3 +16,15 @@ run_suite() {
 
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BENCH=ON
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+
+# A short fuzz run of every reader, when clang's libFuzzer runtime is there.
+if [ "$(id -u)" -eq 0 ]; then install_packages "${FUZZ_PACKAGES[@]}" || true; fi
+probe=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
+if clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
+    rm -rf "$probe"
+    TARNWICK_FUZZ_JOBS=$jobs fuzz/run.sh "${TARNWICK_FUZZ_SMOKE_SECONDS:-30}"
+else
+    rm -rf "$probe"
+    echo "Fuzz smoke skipped: clang++ with libFuzzer (packages clang, libclang-rt-14-dev) is not available."
+fi

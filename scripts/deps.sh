@@ -17,3 +17,6 @@ install_packages() {
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+# clang and its libFuzzer runtime, for fuzz/run.sh.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

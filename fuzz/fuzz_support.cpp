@@ -1,0 +1,58 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdlib.h>
+
+namespace tarnwick::fuzz {
+namespace {
+
+std::string MakeScratchDir() {
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* chosen = std::getenv("TARNWICK_FUZZ_TMP"); chosen && *chosen) base = chosen;
+    else if (fs::is_directory("/dev/shm")) base = "/dev/shm";
+    else base = fs::temp_directory_path();
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    std::string pattern = (base / "tarnwick-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Fail("cannot make a scratch folder under " + base.string());
+    return pattern;
+}
+
+void RemoveScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchDir(), ec);
+}
+
+}  // namespace
+
+const std::string& ScratchDir() {
+    static const std::string dir = MakeScratchDir();
+    // Registered after `dir` is made, so it runs before `dir` is destroyed.
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveScratchDir) == 0;
+    return dir;
+}
+
+void WriteWholeFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) Fail("cannot write " + path);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "tarnwick fuzz property broken: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace tarnwick::fuzz

@@ -1,0 +1,21 @@
+#pragma once
+// Shared pieces of the fuzz targets: a private scratch folder and whole-file helpers.
+// A broken property ends the run through Fail, which libFuzzer records as a finding.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::fuzz {
+
+// A folder of this process, made on first use under $TARNWICK_FUZZ_TMP (or /dev/shm when
+// it exists, else the system's temporary folder) and removed at exit.
+const std::string& ScratchDir();
+
+void WriteWholeFile(const std::string& path, const uint8_t* data, std::size_t size);
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+[[noreturn]] void Fail(const std::string& what);
+
+}  // namespace tarnwick::fuzz

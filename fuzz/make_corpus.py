@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Writes the committed seed inputs of the fuzz targets into fuzz/corpus/<target>/.
+
+Seeds are small hand-made files and the test fixtures; run from anywhere. With
+--samples DIR --out DIR it instead writes seeds derived from the development-kit samples
+into <out>/<target>/, for local runs only: those files are not ours to commit."""
+import argparse
+import pathlib
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+FIXTURES = ROOT / "tests" / "fixtures"
+
+
+def be32(*values):
+    return b"".join(struct.pack(">I", v & 0xFFFFFFFF) for v in values)
+
+
+def write(target, name, data, corpus=CORPUS):
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def big(members, tail=b""):
+    """An archive: count, zero field, entries (id, size, offset), then `tail`."""
+    table = b"".join(be32(*m) for m in members)
+    return be32(len(members)) + bytes(12) + table + tail
+
+
+def big_seeds():
+    write("big", "one_empty_member", big([(0x2A, 0, 0)]))
+    body = bytes(range(48))
+    head = 16 + 3 * 12
+    write("big", "three_members", big([(1, 16, head), (2, 0, head + 16), (0xAB, 32, head + 16)], body))
+    write("big", "member_in_header", big([(7, 28, 0), (8, 1, 27)]))
+    write("big", "cut_short", big([(1, 4, 40), (2, 8, 1000)])[:36])
+    write("big", "nonzero_field", be32(1, 0, 1, 0) + be32(0, 0, 0))
+
+
+def cel(width, height, flags, pre0, pixels, plut=None, pre1=0):
+    """An 80-byte control block, a palette when given, and the pixel data with its preamble."""
+    ccb = b"CCB " + be32(80, 0, flags) + bytes(4 * 12) + be32(pre0, pre1, width, height)
+    out = ccb
+    if plut is not None:
+        out += b"PLUT" + be32(12 + 2 * len(plut), len(plut)) + b"".join(struct.pack(">H", c) for c in plut)
+    if not flags & 0x00400000:
+        pixels = be32(pre0) + (b"" if flags & 0x200 else be32(pre1)) + pixels
+    return out + b"PDAT" + be32(8 + len(pixels)) + pixels
+
+
+def cel_seeds():
+    palette = [0x7FFF, 0x001F, 0x03E0, 0x7C00] * 8
+    # 8 bits coded, unpacked: two rows of four values, each row two words.
+    write("cel", "coded8_unpacked", cel(4, 2, 0, 5, bytes([0, 1, 2, 3, 0, 0, 0, 0, 3, 2, 1, 0, 0, 0, 0, 0]), palette))
+    # 2 bits coded, packed: per row an offset byte, a literal packet of four values, an end.
+    row = bytes([2, 0x43, 0x1B, 0x00, 0, 0, 0, 0])
+    write("cel", "coded2_packed", cel(4, 2, 0x200, 2, row + row, palette))
+    # 16 bits uncoded, preamble in the control block, packed: a repeat packet per row.
+    row16 = bytes([0, 2, 0xC3, 0x7C, 0x00, 0, 0, 0])
+    write("cel", "uncoded16_packed", cel(4, 2, 0x00400200, 6 | 0x10, row16 + row16))
+    # 1 bit coded, unpacked, no palette.
+    write("cel", "coded1_unpacked", cel(8, 2, 0, 1, bytes([0xA5, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0, 0, 0, 0, 0, 0, 0])))
+    # 6 bits coded, packed, with a chunk before the pixel data.
+    row6 = bytes([2, 0x43, 0x04, 0x20, 0xC4, 0, 0, 0])
+    write("cel", "coded6_packed", cel(4, 2, 0x200, 4, row6 + row6, palette).replace(b"PDAT", b"XTRA" + be32(12, 0) + b"PDAT", 1))
+
+
+def cinepak_seeds():
+    # The reference clips, each behind its picture size less one.
+    for name, width, height in (("cinepak_colour", 64, 48), ("cinepak_grey", 48, 32)):
+        frames = (FIXTURES / "stream" / f"{name}.cvid").read_bytes()
+        write("cinepak", name, struct.pack(">HH", width - 1, height - 1) + frames)
+
+
+def chunks(data):
+    """(offset, tag, size) of the chunks of a stream file, while they fit."""
+    at = 0
+    while at + 8 <= len(data):
+        size = struct.unpack(">I", data[at + 4:at + 8])[0]
+        if size < 8:
+            return
+        yield at, data[at:at + 4], size
+        at += size
+
+
+def sample_seeds(samples, out):
+    for path in sorted(samples.iterdir()):
+        data = path.read_bytes()
+        if data[:4] == b"CCB " and len(data) <= 16384:
+            write("cel", path.name, data, out)
+        elif data[:4] == b"IMAG":
+            # The first rows only: the height cut to 8 and the file cut after them.
+            pdat = data.find(b"PDAT")
+            width = struct.unpack(">i", data[8:12])[0]
+            if pdat >= 0 and pdat % 4 == 0 and width > 0:
+                small = data[:12] + be32(8) + data[16:pdat + 8 + width * 8 * 2]
+                write("imag", path.name, small, out)
+        elif data[:4] in (b"FILM", b"CTRL", b"FILL", b"SHDR"):
+            # The stream up to the end of its second frame, and those frames for the decoder.
+            frames, end, size = [], 0, None
+            for at, tag, length in chunks(data):
+                if tag == b"FILM" and data[at + 16:at + 20] == b"FHDR":
+                    size = struct.unpack(">II", data[at + 28:at + 36])
+                if tag == b"FILM" and data[at + 16:at + 20] == b"FRME":
+                    frame_size = struct.unpack(">I", data[at + 24:at + 28])[0]
+                    frames.append(data[at + 28:at + 20 + frame_size])
+                    end = at + length
+                    if len(frames) == 2:
+                        break
+            if end:
+                write("stream", path.name, data[:end], out)
+            if size and frames:
+                height, width = size
+                write("cinepak", path.name, struct.pack(">HH", width - 1, height - 1) + b"".join(frames), out)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--samples", type=pathlib.Path)
+    parser.add_argument("--out", type=pathlib.Path)
+    args = parser.parse_args()
+    if args.samples:
+        sample_seeds(args.samples, args.out)
+    else:
+        cel_seeds()
+        big_seeds()
+        cinepak_seeds()
