@@ -5,7 +5,34 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <stdlib.h>
+
+// The readers take memory whose size comes from a file with the non-throwing forms of new.
+// Above kFuzzAllocationLimit they are told there is none, as a smaller machine would tell
+// them: the refusal paths get exercised, and a picture a file declares at 2 GiB does not
+// stop the search on the fuzzer's memory limit.
+namespace {
+constexpr std::size_t kFuzzAllocationLimit = std::size_t{64} << 20;
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (size > kFuzzAllocationLimit) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (size > kFuzzAllocationLimit) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace tarnwick::fuzz {
 namespace {

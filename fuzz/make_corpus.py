@@ -67,6 +67,36 @@ def cel_seeds():
     write("cel", "coded6_packed", cel(4, 2, 0x200, 4, row6 + row6, palette).replace(b"PDAT", b"XTRA" + be32(12, 0) + b"PDAT", 1))
 
 
+def imag_seeds():
+    # 2x3 (odd height) with a chunk between the image chunk and the pixels.
+    pixels = struct.pack(">8H", 0x001F, 0x7C00, 0x03E0, 0x7FFF, 0x1234, 0, 0x4321, 0)
+    write("imag", "imag_2x3", b"IMAG" + be32(24, 2, 3, 16, 0) + b"XTRA" + be32(8) + b"PDAT" + be32(8 + len(pixels)) + pixels)
+    # A 4x2 banner screen: height and width as 16-bit values, pixels from byte 24.
+    banner = b"\x01APPSCRN" + be32(0) + struct.pack(">HH", 2, 4) + bytes(8) + bytes(range(16)) + bytes(60)
+    write("imag", "banner_4x2", banner)
+
+
+def film(subtype, fields):
+    body = b"FILM" + be32(0) + bytes(8) + subtype + fields
+    return body[:4] + be32(len(body)) + body[8:]
+
+
+def stream_seeds():
+    # A one-strip grey key frame of a 4x4 picture: one V1 entry, one block.
+    codebook = struct.pack(">HH", 0x2600, 8) + bytes([10, 20, 30, 40])
+    blocks = struct.pack(">HH", 0x3200, 5) + bytes([0])
+    strip = struct.pack(">HHHHHH", 0x1000, 12 + len(codebook) + len(blocks), 0, 0, 4, 4) + codebook + blocks
+    cvid = bytes([0]) + struct.pack(">I", 10 + len(strip))[1:] + struct.pack(">HHH", 4, 4, 1) + strip
+    header = film(b"FHDR", be32(0) + b"cvid" + be32(4, 4, 0, 2))
+    frame = film(b"FRME", be32(6, len(cvid) + 8) + cvid)
+    fill = b"FILL" + be32(12, 0)
+    write("stream", "film_two_frames", header + frame + fill + frame)
+    write("stream", "ctrl_lead", b"CTRL" + be32(16, 0, 0) + header + frame)
+    write("stream", "shdr_between", b"SHDR" + be32(12, 0) + header + frame + b"SHDR" + be32(8) + frame)
+    bare = b"FHDR" + be32(0) + b"cvid" + be32(4, 4, 0, 1) + be32(0) + be32(8)
+    write("stream", "bare_header", bare + fill + frame)
+
+
 def cinepak_seeds():
     # The reference clips, each behind its picture size less one.
     for name, width, height in (("cinepak_colour", 64, 48), ("cinepak_grey", 48, 32)):
@@ -125,5 +155,7 @@ if __name__ == "__main__":
         sample_seeds(args.samples, args.out)
     else:
         cel_seeds()
+        imag_seeds()
+        stream_seeds()
         big_seeds()
         cinepak_seeds()
