@@ -2,18 +2,20 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/load_picture.h"
 #include "core/bmp.h"
 #include "core/display.h"
+#include "core/loader.h"
 #include "core/picdata.h"
+#include "stream/stream_reader.h"
 
 namespace tarnwick::cli {
 namespace {
 
 constexpr const char* kHelp =
     "Usage: tarnwick-cli convert [-o DIR] FILE...\n"
-    "Write the picture of each FILE (3DO CEL or IMAG) as a 32-bit BMP file named\n"
-    "FILE.bmp, beside FILE or in DIR; an existing BMP file is replaced.\n"
+    "Write the picture of each FILE (3DO CEL or IMAG, or the first frame of a 3DO\n"
+    "stream) as a 32-bit BMP file named FILE.bmp, beside FILE or in DIR; an existing\n"
+    "BMP file is replaced.\n"
     "\n"
     "  -o, --output=DIR  write the BMP files into DIR\n"
     "      --help        show this help and exit\n"
@@ -37,7 +39,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
     int status = 0;
     for (const std::string& path : parsed.operands) {
-        if (LoadPictureFile(path) != 0) {
+        if (LoadResourceFile(path) != 0) {
             std::cerr << path << ": not a picture\n";
             status = 1;
             continue;
@@ -45,7 +47,7 @@ int RunConvert(const std::vector<std::string>& args) {
         const std::string name = path + ".bmp";
         const std::string output =
             outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(name).filename()).string() : name;
-        const std::vector<uint32_t> words = PicdataToBitmap(false);
+        const std::vector<uint32_t> words = PicdataToBitmap(streamstate.isOpen);
         if (!WriteBmp(output, picdata.width, picdata.height, words.data())) {
             std::cerr << output << ": cannot be written\n";
             status = 1;

@@ -8,6 +8,7 @@
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "stream/stream_reader.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 constexpr const char* kHelp =
     "Usage: tarnwick-cli info FILE...\n"
     "Print one line per FILE telling what it holds: a 3DO CEL with its size, depth,\n"
-    "colouring and packing, an IMAG picture or banner screen with its size, or\n"
-    "\"unknown\".\n"
+    "colouring and packing, an IMAG picture or banner screen with its size, a 3DO\n"
+    "stream with its size, codec and the frame count of its header, or \"unknown\".\n"
     "\n"
     "      --help  show this help and exit\n"
     "\n"
@@ -50,9 +51,20 @@ std::optional<std::string> DescribeImag(const std::string& path) {
     return (IsBannerScreen(image) ? "BANNER " : "IMAG ") + Size();
 }
 
+std::optional<std::string> DescribeStream(const std::string& path) {
+    FreeCel();
+    if (OpenStream(path) != 0) return std::nullopt;
+    const std::string codec(reinterpret_cast<const char*>(&streamstate.codec), sizeof streamstate.codec);
+    const std::string text =
+        "STREAM " + Size() + ", " + codec + ", " + std::to_string(streamstate.frameLimit) + " frames";
+    CloseStream();
+    FreeCel();
+    return text;
+}
+
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
-const Describer kDescribers[] = {DescribeCel, DescribeImag};
+const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream};
 
 }  // namespace
 

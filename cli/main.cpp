@@ -15,6 +15,7 @@ using tarnwick::cli::kProgram;
 const Command kCommands[] = {
     {"convert", "write 3DO pictures as BMP files", tarnwick::cli::RunConvert},
     {"info", "tell what each file holds", tarnwick::cli::RunInfo},
+    {"frames", "write every frame of a 3DO stream as BMP files", tarnwick::cli::RunFrames},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -204,6 +204,7 @@ int OpenStream(const std::string& path) {
     s.frameLimit = ReadBE32(field(40));
     s.framesPlayed = 0;
     s.delay = 0;
+    s.codec = codec;
     s.decoder = std::move(decoder);
     if (NextStreamFrame() != 0) {
         CloseStream();

@@ -25,6 +25,7 @@ struct StreamState {
     int32_t frameLimit = 100;  // frames one play run shows: the film header's frame count
     int32_t framesPlayed = 0;
     int32_t delay = 0;  // timer ticks until the next frame is due
+    uint32_t codec = 0;  // the film header's codec tag ("cvid" or "raw ") as stored
     std::unique_ptr<cvidinfo, CvidRelease> decoder;
 };
 

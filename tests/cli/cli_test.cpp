@@ -1,11 +1,10 @@
 // tarnwick-cli run as a separate program, as a user runs it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "cli/cli_run.h"
 #include "core/bmp.h"
 #include "core/display.h"
 #include "core/picdata.h"
@@ -17,33 +16,10 @@
 namespace tarnwick {
 namespace {
 
+using testing::CliRun;
 using testing::ReadAll;
+using testing::RunCli;
 using testing::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(TARNWICK_CLI_PATH);
-    for (const std::string& arg : args) command += ' ' + Quote(arg);
-    const std::filesystem::path out = dir.path() / ".out", err = dir.path() / ".err";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int raw = std::system(command.c_str());
-    const auto text = [](const std::filesystem::path& p) {
-        const std::vector<uint8_t> bytes = ReadAll(p);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(out), text(err)};
-}
 
 // 2 x 1, 16 bits uncoded: pure red, then pure blue.
 std::vector<uint8_t> RedBlueCel() {

@@ -28,11 +28,21 @@ Bytes FilmFrame(const Bytes& cinepak, int32_t duration, std::string_view tag) {
                      tag);
 }
 
-Bytes GreyFrame(uint16_t width, uint16_t height, uint8_t level) {
+namespace {
+
+Bytes SolidFrame(uint16_t width, uint16_t height, uint16_t codebookId, const Bytes& entry) {
     const Bytes indices(static_cast<std::size_t>(width / 4) * (height / 4), 0);
-    return CvidFrame(1, {CvidStrip(height, width,
-                                   {CvidChunk(0x2600, GreyEntry(level, level, level, level)),
-                                    CvidChunk(0x3200, indices)})});
+    return CvidFrame(1, {CvidStrip(height, width, {CvidChunk(codebookId, entry), CvidChunk(0x3200, indices)})});
+}
+
+}  // namespace
+
+Bytes GreyFrame(uint16_t width, uint16_t height, uint8_t level) {
+    return SolidFrame(width, height, 0x2600, GreyEntry(level, level, level, level));
+}
+
+Bytes ColourFrame(uint16_t width, uint16_t height, uint8_t y, int8_t u, int8_t v) {
+    return SolidFrame(width, height, 0x2200, ColourEntry(y, y, y, y, u, v));
 }
 
 }  // namespace tarnwick::testing

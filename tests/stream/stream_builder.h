@@ -19,9 +19,11 @@ Bytes FilmHeader(int32_t width, int32_t height, int32_t frameCount, std::string_
                  std::string_view tag = "FILM");
 // A frame chunk: duration, the Cinepak data's size, the data.
 Bytes FilmFrame(const Bytes& cinepak, int32_t duration = 1, std::string_view tag = "FILM");
-// A one-strip Cinepak key frame painting a width x height picture (sides multiples of 4)
-// in the grey `level`, which decodes to the words 0x00LLLLLL.
+// One-strip Cinepak key frames painting a width x height picture (sides multiples of 4)
+// in one colour: the grey `level`, which decodes to the words 0x00LLLLLL, or the colour of
+// a codebook entry with luminance y and colour differences u, v.
 Bytes GreyFrame(uint16_t width, uint16_t height, uint8_t level);
+Bytes ColourFrame(uint16_t width, uint16_t height, uint8_t y, int8_t u, int8_t v);
 constexpr uint32_t GreyWord(uint8_t level) { return 0x010101u * level; }
 
 }  // namespace tarnwick::testing

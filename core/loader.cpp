@@ -1,13 +1,15 @@
-#include "cli/load_picture.h"
+#include "core/loader.h"
 
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "stream/stream_reader.h"
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
-int LoadPictureFile(const std::string& path) {
+int LoadResourceFile(const std::string& path) {
     FreeCel();
+    CloseStream();
     int result = LoadCel(path);
     if (result == 0) {
         // A CEL of a depth that is not decoded is no other kind of file either.
@@ -15,7 +17,8 @@ int LoadPictureFile(const std::string& path) {
         result = DecodeCel();
     }
     if (result != 0) result = LoadImag(path);
+    if (result != 0) result = OpenStream(path);
     return result == 0 ? 0 : 1;
 }
 
-}  // namespace tarnwick::cli
+}  // namespace tarnwick

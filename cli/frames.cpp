@@ -1,0 +1,96 @@
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/command.h"
+#include "core/bmp.h"
+#include "core/display.h"
+#include "core/picdata.h"
+#include "formats/cel_decoder.h"
+#include "stream/stream_reader.h"
+
+namespace tarnwick::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: tarnwick-cli frames [-o DIR] FILE\n"
+    "Write every frame of the 3DO stream FILE once, in file order from the first to\n"
+    "the last, as 32-bit BMP files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside\n"
+    "FILE or in DIR; existing files are replaced. A pause at a stream header and the\n"
+    "return to the start after the last frame are not frames.\n"
+    "\n"
+    "  -o, --output=DIR  write the BMP files into DIR\n"
+    "      --help        show this help and exit\n"
+    "\n"
+    "Prints how many frames were written. Exit status: 0 when every frame was\n"
+    "written, 1 when FILE is not a stream or some frame could not be decoded or\n"
+    "written, 2 on a usage error.\n";
+
+// A walk that succeeded without a new picture stopped at a stream header.
+bool AtStreamHeader() {
+    char tag[4];
+    return streamstate.file.ReadAt(streamstate.offset, tag, sizeof tag) == 4 &&
+           std::memcmp(tag, "SHDR", 4) == 0;
+}
+
+// Writes the stream's frames from the open position to the last one; false when some
+// frame could not be decoded or written.
+bool WriteFrames(const std::string& path, const std::string& base, int& written) {
+    bool complete = true;
+    const auto write = [&] {
+        const std::string name = base + "_fr_" + std::to_string(written) + ".bmp";
+        if (!WriteBmp(name, picdata.width, picdata.height, PicdataToBitmap(true).data())) {
+            std::cerr << name << ": cannot be written\n";
+            complete = false;
+            return;
+        }
+        ++written;
+    };
+    write();
+    // Offsets only grow until the walk wraps back to the start.
+    for (int32_t previous = streamstate.offset;;) {
+        const int result = NextStreamFrame();
+        if (streamstate.offset <= previous || result == 2) break;
+        previous = streamstate.offset;
+        if (result == 0) {
+            if (!AtStreamHeader()) write();
+        } else if (result != 4) {  // 4: a film chunk that holds no frame
+            std::cerr << path << ": the frame at offset " << previous << " cannot be decoded (" << result
+                      << ")\n";
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+}  // namespace
+
+int RunFrames(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {{'o', "output", true}});
+    if (!parsed.error.empty()) return UsageError("frames", parsed.error);
+    if (parsed.help) {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (parsed.operands.size() != 1) return UsageError("frames", "expected one stream file");
+    const std::string& path = parsed.operands[0];
+    const std::optional<std::string> outputDir = OptionValue(parsed, 'o');
+    if (outputDir && !std::filesystem::is_directory(*outputDir))
+        return UsageError("frames", "'" + *outputDir + "' is not a directory");
+
+    FreeCel();
+    if (OpenStream(path) != 0) {
+        std::cerr << path << ": not a stream\n";
+        return 1;
+    }
+    const std::string base =
+        outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
+    int written = 0;
+    const bool complete = WriteFrames(path, base, written);
+    CloseStream();
+    FreeCel();
+    std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
+    return complete ? 0 : 1;
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,136 @@
+// tarnwick-cli on 3DO streams: convert, frames and info.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "core/bmp.h"
+#include "core/display.h"
+#include "core/picdata.h"
+#include "formats/cel_decoder.h"
+#include "stream/stream_builder.h"
+#include "stream/stream_reader.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::Bytes;
+using testing::CliRun;
+using testing::FilmFrame;
+using testing::GreyWord;
+using testing::Join;
+using testing::ReadAll;
+using testing::RunCli;
+using testing::TempDir;
+
+// y 100, u 50, v 0: red 100, green 75, blue 200.
+constexpr uint32_t kColourWord = 0x00644BC8;
+
+Bytes Grey(uint8_t level) { return FilmFrame(testing::GreyFrame(8, 4, level)); }
+Bytes Colour() { return FilmFrame(testing::ColourFrame(8, 4, 100, 50, 0)); }
+
+// The BMP file of an 8 x 4 frame of one word, stored as the frame holds it.
+Bytes Bmp(uint32_t word) {
+    const std::vector<uint32_t> words(32, word);
+    return EncodeBmp(8, 4, words.data());
+}
+
+// Frames of grey 10, the colour and grey 30, with a stream header and a film chunk that
+// is no frame between them.
+Bytes ThreeFrameStream() {
+    return Join({testing::FilmHeader(8, 4, 4), Grey(10), testing::StreamChunk("SHDR", Bytes(8, 0)), Colour(),
+                 testing::FilmChunk("XXXX", Bytes(12, 0)), Grey(30)});
+}
+
+TEST(CliStream, ConvertWritesTheFirstFrameWithoutExchangingRedAndBlue) {
+    TempDir dir;
+    const std::string stream = dir.Write("clip.str", Join({testing::FilmHeader(8, 4, 2), Colour(), Grey(10)}));
+    const CliRun r = RunCli(dir, {"convert", stream});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, stream + " -> " + stream + ".bmp\n");
+    const Bytes bmp = ReadAll(stream + ".bmp");
+    EXPECT_EQ(bmp, Bmp(kColourWord));
+    ASSERT_GT(bmp.size(), 58u);
+    EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.begin() + 58), (Bytes{0xC8, 0x4B, 0x64, 0x00}));  // B G R x
+}
+
+TEST(CliStream, FramesWritesEachFrameOnceInFileOrder) {
+    TempDir dir;
+    const std::string stream = dir.Write("clip.str", ThreeFrameStream());
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    const std::string beside = stream, inOut = (out / "clip.str").string();
+    for (const auto& [args, base] : {std::pair{std::vector<std::string>{"frames", stream}, beside},
+                                     std::pair{std::vector<std::string>{"frames", "-o", out.string(), stream}, inOut}}) {
+        SCOPED_TRACE(base);
+        const CliRun r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "3 frames written\n");
+        EXPECT_EQ(ReadAll(base + "_fr_0.bmp"), Bmp(GreyWord(10)));
+        EXPECT_EQ(ReadAll(base + "_fr_1.bmp"), Bmp(kColourWord));
+        EXPECT_EQ(ReadAll(base + "_fr_2.bmp"), Bmp(GreyWord(30)));
+        EXPECT_FALSE(std::filesystem::exists(base + "_fr_3.bmp"));
+    }
+}
+
+TEST(CliStream, FramesReportsFramesThatDoNotDecodeAndFilesThatAreNoStream) {
+    TempDir dir;
+    const Bytes broken = FilmFrame({0, 0, 0, 10, 0, 8, 0, 4, 0, 1});  // one strip announced, none there
+    const std::string stream = dir.Write("clip.str", Join({testing::FilmHeader(8, 4, 3), Grey(10), broken, Grey(30)}));
+    CliRun r = RunCli(dir, {"frames", stream});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 frames written\n");
+    EXPECT_NE(r.err.find("cannot be decoded"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(stream + "_fr_1.bmp"), Bmp(GreyWord(30)));
+
+    const std::string junk = dir.Write("notes.txt", {'h', 'i'});
+    r = RunCli(dir, {"frames", junk});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, junk + ": not a stream\n");
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(std::filesystem::exists(junk + "_fr_0.bmp"));
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"frames"}, {"frames", stream, junk},
+                                                  {"frames", "-o", junk, stream}}) {
+        r = RunCli(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST(CliStream, InfoTellsSizeCodecAndFrameCount) {
+    TempDir dir;
+    const std::string stream = dir.Write("clip.str", ThreeFrameStream());
+    const std::string raw = dir.Write("raw.str", Join({testing::FilmHeader(8, 4, 1, "raw "), Grey(10)}));
+    const CliRun r = RunCli(dir, {"info", stream, raw});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, stream + ": STREAM 8x4, cvid, 4 frames\n" + raw + ": STREAM 8x4, raw , 1 frames\n");
+}
+
+TEST(CliStream, RealFilmGivesItsFramesInOrder) {
+    const std::string path = testing::SamplePath("Ganymede.cv.Moov.FILM");
+    if (path.empty()) GTEST_SKIP() << "development-kit samples not present";
+    TempDir dir;
+    CliRun r = RunCli(dir, {"info", path});
+    EXPECT_EQ(r.out, path + ": STREAM 160x120, cvid, 367 frames\n");
+    r = RunCli(dir, {"frames", "-o", dir.path().string(), path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "367 frames written\n");
+
+    // Each file holds the frame that stepping through the stream shows at that place.
+    const std::string base = (dir.path() / "Ganymede.cv.Moov.FILM_fr_").string();
+    ASSERT_EQ(OpenStream(path), 0);
+    for (int k = 0; k < 367; ++k) {
+        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"), EncodeBmp(160, 120, PicdataToBitmap(true).data()))
+            << k;
+        ASSERT_EQ(NextStreamFrame(), k < 366 ? 0 : 4);
+    }
+    EXPECT_FALSE(std::filesystem::exists(base + "367.bmp"));
+    CloseStream();
+    FreeCel();
+}
+
+}  // namespace
+}  // namespace tarnwick
