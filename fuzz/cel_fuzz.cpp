@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (decoded == 2) return 0;  // no memory for the picture
             if (decoded != 0 || !picdata.pixels) fuzz::Fail("decoding failed");
             const int64_t count = int64_t{picdata.width} * picdata.height;
-            for (int64_t i = 0; i < count; ++i) {
-                const uint32_t top = picdata.pixels[i] >> 24;
-                if (top != 0 && top != 0xFF) fuzz::Fail("pixel word with a stray top byte");
-            }
+            if (!fuzz::TopBytesAre(picdata.pixels.get(), count, 3, 0)) fuzz::Fail("pixel word with a stray top byte");
         }
     }
     FreeCel();

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
     }
     // Decoded pixels have a zero top byte; the rest keep the fill.
-    for (std::size_t i = 0; i < count; ++i)
-        if ((pixels[i] >> 24) != 0 && pixels[i] != kUntouched) tarnwick::fuzz::Fail("pixel word with a top byte");
+    if (!tarnwick::fuzz::TopBytesAre(pixels.get(), static_cast<int64_t>(count), 1, kUntouched))
+        tarnwick::fuzz::Fail("pixel word with a top byte");
     return 0;
 }

@@ -77,6 +77,16 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+__attribute__((no_sanitize("coverage"))) bool TopBytesAre(const uint32_t* pixels, int64_t count, int allowed,
+                                                         uint32_t skip) {
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t top = pixels[i] >> 24;
+        const bool ok = (top == 0 && (allowed & 1)) || (top == 0xFF && (allowed & 2)) || pixels[i] == skip;
+        if (!ok) return false;
+    }
+    return true;
+}
+
 void Fail(const std::string& what) {
     std::fprintf(stderr, "tarnwick fuzz property broken: %s\n", what.c_str());
     std::abort();

@@ -18,4 +18,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 [[noreturn]] void Fail(const std::string& what);
 
+// Whether every one of `count` pixel words has a top byte in `allowed` (a bit per value
+// 0 and 0xFF: 1 allows 0x00, 2 allows 0xFF, 3 both), ignoring words equal to `skip`.
+// Built without the fuzzer's coverage hooks: a megapixel picture is checked in
+// milliseconds, not in a second.
+bool TopBytesAre(const uint32_t* pixels, int64_t count, int allowed, uint32_t skip);
+
 }  // namespace tarnwick::fuzz

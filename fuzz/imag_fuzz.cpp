@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t count = int64_t{picdata.width} * picdata.height;
         if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit || !picdata.pixels)
             fuzz::Fail("accepted picture out of bounds");
-        for (int64_t i = 0; i < count; ++i)
-            if (picdata.pixels[i] >> 24) fuzz::Fail("pixel word with a top byte");
+        if (!fuzz::TopBytesAre(picdata.pixels.get(), count, 1, 0)) fuzz::Fail("pixel word with a top byte");
     }
     FreeCel();
     return 0;
