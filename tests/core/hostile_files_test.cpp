@@ -1,0 +1,243 @@
+// Whatever file a user clicks on (damaged, cut short, of another kind, not a file at all),
+// reading it, converting its folder and extracting it never change it, and a refusal
+// leaves no listing, no open stream and no output behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/big_builder.h"
+#include "archive/big_extract.h"
+#include "archive/big_listing.h"
+#include "core/loader.h"
+#include "core/picdata.h"
+#include "formats/cel_builder.h"
+#include "formats/cel_decoder.h"
+#include "formats/cel_reader.h"
+#include "stream/stream_builder.h"
+#include "stream/stream_reader.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::Join;
+using testing::TempDir;
+
+// The ASCII tag and big-endian words of a file, for the damaged variants below.
+void PutBE32At(Bytes& b, std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+Bytes ValidCel() {
+    testing::CelSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.pre0 = testing::DepthCode(8);
+    spec.plut = std::vector<uint16_t>(32, 0x7FFF);
+    spec.pixels = testing::UnpackedRows(8, 4, {0, 1, 2, 3, 3, 2, 1, 0});
+    return testing::BuildCel(spec);
+}
+
+Bytes ValidImag() {
+    Bytes b = Join({testing::Tag("IMAG"), testing::Be32(24), testing::Be32(2), testing::Be32(2),
+                    testing::Be32(16), testing::Be32(0), testing::Tag("PDAT"), testing::Be32(16)});
+    for (uint8_t v : {0x00, 0x1F, 0x7C, 0x00, 0x03, 0xE0, 0x7F, 0xFF}) b.push_back(v);
+    return b;
+}
+
+Bytes ValidStream(int32_t width = 8, int32_t height = 4) {
+    return Join({testing::FilmHeader(width, height, 2), testing::FilmFrame(testing::GreyFrame(8, 4, 10)),
+                 testing::FilmFrame(testing::GreyFrame(8, 4, 20))});
+}
+
+Bytes ValidBig() {
+    return testing::BigArchive({testing::Pattern(40, 1), {}, testing::Pattern(3000, 2)});
+}
+
+// Every valid file, then each cut at a few lengths and with a few bytes turned over.
+std::map<std::string, Bytes> DamagedFolder() {
+    const std::map<std::string, Bytes> valid = {
+        {"picture.cel", ValidCel()}, {"picture.img", ValidImag()}, {"clip.str", ValidStream()}, {"data.big", ValidBig()}};
+    std::map<std::string, Bytes> files = valid;
+    for (const auto& [name, bytes] : valid) {
+        for (const std::size_t keep : {std::size_t{1}, std::size_t{7}, bytes.size() / 2, bytes.size() - 1})
+            files[name + ".cut" + std::to_string(keep)] = Bytes(bytes.begin(), bytes.begin() + static_cast<long>(keep));
+        for (const std::size_t at : {std::size_t{4}, std::size_t{5}, bytes.size() / 3}) {
+            Bytes flipped = bytes;
+            flipped[at] ^= 0xFF;
+            files[name + ".flip" + std::to_string(at)] = flipped;
+        }
+    }
+    files["empty"] = {};
+    files["ones"] = Bytes(300, 0xFF);
+    files["text.txt"] = {'C', 'C', 'B', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+    return files;
+}
+
+struct FileState {
+    Bytes bytes;
+    fs::file_time_type modified;
+    bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> Snapshot(const fs::path& dir) {
+    std::map<std::string, FileState> state;
+    for (const fs::directory_entry& item : fs::directory_iterator(dir))
+        if (item.is_regular_file()) state[item.path().filename()] = {testing::ReadAll(item.path()), item.last_write_time()};
+    return state;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class HostileFiles : public ::testing::Test {
+protected:
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        CloseStream();
+        FreeCel();
+        ResetBig();
+    }
+};
+
+TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
+    TempDir dir;
+    const std::map<std::string, Bytes> files = DamagedFolder();
+    for (const auto& [name, bytes] : files) dir.Write(name, bytes);
+    ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder");
+    // Times in the past, so that a rewrite with the same bytes would still show.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const auto& [name, bytes] : files) fs::last_write_time(dir.path() / name, past);
+    const std::map<std::string, FileState> before = Snapshot(dir.path());
+
+    std::set<std::string> archives;
+    for (const char* name : {"pipe", "folder"}) {
+        const std::string path = (dir.path() / name).string();
+        EXPECT_EQ(LoadResourceFile(path), 1) << name;
+        ResetBig();
+        EXPECT_EQ(OpenBig(path), 0) << name;
+    }
+    for (const auto& [name, bytes] : files) {
+        const std::string path = (dir.path() / name).string();
+        LoadResourceFile(path);
+        LoadResourceFile(path);  // a second load frees and closes what the first left
+        ResetBig();
+        if (OpenBig(path) == 1) archives.insert(name);
+        ExtractBig(path, hackstr);
+    }
+    CloseStream();
+    std::string command = Quote(TARNWICK_CLI_PATH) + " convert";
+    for (const auto& [name, bytes] : files) command += ' ' + Quote((dir.path() / name).string());
+    command += ' ' + Quote((dir.path() / "pipe").string()) + ' ' + Quote((dir.path() / "folder").string());
+    command += " >/dev/null 2>&1";
+    std::system(command.c_str());
+
+    for (const auto& [name, state] : before) EXPECT_TRUE(Snapshot(dir.path())[name] == state) << name << " changed";
+    // Besides the sources: BMP files of the pictures, and a folder per listed archive.
+    EXPECT_TRUE(archives.count("data.big"));
+    for (const fs::directory_entry& item : fs::directory_iterator(dir.path())) {
+        const std::string name = item.path().filename();
+        if (before.count(name) || name == "pipe" || name == "folder") continue;
+        const bool bmp = name.size() > 4 && name.ends_with(".bmp") && files.count(name.substr(0, name.size() - 4));
+        const bool extracted = name.starts_with("ext_") && archives.count(name.substr(4));
+        EXPECT_TRUE(bmp || extracted) << "unexpected output " << name;
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "picture.cel.bmp"));
+    EXPECT_TRUE(fs::exists(dir.path() / "picture.img.bmp"));
+}
+
+TEST_F(HostileFiles, RefusedFilesLeaveNoListingNoStreamAndNoOutput) {
+    TempDir dir;
+    int refusedLoads = 0, refusedProbes = 0;
+    for (const auto& [name, bytes] : DamagedFolder()) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Write(name, bytes);
+        // An open stream and a listing from the file before, which the refusal must not keep.
+        ASSERT_EQ(LoadResourceFile(dir.Write("good.str", ValidStream())), 0);
+        ResetBig();
+        ASSERT_EQ(OpenBig(dir.Write("good.big", ValidBig())), 1);
+        // As the window probes: the next file's probe replaces the listing.
+
+        if (LoadResourceFile(path) != 0) {
+            ++refusedLoads;
+            EXPECT_FALSE(streamstate.isOpen);
+            EXPECT_FALSE(streamstate.decoder);
+            EXPECT_FALSE(streamstate.file.IsOpen());
+            EXPECT_FALSE(celinfo.pdat);
+        }
+        if (OpenBig(path) == 0) {
+            ++refusedProbes;
+            EXPECT_EQ(hackstr.entries.Count(), 0);
+            EXPECT_EQ(hackstr.isArchive, 0);
+            const ExtractReport report = ExtractBig(path, hackstr);
+            EXPECT_FALSE(report.listed);
+            EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
+        }
+        fs::remove(path);
+    }
+    // Most of the damage is refused by every reader.
+    EXPECT_GT(refusedLoads, 20);
+    EXPECT_GT(refusedProbes, 30);
+}
+
+TEST_F(HostileFiles, CelChunkSizesThatPointNowhereAreRefused) {
+    // "CCB " at 0 with its size at 4; no palette, so "PDAT" stands at 80 with its size at 84.
+    struct Case {
+        const char* what;
+        std::size_t at;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"control block of size zero", 4, 0},           {"control block of negative size", 4, 0xFFFFFFF0},
+        {"control block of the largest size", 4, 0x7FFFFFFF}, {"control block of size 2^31", 4, 0x80000000},
+        {"pixel data of size zero", 84, 0},             {"pixel data of negative size", 84, 0xFFFFFFF8},
+        {"pixel data of the largest size", 84, 0x7FFFFFFF}, {"pixel data of size 2^31", 84, 0x80000000},
+    };
+    testing::CelSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.pre0 = testing::DepthCode(8);
+    spec.pixels = testing::UnpackedRows(8, 4, {0, 1, 2, 3, 3, 2, 1, 0});
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = testing::BuildCel(spec);
+        PutBE32At(b, c.at, c.size);
+        EXPECT_EQ(LoadCel(dir.Write("damaged.cel", b)), 5);
+        EXPECT_FALSE(celinfo.pdat);
+        EXPECT_EQ(LoadResourceFile(dir.Write("damaged.cel", b)), 1);
+    }
+}
+
+TEST_F(HostileFiles, StreamsOfOnePixelAndOfWidthsBetweenBlocksPlay) {
+    // The frames paint 8 x 4 in whole blocks; the picture is whatever the header says.
+    TempDir dir;
+    for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {5, 3}, {7, 4}, {9, 5}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_EQ(LoadResourceFile(dir.Write("odd.str", ValidStream(width, height))), 0);
+        ASSERT_EQ(picdata.width, width);
+        ASSERT_EQ(picdata.height, height);
+        EXPECT_EQ(picdata.pixels[0], testing::GreyWord(10));
+        EXPECT_EQ(NextStreamFrame(), 0);
+        const int32_t inside = std::min(width, 8) * std::min(height, 4);
+        EXPECT_EQ(std::count(picdata.pixels.get(), picdata.pixels.get() + width * height, testing::GreyWord(20)), inside);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
