@@ -20,6 +20,7 @@ struct Command {
 };
 
 int RunConvert(const std::vector<std::string>& args);
+int RunExtract(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunFrames(const std::vector<std::string>& args);
 

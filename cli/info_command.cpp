@@ -1,6 +1,7 @@
 #include <iostream>
 #include <optional>
 
+#include "archive/big_listing.h"
 #include "cli/command.h"
 #include "core/file.h"
 #include "core/file_image.h"
@@ -17,7 +18,9 @@ constexpr const char* kHelp =
     "Usage: tarnwick-cli info FILE...\n"
     "Print one line per FILE telling what it holds: a 3DO CEL with its size, depth,\n"
     "colouring and packing, an IMAG picture or banner screen with its size, a 3DO\n"
-    "stream with its size, codec and the frame count of its header, or \"unknown\".\n"
+    "stream with its size, codec and the frame count of its header, or \"unknown\";\n"
+    "a BIG archive is told with its member count, after the picture or stream when\n"
+    "the file also reads as one.\n"
     "\n"
     "      --help  show this help and exit\n"
     "\n"
@@ -62,6 +65,14 @@ std::optional<std::string> DescribeStream(const std::string& path) {
     return text;
 }
 
+std::optional<std::string> DescribeBig(const std::string& path) {
+    ResetBig();
+    if (OpenBig(path) != 1) return std::nullopt;
+    const int32_t members = hackstr.entries.Count() - 1;
+    ResetBig();
+    return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
+}
+
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
 const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream};
@@ -87,6 +98,9 @@ int RunInfo(const std::vector<std::string>& args) {
         std::optional<std::string> description;
         for (Describer describe : kDescribers)
             if ((description = describe(path))) break;
+        // An archive may also read as a picture or stream; both are told.
+        if (const std::optional<std::string> archive = DescribeBig(path))
+            description = description ? *description + "; " + *archive : *archive;
         std::cout << path << ": " << description.value_or("unknown") << '\n';
     }
     return status;

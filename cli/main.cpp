@@ -14,6 +14,7 @@ using tarnwick::cli::kProgram;
 // One row per subcommand.
 const Command kCommands[] = {
     {"convert", "write 3DO pictures as BMP files", tarnwick::cli::RunConvert},
+    {"extract", "copy the members of BIG archives into folders", tarnwick::cli::RunExtract},
     {"info", "tell what each file holds", tarnwick::cli::RunInfo},
     {"frames", "write every frame of a 3DO stream as BMP files", tarnwick::cli::RunFrames},
 };
