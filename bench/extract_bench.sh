@@ -3,6 +3,8 @@
 # side by side with cp of the same bytes: the archive as one file, and the members as
 # 1000 files (the same output shape as an extraction).
 # Usage: bench/extract_bench.sh [path/to/tarnwick-cli] [extra hyperfine options...]
+# The files go to a temporary folder under TMPDIR; TMPDIR=/dev/shm keeps disk
+# write-back out of the figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cli=$(realpath "${1:-$here/../build/release/cli/tarnwick-cli}")
