@@ -25,7 +25,7 @@ check_manpage_covers_cli() {
     local cli=$1 page=$2 text commands command
     [ -z "$(zcat "$page" | groff -man -ww -z 2>&1)" ] || fail "$page: groff warns: $(zcat "$page" | groff -man -ww -z 2>&1)"
     text=$(render_manpage "$page")
-    commands=$("$cli" --help | awk '/^Commands:/{on=1; next} on && /^  [a-z]/{print $1} on && /^$/{exit}')
+    commands=$("$cli" --help | awk '/^Commands:/{on=1; next} /^$/{on=0} on && /^  [a-z]/{print $1}')
     [ -n "$commands" ] || fail "no commands in $cli --help"
     for command in $commands; do
         grep -q "^   $command\$" <<<"$text" || fail "$page has no section for '$command'"

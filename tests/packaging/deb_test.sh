@@ -28,10 +28,12 @@ if [ "$window" = ON ]; then
     grep -q "libqt6widgets6" <<<"$depends" || fail "Depends lacks Qt 6 Widgets: $depends"
     grep -q "qt6-qpa-plugins" <<<"$depends" || fail "Depends lacks Qt's platform plugins: $depends"
 fi
-dpkg-deb -I "$deb" | grep -q "^ Description: " || fail "no description"
+info=$(dpkg-deb -I "$deb")
+grep -q "^ Description: " <<<"$info" || fail "no description"
 
 # Everything lands under /usr, and the unpacked tree holds what an install holds.
-dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$' && fail "files outside /usr"
+outside=$(dpkg-deb -c "$deb" | awk '$6 != "./" && $6 !~ /^\.\/usr\// {print $6}')
+[ -z "$outside" ] || fail "files outside /usr: $outside"
 dpkg-deb -x "$deb" "$work/root"
 check_tree "$work/root/usr" "$window"
 echo "package test passed"
