@@ -11,7 +11,11 @@
 #include "stream/stream_reader.h"
 
 namespace {
+// Calls per input, and times the walk may wrap back to its start: after a few rounds a
+// walk only repeats itself, and each round of a real-sized film costs tens of
+// milliseconds under the sanitizers.
 constexpr int kFrameCalls = 300;
+constexpr int kWraps = 3;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Fail("a refused stream kept its file or decoder");
     if (opened == 0) {
         if (picdata.width <= 0 || picdata.height <= 0 || !picdata.pixels) fuzz::Fail("open stream without a picture");
-        for (int call = 0; call < kFrameCalls; ++call) {
+        int wraps = 0;
+        for (int call = 0; call < kFrameCalls && wraps < kWraps; ++call) {
+            const int32_t before = streamstate.offset;
             const int result = NextStreamFrame();
+            if (streamstate.offset < before) ++wraps;
             if (result < 0 || result == 1 || result == 6 || result == 7 || result > 8)
                 fuzz::Fail("unexpected frame result " + std::to_string(result));
             if (!streamstate.isOpen) fuzz::Fail("a frame closed the stream");
