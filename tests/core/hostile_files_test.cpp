@@ -21,6 +21,7 @@
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
+#include "formats/imag.h"
 #include "stream/stream_builder.h"
 #include "stream/stream_reader.h"
 #include "support/temp_dir.h"
@@ -237,6 +238,38 @@ TEST_F(HostileFiles, StreamsOfOnePixelAndOfWidthsBetweenBlocksPlay) {
         const int32_t inside = std::min(width, 8) * std::min(height, 4);
         EXPECT_EQ(std::count(picdata.pixels.get(), picdata.pixels.get() + width * height, testing::GreyWord(20)), inside);
     }
+}
+
+// Inputs the fuzz targets turned up, in regress/<reader>/<what>.<result>: each gets the
+// result its name gives from its reader, and a picture it is accepted as decodes.
+TEST_F(HostileFiles, FoundInputsGetTheirDocumentedResult) {
+    int checked = 0;
+    for (const fs::directory_entry& folder : fs::directory_iterator(fs::path(TARNWICK_FIXTURES_DIR) / "regress")) {
+        for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
+            const std::string reader = folder.path().filename(), path = file.path().string();
+            SCOPED_TRACE(path);
+            const int expected = std::stoi(file.path().extension().string().substr(1));
+            int result = -1;
+            if (reader == "cel") {
+                result = LoadCel(path);
+                if (result == 0) {
+                    EXPECT_EQ(DecodeCel(), 0);
+                }
+            } else if (reader == "imag") {
+                result = LoadImag(path);
+            } else if (reader == "stream") {
+                result = OpenStream(path);
+            } else if (reader == "big") {
+                result = OpenBig(path);
+            }
+            EXPECT_EQ(result, expected);
+            if (expected == 0) {
+                EXPECT_EQ(LoadResourceFile(path), 0);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
