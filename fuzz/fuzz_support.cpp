@@ -10,10 +10,11 @@
 
 // The readers take memory whose size comes from a file with the non-throwing forms of new.
 // Above kFuzzAllocationLimit they are told there is none, as a smaller machine would tell
-// them: the refusal paths get exercised, and a picture a file declares at 2 GiB does not
-// stop the search on the fuzzer's memory limit.
+// them: the refusal paths get exercised. The limit holds the largest CEL picture and the
+// largest frame chunk; a stream picture declared larger (a 100-byte file may declare
+// up to 2 GiB, and the reader clears it) would cost seconds per input under the sanitizers.
 namespace {
-constexpr std::size_t kFuzzAllocationLimit = std::size_t{64} << 20;
+constexpr std::size_t kFuzzAllocationLimit = std::size_t{4} << 20;
 }  // namespace
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
