@@ -4,17 +4,13 @@
 // words, libavcodec rgb24.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cinepak_clip.h"
 #include "stream/cinepak.h"
 
 #ifdef TARNWICK_HAVE_LIBAVCODEC
@@ -25,56 +21,14 @@ extern "C" {
 
 namespace {
 
+using tarnwick::bench::CinepakClip;
+using tarnwick::bench::MakeCinepakClip;
+
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-struct Clip {
-    std::vector<std::vector<uint8_t>> frames;
-    std::string error;  // why there are no frames
-};
-
-// Splits the encoded frames apart; each frame's header gives its length in bytes 1-3.
-std::vector<std::vector<uint8_t>> SplitFrames(const std::vector<uint8_t>& bytes) {
-    std::vector<std::vector<uint8_t>> frames;
-    for (std::size_t offset = 0; offset + 10 <= bytes.size();) {
-        const std::size_t length = std::size_t{bytes[offset + 1]} << 16 |
-                                   std::size_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
-        if (length < 10 || length > bytes.size() - offset) break;
-        frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        offset += length;
-    }
-    return frames;
-}
-
-Clip MakeClip() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {{}, "cannot make a temporary folder"};
-    const std::filesystem::path dir = pattern;
-    const std::string avi = (dir / "clip.avi").string(), cvid = (dir / "clip.cvid").string();
-    const std::string quiet = "ffmpeg -hide_banner -loglevel error -nostdin -y ";
-    const std::string encode = quiet +
-                               "-f lavfi -i testsrc2=size=320x240:rate=15 -frames:v 100 "
-                               "-pix_fmt rgb24 -c:v cinepak -g 10 -min_strips 3 -max_strips 3 '" +
-                               avi + "'";
-    const std::string extract = quiet + "-i '" + avi + "' -c:v copy -f rawvideo '" + cvid + "'";
-    Clip clip;
-    if (std::system(encode.c_str()) != 0 || std::system(extract.c_str()) != 0) {
-        clip.error = "ffmpeg could not make the clip (is ffmpeg installed?)";
-    } else {
-        std::ifstream in(cvid, std::ios::binary);
-        clip.frames =
-            SplitFrames({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-        if (clip.frames.empty()) clip.error = "the clip holds no frames";
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return clip;
-}
-
-const Clip& TheClip() {
-    static const Clip clip = MakeClip();
+const CinepakClip& TheClip() {
+    static const CinepakClip clip = MakeCinepakClip();
     return clip;
 }
 
@@ -87,7 +41,7 @@ void ReportPerFrame(benchmark::State& state, std::size_t frames) {
 }
 
 void BM_Tarnwick(benchmark::State& state) {
-    const Clip& clip = TheClip();
+    const CinepakClip& clip = TheClip();
     if (clip.frames.empty()) return state.SkipWithError(clip.error.c_str());
     std::vector<uint32_t> picture(kWidth * kHeight);
     tarnwick::cvidinfo* context = tarnwick::CvidCreate();
@@ -108,7 +62,7 @@ BENCHMARK(BM_Tarnwick)->Unit(benchmark::kMicrosecond);
 
 #ifdef TARNWICK_HAVE_LIBAVCODEC
 void BM_Libavcodec(benchmark::State& state) {
-    const Clip& clip = TheClip();
+    const CinepakClip& clip = TheClip();
     if (clip.frames.empty()) return state.SkipWithError(clip.error.c_str());
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_CINEPAK);
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;

@@ -47,11 +47,16 @@ bool File::Seek(int64_t offset) {
     return offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
-int64_t File::Read(void* buffer, std::size_t count) {
+namespace {
+
+// Repeats `read(destination, count, done)` until `count` bytes arrived or the file ends;
+// an interrupted call is retried. -1 when an error came before any byte.
+template <typename ReadCall>
+int64_t ReadFully(void* buffer, std::size_t count, ReadCall read) {
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, count - done);
+        const ssize_t n = read(out + done, count - done, done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return done > 0 ? static_cast<int64_t>(done) : -1;
@@ -62,9 +67,17 @@ int64_t File::Read(void* buffer, std::size_t count) {
     return static_cast<int64_t>(done);
 }
 
+}  // namespace
+
+int64_t File::Read(void* buffer, std::size_t count) {
+    return ReadFully(buffer, count, [this](char* out, std::size_t left, std::size_t) { return ::read(fd_, out, left); });
+}
+
 int64_t File::ReadAt(int64_t offset, void* buffer, std::size_t count) {
-    if (!Seek(offset)) return -1;
-    return Read(buffer, count);
+    if (offset < 0) return -1;
+    return ReadFully(buffer, count, [this, offset](char* out, std::size_t left, std::size_t done) {
+        return ::pread(fd_, out, left, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
 }
 
 bool File::Write(const void* buffer, std::size_t count) {

@@ -27,7 +27,8 @@ public:
     bool Seek(int64_t offset);
     // Reads up to `count` bytes, retrying short reads; returns the bytes that arrived, -1 on error.
     int64_t Read(void* buffer, std::size_t count);
-    // Reads `count` bytes at `offset`; returns the bytes that arrived, -1 on error.
+    // Reads `count` bytes at `offset` in one call where it can, without moving the position
+    // that Read and Seek use; returns the bytes that arrived, -1 on error.
     int64_t ReadAt(int64_t offset, void* buffer, std::size_t count);
     // Writes all `count` bytes; false when any could not be written.
     bool Write(const void* buffer, std::size_t count);

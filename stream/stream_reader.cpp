@@ -61,9 +61,9 @@ int64_t NextChunk(int64_t offset, int32_t size, int64_t fileSize) {
     return next < fileSize ? next : -1;
 }
 
-// The first film chunk at or after `offset`, or -1; `last` is the last chunk examined.
-int64_t FindFilmChunk(File& file, int64_t fileSize, int64_t offset, int64_t& last) {
-    ChunkHeader header;
+// The first film chunk at or after `offset`, or -1; `header` is the last chunk header
+// read, `last` the last chunk examined.
+int64_t FindFilmChunk(File& file, int64_t fileSize, int64_t offset, ChunkHeader& header, int64_t& last) {
     last = offset;
     while (ReadChunkHeader(file, fileSize, offset, header)) {
         last = offset;
@@ -78,8 +78,7 @@ enum class ScanEnd { Film, Pause, FileEnd };
 
 // Walks on from `offset` to a film chunk or a stream header. Unlike the search at open and
 // after a wrap, this walk realigns on a size field that holds "FILM".
-ScanEnd ScanForward(File& file, int64_t fileSize, int64_t& offset) {
-    ChunkHeader header;
+ScanEnd ScanForward(File& file, int64_t fileSize, int64_t& offset, ChunkHeader& header) {
     while (ReadChunkHeader(file, fileSize, offset, header)) {
         if (header.tag == kShdrTag) return ScanEnd::Pause;
         if (IsFilmTag(header.tag)) return ScanEnd::Film;
@@ -93,10 +92,8 @@ ScanEnd ScanForward(File& file, int64_t fileSize, int64_t& offset) {
     return ScanEnd::FileEnd;
 }
 
-// Reads the film chunk at `offset` and decodes it when it is a frame.
-int DecodeFilmChunk(StreamState& s, int64_t offset) {
-    ChunkHeader header;
-    if (!ReadChunkHeader(s.file, s.fileSize, offset, header)) return 2;
+// Reads the film chunk of `header` at `offset` and decodes it when it is a frame.
+int DecodeFilmChunk(StreamState& s, int64_t offset, const ChunkHeader& header) {
     const auto size = static_cast<uint32_t>(header.size);
     if (size > kFilmChunkLimit) return 3;
     // Only bytes actually read count: the fixed fields of a short chunk read as 0.
@@ -142,8 +139,9 @@ HeaderPlace FindHeader(File& file, int64_t fileSize, uint8_t (&header)[kHeaderBy
     // The search starts after the leading chunk; a size of zero, below zero or reaching the
     // file end finds nothing.
     const int32_t size = got >= 8 ? ReadBE32(lead + 4) : 0;
+    ChunkHeader chunk;
     int64_t last;
-    const int64_t film = FindFilmChunk(file, fileSize, size, last);
+    const int64_t film = FindFilmChunk(file, fileSize, size, chunk, last);
     if (film < 0) return {4, 0, 0, 0};
     return {0, film, film, 0};
 }
@@ -219,12 +217,12 @@ int NextStreamFrame() {
 
     // Step over the chunk last examined (its tag does not matter), then walk on.
     int64_t offset = s.offset;
-    ChunkHeader current;
+    ChunkHeader header;
     bool found = false;
-    if (ReadChunkHeader(s.file, s.fileSize, offset, current)) {
-        offset = NextChunk(offset, current.size, s.fileSize);
+    if (ReadChunkHeader(s.file, s.fileSize, offset, header)) {
+        offset = NextChunk(offset, header.size, s.fileSize);
         if (offset >= 0) {
-            const ScanEnd end = ScanForward(s.file, s.fileSize, offset);
+            const ScanEnd end = ScanForward(s.file, s.fileSize, offset, header);
             if (end == ScanEnd::Pause) {
                 // Stays on the stream header, so the next call steps over it.
                 s.offset = static_cast<int32_t>(offset);
@@ -235,14 +233,14 @@ int NextStreamFrame() {
     }
     if (!found) {
         int64_t last;
-        offset = FindFilmChunk(s.file, s.fileSize, s.startOffset, last);
+        offset = FindFilmChunk(s.file, s.fileSize, s.startOffset, header, last);
         if (offset < 0) {
             s.offset = static_cast<int32_t>(last);
             return 2;
         }
     }
     s.offset = static_cast<int32_t>(offset);
-    return DecodeFilmChunk(s, offset);
+    return DecodeFilmChunk(s, offset, header);
 }
 
 }  // namespace tarnwick

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/file.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+TEST(FileReadAt, ReadsWhereAskedAndLeavesThePositionAlone) {
+    testing::TempDir dir;
+    File file = File::OpenRead(dir.Write("digits", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    ASSERT_TRUE(file.IsOpen());
+    char bytes[8] = {};
+    ASSERT_EQ(file.Read(bytes, 2), 2);
+    EXPECT_EQ(file.ReadAt(6, bytes, 3), 3);
+    EXPECT_EQ(std::string(bytes, 3), "678");
+    // Short at the end of the file, nothing past it, nothing before the start.
+    EXPECT_EQ(file.ReadAt(7, bytes, 8), 3);
+    EXPECT_EQ(std::string(bytes, 3), "789");
+    EXPECT_EQ(file.ReadAt(10, bytes, 4), 0);
+    EXPECT_EQ(file.ReadAt(-1, bytes, 4), -1);
+    // Sequential reads go on where they stopped.
+    ASSERT_EQ(file.Read(bytes, 2), 2);
+    EXPECT_EQ(std::string(bytes, 2), "23");
+}
+
+}  // namespace
+}  // namespace tarnwick
