@@ -46,7 +46,7 @@ bool WriteFrames(const std::string& path, const std::string& base, int& written)
         }
         ++written;
     };
-    write();
+    if (!AtStreamHeader()) write();
     // Offsets only grow until the walk wraps back to the start.
     for (int32_t previous = streamstate.offset;;) {
         const int result = NextStreamFrame();

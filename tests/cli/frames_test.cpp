@@ -75,6 +75,19 @@ TEST(CliStream, FramesWritesEachFrameOnceInFileOrder) {
     }
 }
 
+TEST(CliStream, FramesSkipsAPauseBeforeTheFirstFrame) {
+    // The walk from a bare film header meets the stream header first: the stream opens
+    // with no frame decoded yet.
+    TempDir dir;
+    const std::string stream = dir.Write("bare.str", Join({testing::BareFilmHeader(8, 4, 1, 16), testing::StreamChunk("XTRA", {}),
+                                                           testing::StreamChunk("SHDR", Bytes(8, 0)), Grey(10)}));
+    const CliRun r = RunCli(dir, {"frames", stream});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 frame written\n");
+    EXPECT_EQ(ReadAll(stream + "_fr_0.bmp"), Bmp(GreyWord(10)));
+    EXPECT_FALSE(std::filesystem::exists(stream + "_fr_1.bmp"));
+}
+
 TEST(CliStream, FramesReportsFramesThatDoNotDecodeAndFilesThatAreNoStream) {
     TempDir dir;
     const Bytes broken = FilmFrame({0, 0, 0, 10, 0, 8, 0, 4, 0, 1});  // one strip announced, none there

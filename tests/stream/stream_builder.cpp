@@ -21,6 +21,12 @@ Bytes FilmHeader(int32_t width, int32_t height, int32_t frameCount, std::string_
                      tag);
 }
 
+Bytes BareFilmHeader(int32_t width, int32_t height, int32_t frameCount, uint32_t chunkSizeAt32) {
+    return Join({Tag("FHDR"), Be32(0), Tag("cvid"), Be32(static_cast<uint32_t>(height)),
+                 Be32(static_cast<uint32_t>(width)), Be32(0), Be32(static_cast<uint32_t>(frameCount)),
+                 Tag("CTRL"), Be32(chunkSizeAt32), Bytes(8, 0)});
+}
+
 Bytes FilmFrame(const Bytes& cinepak, int32_t duration, std::string_view tag) {
     return FilmChunk("FRME",
                      Join({Be32(static_cast<uint32_t>(duration)),

@@ -17,6 +17,10 @@ Bytes FilmChunk(std::string_view subtype, const Bytes& fields, std::string_view 
 // The film header chunk (44 bytes).
 Bytes FilmHeader(int32_t width, int32_t height, int32_t frameCount, std::string_view codec = "cvid",
                  std::string_view tag = "FILM");
+// A bare film header: its fields without a film chunk's lead-in (28 bytes), then a 16-byte
+// chunk at offset 28 whose size field holds `chunkSizeAt32`; the frame walk starts that
+// many bytes after offset 28.
+Bytes BareFilmHeader(int32_t width, int32_t height, int32_t frameCount, uint32_t chunkSizeAt32);
 // A frame chunk: duration, the Cinepak data's size, the data.
 Bytes FilmFrame(const Bytes& cinepak, int32_t duration = 1, std::string_view tag = "FILM");
 // One-strip Cinepak key frames painting a width x height picture (sides multiples of 4)

@@ -29,12 +29,7 @@ Bytes Frame(uint8_t level, int32_t duration = 1, std::string_view tag = "FILM") 
     return FilmFrame(GreyFrame(kW, kH, level), duration, tag);
 }
 
-// A bare film header: the header fields without a film chunk's lead-in, 28 bytes, followed
-// by a chunk whose size field decides where the frame walk starts.
-Bytes BareHeader(uint32_t chunkSizeAt32) {
-    return Join({Tag("FHDR"), Be32(0), Tag("cvid"), Be32(kH), Be32(kW), Be32(0), Be32(9), Tag("CTRL"),
-                 Be32(chunkSizeAt32), Bytes(8, 0)});
-}
+Bytes BareHeader(uint32_t chunkSizeAt32) { return testing::BareFilmHeader(kW, kH, 9, chunkSizeAt32); }
 
 // A chunk of `tag` whose size field holds `size` whatever its length.
 Bytes ChunkWithSize(std::string_view tag, uint32_t size, std::size_t payload = 8) {
