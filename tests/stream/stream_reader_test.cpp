@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "core/picdata.h"
@@ -167,6 +168,15 @@ TEST_F(StreamReader, SizeFieldHoldingFilmRealignsTheForwardWalkOnly) {
     EXPECT_TRUE(PictureIs(GreyWord(20)));
     EXPECT_EQ(NextStreamFrame(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
+
+    // In a file as long as "FILM" read as a little-endian number, the bytes are a size;
+    // here it leads into the zeros that fill the (sparse) file, and the walk wraps.
+    const std::string longFile = Write(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20)}));
+    std::filesystem::resize_file(longFile, 1296845126);
+    ASSERT_EQ(OpenStream(longFile), 0);
+    EXPECT_EQ(NextStreamFrame(), 4);
+    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_TRUE(PictureIs(GreyWord(10)));
 
     // The search after a wrap takes the bytes as a size: from a start before the misaligned
     // frame it finds no film chunk.
