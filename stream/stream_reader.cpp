@@ -183,8 +183,9 @@ int OpenStream(const std::string& path) {
 
     const int32_t height = ReadBE32(field(28));
     const int32_t width = ReadBE32(field(32));
-    const int64_t bytes = int64_t{width} * height * static_cast<int64_t>(sizeof(uint32_t));
-    if (width <= 0 || height <= 0 || bytes > std::numeric_limits<int32_t>::max()) return 7;
+    // The pixel count of two positive 32-bit sides fits in 64 bits; its byte count may not.
+    constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / static_cast<int64_t>(sizeof(uint32_t));
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return 7;
     picdata.width = width;
     picdata.height = height;
     if (!AllocatePicturePixels()) return 7;
