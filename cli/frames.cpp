@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "core/bmp.h"
+#include "cli/picture_file.h"
 #include "core/display.h"
 #include "core/picdata.h"
 #include "formats/cel_decoder.h"
@@ -13,14 +13,15 @@ namespace tarnwick::cli {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: tarnwick-cli frames [-o DIR] FILE\n"
+    "Usage: tarnwick-cli frames [-o DIR] [-f FORMAT] FILE\n"
     "Write every frame of the 3DO stream FILE once, in file order from the first to\n"
     "the last, as 32-bit BMP files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside\n"
     "FILE or in DIR; existing files are replaced. A pause at a stream header and the\n"
     "return to the start after the last frame are not frames.\n"
     "\n"
-    "  -o, --output=DIR  write the BMP files into DIR\n"
-    "      --help        show this help and exit\n"
+    "  -o, --output=DIR     write the files into DIR\n"
+    "  -f, --format=FORMAT  bmp (the default) or png, giving FILE_fr_0.png, ...\n"
+    "      --help           show this help and exit\n"
     "\n"
     "Prints how many frames were written. Exit status: 0 when every frame was\n"
     "written, 1 when FILE is not a stream or some frame could not be decoded or\n"
@@ -35,11 +36,11 @@ bool AtStreamHeader() {
 
 // Writes the stream's frames from the open position to the last one; false when some
 // frame could not be decoded or written.
-bool WriteFrames(const std::string& path, const std::string& base, int& written) {
+bool WriteFrames(const std::string& path, const std::string& base, PictureFormat format, int& written) {
     bool complete = true;
     const auto write = [&] {
-        const std::string name = base + "_fr_" + std::to_string(written) + ".bmp";
-        if (!WriteBmp(name, picdata.width, picdata.height, PicdataToBitmap(true).data())) {
+        const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
+        if (!WritePicture(format, name, picdata.width, picdata.height, PicdataToBitmap(true).data())) {
             std::cerr << name << ": cannot be written\n";
             complete = false;
             return;
@@ -66,7 +67,7 @@ bool WriteFrames(const std::string& path, const std::string& base, int& written)
 }  // namespace
 
 int RunFrames(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = ParseArgs(args, {{'o', "output", true}});
+    const ParsedArgs parsed = ParseArgs(args, {{'o', "output", true}, {'f', "format", true}});
     if (!parsed.error.empty()) return UsageError("frames", parsed.error);
     if (parsed.help) {
         std::cout << kHelp;
@@ -77,6 +78,8 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::optional<std::string> outputDir = OptionValue(parsed, 'o');
     if (outputDir && !std::filesystem::is_directory(*outputDir))
         return UsageError("frames", "'" + *outputDir + "' is not a directory");
+    const std::optional<PictureFormat> format = ParsePictureFormat(OptionValue(parsed, 'f').value_or("bmp"));
+    if (!format) return UsageError("frames", "the format must be bmp or png");
 
     FreeCel();
     if (OpenStream(path) != 0) {
@@ -86,7 +89,7 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
-    const bool complete = WriteFrames(path, base, written);
+    const bool complete = WriteFrames(path, base, *format, written);
     CloseStream();
     FreeCel();
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";

@@ -81,7 +81,7 @@ TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
     CliRun r = RunCli(dir, {"convert", cel, junk, imag});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, cel + " -> " + cel + ".bmp\n" + imag + " -> " + imag + ".bmp\n");
-    EXPECT_EQ(r.err, junk + ": not a picture\n");
+    EXPECT_EQ(r.err, junk + ": not a picture\n2 converted, 1 not recognised, 0 errors\n");
     EXPECT_FALSE(std::filesystem::exists(junk + ".bmp"));
 
     // The bytes the window's Save writes: picdata with red and blue exchanged.
@@ -95,7 +95,7 @@ TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
 
     r = RunCli(dir, {"convert", cel, imag});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.err.empty());
+    EXPECT_EQ(r.err, "2 converted, 0 not recognised, 0 errors\n");
 }
 
 TEST(Cli, ConvertIntoAnotherFolder) {

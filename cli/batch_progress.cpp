@@ -1,0 +1,59 @@
+#include "cli/batch_progress.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace tarnwick::cli {
+
+BatchProgress::BatchProgress(std::size_t total, bool live)
+    : total_(total), live_(live), start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {}
+
+void BatchProgress::Add(const JobResult& result) {
+    ++done_;
+    if (result.kind == kBatchConverted)
+        ++converted_;
+    else if (result.kind == kBatchNotRecognised)
+        ++notRecognised_;
+    else
+        ++errors_;
+    if (!result.out.empty() || !result.err.empty()) {
+        ClearLine();
+        std::cout << result.out << std::flush;
+        std::cerr << result.err;
+    }
+    DrawLine();
+}
+
+void BatchProgress::Error(const std::string& line) {
+    ++errors_;
+    ClearLine();
+    std::cerr << line;
+}
+
+void BatchProgress::Finish(bool summary) {
+    ClearLine();
+    if (summary)
+        std::cerr << converted_ << " converted, " << notRecognised_ << " not recognised, " << errors_
+                  << (errors_ == 1 ? " error\n" : " errors\n");
+}
+
+void BatchProgress::ClearLine() {
+    if (!lineShown_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    lineShown_ = false;
+}
+
+void BatchProgress::DrawLine() {
+    if (!live_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lineShown_ && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+    lastDrawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    char line[96];
+    std::snprintf(line, sizeof line, "\r%zu/%zu files, %.0f files/s\033[K", done_, total_,
+                  seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
+    std::cerr << line << std::flush;
+    lineShown_ = true;
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,31 @@
+#pragma once
+// Runs numbered jobs in worker processes and hands their results back in job order.
+//
+// The readers keep their state in process-wide records, so two files can only be read at
+// once in two processes; each worker is a fork of this one and so sees every job's data.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::cli {
+
+struct JobResult {
+    int kind = 0;     // the job's own classification, passed through
+    std::string out;  // for standard output
+    std::string err;  // for standard error
+    bool crashed = false;  // the worker died during the job; kind, out and err are empty
+};
+
+using Job = std::function<JobResult(std::size_t index)>;
+using ResultSink = std::function<void(std::size_t index, const JobResult& result)>;
+
+// Runs job(0) ... job(count - 1) in up to `workers` processes (in this process when
+// `workers` is 1) and calls sink in this process for each, in index order. Jobs with the
+// same non-empty key never run at the same time and run in index order, so the last one's
+// output file is the one that stays, as in a run of one worker.
+void RunJobs(std::size_t count, int workers, const std::vector<std::string>& keys, const Job& job,
+             const ResultSink& sink);
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,25 @@
+#pragma once
+// The picture files the command line writes: BMP as the window saves it, or PNG.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarnwick::cli {
+
+enum class PictureFormat { Bmp, Png };
+
+// "bmp" or "png"; nothing for any other name.
+std::optional<PictureFormat> ParsePictureFormat(const std::string& name);
+
+// ".bmp" or ".png".
+const char* PictureExtension(PictureFormat format);
+
+// `words` are bitmap words (blue in bits 0-7, the fourth byte in bits 24-31), rows top-first.
+// A PNG holds the same red, green and blue; it is RGB when every fourth byte is 0, and
+// otherwise RGBA with alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are
+// transparent. Creates or replaces `path`; false when it cannot be written completely.
+bool WritePicture(PictureFormat format, const std::string& path, int32_t width, int32_t height,
+                  const uint32_t* words);
+
+}  // namespace tarnwick::cli
