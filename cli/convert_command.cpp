@@ -53,22 +53,29 @@ int ProcessorCount() {
 
 JobResult ConvertFile(const InputFile& input, PictureFormat format) {
     JobResult result;
-    if (!File::OpenRead(input.path).IsOpen()) {
-        result.kind = kBatchFailed;
-        result.err = input.path + ": cannot be read\n";
-        return result;
-    }
     if (LoadResourceFile(input.path) != 0) {
-        result.kind = kBatchNotRecognised;
-        if (input.named) result.err = input.path + ": not a picture\n";
+        // Told apart only now: checking every file up front costs an open per file.
+        if (!File::OpenRead(input.path).IsOpen()) {
+            result.kind = kBatchFailed;
+            result.err = input.path + ": cannot be read\n";
+        } else {
+            result.kind = kBatchNotRecognised;
+            if (input.named) result.err = input.path + ": not a picture\n";
+        }
         return result;
     }
     const std::string output = input.outputBase + PictureExtension(format);
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
-    std::error_code ignored;  // a folder that cannot be made shows as a file that cannot be written
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     const std::vector<uint32_t> words = PicdataToBitmap(streamstate.isOpen);
-    if (!WritePicture(format, output, picdata.width, picdata.height, words.data())) {
+    const auto write = [&] { return WritePicture(format, output, picdata.width, picdata.height, words.data()); };
+    bool written = write();
+    if (!written) {
+        // The mirrored folder is made when its first file needs it (maybe by another worker).
+        const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && (std::filesystem::create_directories(folder, ec) || std::filesystem::is_directory(folder)))
+            written = write();
+    }
+    if (!written) {
         result.kind = kBatchFailed;
         result.err = output + ": cannot be written\n";
         return result;
