@@ -46,7 +46,8 @@ void BatchProgress::ClearLine() {
 void BatchProgress::DrawLine() {
     if (!live_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (lineShown_ && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+    // At most ten times a second, also when printed lines keep clearing it.
+    if (now - lastDrawn_ < std::chrono::milliseconds(100)) return;
     lastDrawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     char line[96];
