@@ -1,0 +1,43 @@
+#pragma once
+// The folder list: the chain of folders from the drive's root down to the current
+// folder, then the current folder's subfolders. Double click or Enter opens one.
+
+#include <QHash>
+#include <QListWidget>
+#include <QStringList>
+
+namespace tarnwick {
+
+class DirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    // Starts at `folder` on the drive among `driveRoots` that holds it.
+    DirectoryListBox(const QString& folder, const QStringList& driveRoots, QWidget* parent);
+
+    QString Directory() const { return directory_; }
+    QString Drive() const { return drive_; }
+    // Moves to `folder`, which becomes the working directory, and raises Changed().
+    void SetDirectory(const QString& folder);
+    // Moves to the folder last shown on the drive at `root` (its root at first); no Changed().
+    void SetDrive(const QString& root);
+    // Rebuilds the list from the disk and raises Changed().
+    void Update();
+
+signals:
+    void Changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void MoveTo(const QString& folder);
+    void Rebuild();
+    void Open(QListWidgetItem* item);
+
+    QString directory_;
+    QString drive_;
+    QStringList driveRoots_;
+    QHash<QString, QString> lastFolderOfDrive_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,23 @@
+#pragma once
+// The drive selector.
+
+#include <QComboBox>
+
+#include "ui/drives.h"
+
+namespace tarnwick {
+
+class DriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    // Lists `drives` and selects the one holding `folder`.
+    DriveComboBox(const std::vector<Drive>& drives, const QString& folder, QWidget* parent);
+    // The root of the selected drive.
+    QString Drive() const { return currentData().toString(); }
+    QStringList Roots() const;
+
+signals:
+    void Changed();
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,29 @@
+#include "ui/folders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tarnwick {
+
+void SetWorkingDirectory(const QString& folder) {
+    if (::chdir(QFile::encodeName(folder).constData()) != 0)
+        throw std::runtime_error("Cannot open folder \"" + folder.toStdString() + "\": " + std::strerror(errno));
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QStringList SortedNames(const QString& folder, QDir::Filters filters) {
+    QStringList names = QDir(folder).entryList(filters | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
+}
+
+}  // namespace tarnwick

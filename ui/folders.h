@@ -1,0 +1,19 @@
+#pragma once
+// Folder helpers shared by the folder list and the file list.
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace tarnwick {
+
+// Makes `folder` the process's working directory; throws std::runtime_error when it cannot.
+void SetWorkingDirectory(const QString& folder);
+
+// `folder` and `name` joined by one '/' (none added after a folder that ends with one).
+QString JoinPath(const QString& folder, const QString& name);
+
+// The names `filters` selects in `folder`, hidden ones left out, sorted case-insensitively.
+QStringList SortedNames(const QString& folder, QDir::Filters filters);
+
+}  // namespace tarnwick

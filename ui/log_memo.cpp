@@ -1,0 +1,50 @@
+#include "ui/log_memo.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <stdexcept>
+
+#include "ui/cp1251.h"
+
+namespace tarnwick {
+
+LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void LogMemo::AppendLine(const QString& line) {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    // A line the user left unfinished is ended first, so the new line stands on its own.
+    end.insertText(end.block().text().isEmpty() ? line + '\n' : '\n' + line + '\n');
+}
+
+void LogMemo::AppendLines(const QStringList& lines) {
+    for (const QString& line : lines) AppendLine(line);
+}
+
+QString LogMemo::Text() const {
+    // The raw text keeps no-break spaces, which the plain-text form would turn into blanks.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, '\n');
+    return text;
+}
+
+void LogMemo::SaveToFile(const QString& path) const {
+    QString text = Text();
+    text.replace('\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = EncodeWindows1251(text);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " +
+                                 file.errorString().toStdString());
+}
+
+void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit DoubleClicked();
+}
+
+}  // namespace tarnwick
