@@ -1,0 +1,60 @@
+#include "window_fixture.h"
+
+#include "archive/big_builder.h"
+#include "ui/error_box.h"
+#include "ui/file_list_box.h"
+#include "ui/picture_panel.h"
+
+namespace tarnwick::testing {
+
+void WindowTest::SetUp() {
+    startFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    SetErrorBox([this](const QString& text) { errors_ << text; });
+}
+
+void WindowTest::TearDown() {
+    form_.reset();
+    SetErrorBox({});
+    std::filesystem::current_path(startFolder_);
+}
+
+void WindowTest::StartWindow() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+}
+
+void WindowTest::Select(const QString& name) {
+    const QList<QListWidgetItem*> found = form_->FileListBox1->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    form_->FileListBox1->setCurrentItem(found.front());
+}
+
+std::vector<uint32_t> WindowTest::PanelWords() {
+    Bitmap& picture = form_->Image1->Picture();
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < picture.Height(); ++y)
+        words.insert(words.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
+    return words;
+}
+
+QStringList WindowTest::ListedFiles() {
+    QStringList names;
+    for (int i = 0; i < form_->FileListBox1->count(); ++i) names << form_->FileListBox1->ItemName(i);
+    return names;
+}
+
+std::vector<uint8_t> TinyImag() {
+    std::vector<uint8_t> out{'I', 'M', 'A', 'G'};
+    PutBE32(out, 16);
+    PutBE32(out, 2);  // width
+    PutBE32(out, 2);  // height
+    out.insert(out.end(), {'P', 'D', 'A', 'T'});
+    PutBE32(out, 16);
+    // One band of two words: each holds the pixel of row 0, then the one of row 1.
+    PutBE32(out, 0x7C00001Fu);  // red above blue
+    PutBE32(out, 0x03E00000u);  // green above black
+    return out;
+}
+
+}  // namespace tarnwick::testing
