@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Starts the program on a virtual X display, finds its window by its title and takes a
+# screenshot of the screen. Usage: window_on_display.sh PROGRAM SCREENSHOT.png
+set -euo pipefail
+program=$1
+shot=$2
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder"
+export QT_QPA_PLATFORM=xcb
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$1" &
+    pid=$!
+    found=1
+    for _ in $(seq 100); do
+        if xwininfo -root -tree | grep -q "\"Tarnwick 0.0.5 \""; then found=0; break; fi
+        sleep 0.1
+    done
+    sleep 0.5
+    import -window root "$2"
+    kill "$pid"
+    wait "$pid" || true
+    exit "$found"
+' bash "$program" "$shot"
+[ "$(identify -format "%wx%h" "$shot")" = "1024x768" ]
