@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
@@ -37,9 +38,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place) {
     return button;
 }
 
+// Widened where the caption would be cut off in this font.
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place) {
     auto* box = new QCheckBox(caption, parent);
-    box->setGeometry(place);
+    box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
     return box;
 }
 
@@ -123,7 +125,17 @@ void TForm1::ConnectEvents() {
     Wire(DriveComboBox1, &DriveComboBox::Changed, &TForm1::DriveComboBox1Change);
     Wire(DirectoryListBox1, &DirectoryListBox::Changed, &TForm1::DirectoryListBox1Change);
     Wire(FileListBox1, &FileListBox::Changed, &TForm1::FileListBox1Change);
+    Wire(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    Wire(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    Wire(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    Wire(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    // While an error box is open, ticks wait instead of raising more boxes behind it.
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (!ErrorBoxOpen()) RunHandler([this] { Timer1Timer(Timer1); });
+    });
     Wire(Memo1, &LogMemo::DoubleClicked, &TForm1::Memo1DblClick);
+    Wire(ConvertCurrentDir1, &QAction::triggered, &TForm1::ConvertCurrentDir1Click);
+    Wire(Save1, &QAction::triggered, &TForm1::Save1Click);
     Wire(SaveLog1, &QAction::triggered, &TForm1::SaveLog1Click);
     Wire(Help1, &QAction::triggered, &TForm1::Help1Click);
     Wire(About2, &QAction::triggered, &TForm1::About2Click);

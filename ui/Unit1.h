@@ -68,6 +68,19 @@ public:
     // 0 when `path` loaded and is shown, 1 when nothing loaded.
     int ShowResourceFile(const QString& path);
 
+    // BMP export.
+    void Save1Click(QObject* Sender);
+    void ConvertCurrentDir1Click(QObject* Sender);
+
+    // Playback.
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+
+    // Archive extraction.
+    void Button4Click(QObject* Sender);
+
     // Log panel.
     void SaveLog1Click(QObject* Sender);
     void Memo1DblClick(QObject* Sender);

@@ -54,10 +54,16 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
         {form_->FileListBox1, {436, 240, 289, 313}}, {form_->DirectoryListBox1, {436, 32, 289, 201}},
         {form_->DriveComboBox1, {436, 8, 289, 19}},  {form_->Button1, {363, 8, 41, 25}},
         {form_->Button2, {363, 40, 41, 25}},         {form_->Button3, {363, 72, 41, 25}},
-        {form_->Button4, {355, 104, 57, 25}},        {form_->NoDelay, {335, 144, 59, 17}},
-        {form_->Frame2BMP, {335, 163, 97, 17}},
+        {form_->Button4, {355, 104, 57, 25}},
     };
     for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
+    // Check boxes keep their place and grow only as far as their captions need.
+    for (const auto& [box, place] : {std::pair{form_->NoDelay, QRect(335, 144, 59, 17)},
+                                     std::pair{form_->Frame2BMP, QRect(335, 163, 97, 17)}}) {
+        EXPECT_EQ(box->geometry().topLeft(), place.topLeft());
+        EXPECT_EQ(box->height(), place.height());
+        EXPECT_EQ(box->width(), std::max(place.width(), box->sizeHint().width()));
+    }
 
     form_->show();
     EXPECT_EQ(form_->centralWidget()->size(), QSize(733, 564));
