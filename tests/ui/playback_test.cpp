@@ -1,0 +1,197 @@
+// Stepping through and playing stream frames, and writing them as numbered BMP files.
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/bmp.h"
+#include "core/picdata.h"
+#include "film_builder.h"
+#include "stream/stream.h"
+#include "ui/directory_list_box.h"
+#include "ui/picture_panel.h"
+#include "window_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+constexpr int32_t kWidth = 64, kHeight = 48;
+
+class PlaybackTest : public WindowTest {
+protected:
+    // "movie": the clip's frames with these durations; a negative duration puts an
+    // "SHDR" chunk in that place.
+    void WriteMovie(const std::vector<int32_t>& durations, int32_t frameCount) {
+        const auto clip = SplitCinepakClip(ReadAll(std::filesystem::path(TARNWICK_FIXTURES_DIR) / "stream" / "cinepak_colour.cvid"));
+        ASSERT_GE(clip.size(), 4u);
+        std::vector<FilmFrame> frames;
+        std::size_t next = 0;
+        for (int32_t duration : durations)
+            frames.push_back(duration < 0 ? FilmFrame{0, {}} : FilmFrame{duration, clip[next++]});
+        dir_.Write("movie", FilmStream(kWidth, kHeight, frameCount, frames));
+    }
+    void StartMovie(const std::vector<int32_t>& durations, int32_t frameCount) {
+        WriteMovie(durations, frameCount);
+        StartWindow();
+        Select("movie");
+        ASSERT_TRUE(streamstate.isOpen);
+    }
+    // The current frame as the bitmaps hold it.
+    static std::vector<uint32_t> FrameWords() {
+        std::vector<uint32_t> words(picdata.pixels.get(), picdata.pixels.get() + picdata.width * picdata.height);
+        for (uint32_t& word : words) word &= 0x00FFFFFFu;
+        return words;
+    }
+    static std::vector<uint32_t> Words(const Bitmap& bitmap) {
+        std::vector<uint32_t> words;
+        for (int32_t y = 0; y < bitmap.Height(); ++y)
+            words.insert(words.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+        return words;
+    }
+    // Ticks until playback stops by itself; the numbers of the ticks that advanced.
+    std::vector<int> PlayToTheEnd() {
+        std::vector<int> advanced;
+        for (int tick = 1; tick <= 100 && streamstate.isPlaying; ++tick) {
+            const int32_t before = streamstate.framesPlayed;
+            form_->Timer1Timer(form_->Timer1);
+            if (streamstate.framesPlayed != before && streamstate.isPlaying) advanced.push_back(tick);
+        }
+        return advanced;
+    }
+};
+
+TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
+    StartMovie({1, -1, 1, 1}, 3);
+    const std::vector<uint32_t> first = PanelWords();
+    EXPECT_EQ(first, FrameWords());
+    form_->Frame2BMP->setChecked(true);
+    form_->Button1->click();  // meets the "SHDR" chunk
+    EXPECT_EQ(PanelWords(), first);
+    form_->Button1->click();
+    const std::vector<uint32_t> second = PanelWords();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, FrameWords());
+
+    const std::string movie = Path("movie");
+    EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
+    EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
+    EXPECT_EQ(frameFileCounter, 2);
+    EXPECT_FALSE(streamstate.isPlaying);
+}
+
+TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
+    dir_.Write("other", {0});
+    StartMovie({1, 1, 1}, 3);
+    form_->Frame2BMP->setChecked(true);
+    form_->NoDelay->setChecked(true);
+    form_->Button1->click();
+    form_->Button2->click();
+    form_->Timer1Timer(form_->Timer1);
+    const std::string movie = Path("movie");
+    EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
+    EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, FrameWords().data()));
+    EXPECT_EQ(PanelWords(), FrameWords());  // the tick drew the frame into the panel too
+    EXPECT_EQ(frameFileCounter, 2);
+
+    Select("other");
+    Select("movie");
+    EXPECT_EQ(frameFileCounter, 0);
+    form_->Button1->click();
+    EXPECT_EQ(frameFileCounter, 1);
+}
+
+TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
+    StartMovie({3, 1, 2}, 3);
+    form_->Button2->click();
+    // Frame 0 stays 3 ticks, frame 1 one tick, frame 2 two ticks; the third advance runs
+    // off the end (the picture stays), and the next due tick ends the run.
+    EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
+    EXPECT_EQ(streamstate.framesPlayed, 0);
+    EXPECT_TRUE(form_->Image1->isHidden());
+    form_->Timer1Timer(form_->Timer1);
+    EXPECT_FALSE(form_->Image1->isHidden());
+
+    // Another run continues from where the last one stopped: the wrap brings frame 0 back.
+    form_->NoDelay->setChecked(true);
+    form_->Button2->click();
+    form_->Timer1Timer(form_->Timer1);
+    const std::vector<uint32_t> firstAgain = Words(offscreenBitmap);
+    ASSERT_EQ(form_->ShowResourceFile(QString::fromStdString(Path("movie"))), 0);  // frame 0 again
+    EXPECT_EQ(firstAgain, FrameWords());
+}
+
+TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
+    StartMovie({5, 5, 5}, 3);
+    form_->NoDelay->setChecked(true);
+    form_->Button2->click();
+    form_->Timer1Timer(form_->Timer1);
+    EXPECT_EQ(streamstate.framesPlayed, 1);
+    EXPECT_EQ(Words(offscreenBitmap), FrameWords());
+    EXPECT_TRUE(form_->Image1->isHidden());
+    form_->Timer1Timer(form_->Timer1);
+    EXPECT_EQ(streamstate.framesPlayed, 2);
+    form_->Button3->click();
+    EXPECT_FALSE(streamstate.isPlaying);
+    form_->Timer1Timer(form_->Timer1);
+    EXPECT_FALSE(form_->Image1->isHidden());
+    EXPECT_EQ(streamstate.framesPlayed, 2);
+}
+
+TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
+    StartMovie({1, 1}, 0);
+    const std::vector<uint32_t> shown = FrameWords();
+    form_->Button2->click();
+    EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
+    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_EQ(FrameWords(), shown);
+}
+
+TEST_F(PlaybackTest, PlayWithoutAStreamOnlyKeepsThePanelVisible) {
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("tiny.img");
+    const std::vector<uint32_t> shown = PanelWords();
+    form_->Button2->click();
+    form_->Timer1Timer(form_->Timer1);
+    form_->Button1->click();
+    EXPECT_FALSE(form_->Image1->isHidden());
+    EXPECT_EQ(PanelWords(), shown);
+}
+
+TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
+    WriteMovie({1, 1, 1}, 3);
+    std::filesystem::create_directory(dir_.path() / "sub");
+    StartWindow();
+    Select("movie");
+    form_->DirectoryListBox1->SetDirectory(QString::fromStdString(Path("sub")));
+    ASSERT_TRUE(form_->Image1->Picture().Empty());
+    form_->Frame2BMP->setChecked(true);
+    form_->Button1->click();
+    EXPECT_EQ(PanelWords(), FrameWords());
+    // With no file selected the frame file's name is relative to the listed folder.
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_0.bmp"));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
+    WriteMovie({1, 1, 1}, 3);
+    std::filesystem::create_directory(dir_.path() / "movie_fr_0.bmp");
+    std::filesystem::create_directory(dir_.path() / "moviefr0.bmp");
+    StartWindow();
+    Select("movie");
+    form_->Frame2BMP->setChecked(true);
+    form_->Button1->click();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
+    EXPECT_EQ(frameFileCounter, 0);
+
+    form_->NoDelay->setChecked(true);
+    form_->Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
+    EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
+    EXPECT_EQ(frameFileCounter, 0);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
