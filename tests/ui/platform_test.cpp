@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -177,11 +178,20 @@ TEST_F(FileControls, FolderListShowsTheChainAndTheSubfolders) {
         paths << folders.item(i)->data(Qt::UserRole).toString();
     EXPECT_EQ(paths, (QStringList{folder_, folder_ + "/Art", folder_ + "/sub"}));
 
+    // Enter opens the current item once the event that asked for it is over.
+    folders.setCurrentRow(folders.count() - 1);
+    QTest::keyClick(&folders, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folders.Directory(), folder_ + "/sub");
+    EXPECT_EQ(changes.count(), 2);
+    folders.SetDirectory(folder_);
+    changes.clear();
+
     folders.SetDrive("/");  // back to the folder last shown on that drive
     EXPECT_EQ(folders.Directory(), folder_);
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.count(), 0);
     folders.Update();
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.count(), 1);
 }
 
 }  // namespace

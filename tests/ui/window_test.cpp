@@ -169,6 +169,18 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     EXPECT_TRUE(streamstate.isOpen);
 }
 
+TEST_F(WindowTest, ADriveChangeListsThatDrivesFolderWithNothingSelected) {
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("tiny.img");
+    form_->DriveComboBox1Change(form_->DriveComboBox1);
+    EXPECT_EQ(form_->DirectoryListBox1->Directory(), QString::fromStdString(dir_.path().string()));
+    EXPECT_EQ(ListedFiles(), QStringList{"tiny.img"});
+    EXPECT_EQ(form_->FileListBox1->FileName(), "");
+    EXPECT_EQ(form_->windowTitle(), captionText);
+    EXPECT_TRUE(form_->Image1->Picture().Empty());
+}
+
 TEST_F(WindowTest, HelpAndAboutReplaceTheLogAndSaveInTheCodePage) {
     StartWindow();
     const std::string saved = Path("log.txt");
