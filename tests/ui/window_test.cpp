@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -71,6 +72,9 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     EXPECT_TRUE(form_->Image1->Picture().Empty());
     EXPECT_EQ(form_->windowTitle(), "Tarnwick 0.0.5 ");
     EXPECT_FALSE(form_->windowIcon().isNull());
+    EXPECT_EQ(form_->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    EXPECT_EQ(form_->Memo1->font().pointSize(), 8);
+    EXPECT_TRUE(QFontMetrics(form_->Memo1->font()).inFontUcs4(U'Ж'));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
