@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "film_builder.h"
-#include "stream/stream.h"
+#include "stream/stream_reader.h"
 #include "support/temp_dir.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "stream/stream_reader.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/error_box.h"
@@ -63,6 +64,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // The panel starts white; the file list's first reading empties it as the window opens.
     Image1->Picture().SetSize(Image1->width(), Image1->height());
     Image1->Picture().Fill(0x00FFFFFF);
+    ResetStreamState();
     SetCaption(captionText);
     Button4->setEnabled(false);
     Timer1->start();

@@ -8,7 +8,7 @@
 #include "core/display.h"
 #include "core/loader.h"
 #include "core/picdata.h"
-#include "stream/stream.h"
+#include "stream/stream_reader.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_list_box.h"

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 
 #include "core/picdata.h"
-#include "stream/stream.h"
+#include "stream/stream_reader.h"
 #include "ui/file_list_box.h"
 #include "ui/form_canvas.h"
 #include "ui/picture_panel.h"

@@ -8,7 +8,7 @@
 #include "core/bmp.h"
 #include "core/picdata.h"
 #include "film_builder.h"
-#include "stream/stream.h"
+#include "stream/stream_reader.h"
 #include "ui/directory_list_box.h"
 #include "ui/picture_panel.h"
 #include "window_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "archive/big_builder.h"
 #include "core/picdata.h"
-#include "stream/stream.h"
+#include "stream/stream_reader.h"
 #include "ui/directory_list_box.h"
 #include "ui/drive_combo_box.h"
 #include "ui/file_list_box.h"
