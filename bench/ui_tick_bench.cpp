@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "film_builder.h"
+#include "cinepak_clip.h"
+#include "stream/stream_builder.h"
 #include "stream/stream_reader.h"
 #include "support/temp_dir.h"
 #include "ui/Unit1.h"
@@ -23,11 +24,14 @@ using testing::TempDir;
 class PlayingWindow {
 public:
     PlayingWindow() {
-        const auto clip = testing::SplitCinepakClip(
-            testing::ReadAll(std::filesystem::path(TARNWICK_FIXTURES_DIR) / "ui" / "clip_320x240.cvid"));
-        std::vector<testing::FilmFrame> frames;
-        for (const auto& frame : clip) frames.push_back({1, frame});
-        path_ = dir_.Write("clip", testing::FilmStream(320, 240, 0, frames));
+        const bench::CinepakClip clip = bench::MakeCinepakClip();
+        if (clip.frames.empty()) throw std::runtime_error(clip.error);
+        testing::Bytes file = testing::FilmHeader(320, 240, 0);
+        for (const auto& frame : clip.frames) {
+            const testing::Bytes chunk = testing::FilmFrame(frame);
+            file.insert(file.end(), chunk.begin(), chunk.end());
+        }
+        path_ = dir_.Write("clip", file);
         form_.Timer1->stop();  // ticks come from the benchmark loop only
         form_.show();
         if (form_.ShowResourceFile(QString::fromStdString(path_)) != 0 || !streamstate.isOpen)

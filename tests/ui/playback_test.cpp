@@ -7,7 +7,7 @@
 
 #include "core/bmp.h"
 #include "core/picdata.h"
-#include "film_builder.h"
+#include "stream/stream_builder.h"
 #include "stream/stream_reader.h"
 #include "ui/directory_list_box.h"
 #include "ui/picture_panel.h"
@@ -16,20 +16,25 @@
 namespace tarnwick::testing {
 namespace {
 
-constexpr int32_t kWidth = 64, kHeight = 48;
+constexpr int32_t kWidth = 16, kHeight = 8;
+
+// Frame k of a movie is one grey.
+uint8_t Level(int k) { return static_cast<uint8_t>(0x10 + 0x20 * k); }
+std::vector<uint32_t> Grey(int k) { return std::vector<uint32_t>(kWidth * kHeight, GreyWord(Level(k))); }
 
 class PlaybackTest : public WindowTest {
 protected:
-    // "movie": the clip's frames with these durations; a negative duration puts an
-    // "SHDR" chunk in that place.
+    // "movie": frames 0, 1, ... with these durations; a negative duration puts an "SHDR"
+    // chunk in that place.
     void WriteMovie(const std::vector<int32_t>& durations, int32_t frameCount) {
-        const auto clip = SplitCinepakClip(ReadAll(std::filesystem::path(TARNWICK_FIXTURES_DIR) / "stream" / "cinepak_colour.cvid"));
-        ASSERT_GE(clip.size(), 4u);
-        std::vector<FilmFrame> frames;
-        std::size_t next = 0;
-        for (int32_t duration : durations)
-            frames.push_back(duration < 0 ? FilmFrame{0, {}} : FilmFrame{duration, clip[next++]});
-        dir_.Write("movie", FilmStream(kWidth, kHeight, frameCount, frames));
+        Bytes file = FilmHeader(kWidth, kHeight, frameCount);
+        int next = 0;
+        for (int32_t duration : durations) {
+            const Bytes chunk = duration < 0 ? StreamChunk("SHDR", {})
+                                             : FilmFrame(GreyFrame(kWidth, kHeight, Level(next++)), duration);
+            file.insert(file.end(), chunk.begin(), chunk.end());
+        }
+        dir_.Write("movie", file);
     }
     void StartMovie(const std::vector<int32_t>& durations, int32_t frameCount) {
         WriteMovie(durations, frameCount);
@@ -64,14 +69,13 @@ protected:
 TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     StartMovie({1, -1, 1, 1}, 3);
     const std::vector<uint32_t> first = PanelWords();
-    EXPECT_EQ(first, FrameWords());
+    EXPECT_EQ(first, Grey(0));
     form_->Frame2BMP->setChecked(true);
     form_->Button1->click();  // meets the "SHDR" chunk
     EXPECT_EQ(PanelWords(), first);
     form_->Button1->click();
     const std::vector<uint32_t> second = PanelWords();
-    EXPECT_NE(second, first);
-    EXPECT_EQ(second, FrameWords());
+    EXPECT_EQ(second, Grey(1));
 
     const std::string movie = Path("movie");
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
@@ -90,8 +94,8 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     form_->Timer1Timer(form_->Timer1);
     const std::string movie = Path("movie");
     EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
-    EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, FrameWords().data()));
-    EXPECT_EQ(PanelWords(), FrameWords());  // the tick drew the frame into the panel too
+    EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
+    EXPECT_EQ(PanelWords(), Grey(2));  // the tick drew the frame into the panel too
     EXPECT_EQ(frameFileCounter, 2);
 
     Select("other");
@@ -116,9 +120,7 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     form_->NoDelay->setChecked(true);
     form_->Button2->click();
     form_->Timer1Timer(form_->Timer1);
-    const std::vector<uint32_t> firstAgain = Words(offscreenBitmap);
-    ASSERT_EQ(form_->ShowResourceFile(QString::fromStdString(Path("movie"))), 0);  // frame 0 again
-    EXPECT_EQ(firstAgain, FrameWords());
+    EXPECT_EQ(Words(offscreenBitmap), Grey(0));
 }
 
 TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
@@ -127,7 +129,7 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     form_->Button2->click();
     form_->Timer1Timer(form_->Timer1);
     EXPECT_EQ(streamstate.framesPlayed, 1);
-    EXPECT_EQ(Words(offscreenBitmap), FrameWords());
+    EXPECT_EQ(Words(offscreenBitmap), Grey(1));
     EXPECT_TRUE(form_->Image1->isHidden());
     form_->Timer1Timer(form_->Timer1);
     EXPECT_EQ(streamstate.framesPlayed, 2);
@@ -145,6 +147,7 @@ TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
     EXPECT_FALSE(streamstate.isPlaying);
     EXPECT_EQ(FrameWords(), shown);
+    EXPECT_EQ(shown, Grey(0));
 }
 
 TEST_F(PlaybackTest, PlayWithoutAStreamOnlyKeepsThePanelVisible) {
@@ -168,7 +171,7 @@ TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
     ASSERT_TRUE(form_->Image1->Picture().Empty());
     form_->Frame2BMP->setChecked(true);
     form_->Button1->click();
-    EXPECT_EQ(PanelWords(), FrameWords());
+    EXPECT_EQ(PanelWords(), Grey(1));
     // With no file selected the frame file's name is relative to the listed folder.
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_0.bmp"));
     EXPECT_TRUE(errors_.isEmpty());
