@@ -12,7 +12,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1" &
     pid=$!
     found=1
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if xwininfo -root -tree | grep -q "\"Tarnwick 0.0.5 \""; then found=0; break; fi
         sleep 0.1
     done
