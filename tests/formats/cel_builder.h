@@ -34,7 +34,7 @@ constexpr uint32_t kPacked = 0x00000200;
 constexpr uint32_t kPreambleInCcb = 0x00400000;
 constexpr uint32_t kUncoded = 0x10;
 
-// "CCB " (80 bytes), then "PLUT" when the spec has a palette, then "PDAT" with the
+// "CCB " (80 bytes), then "PLUT" when a palette is given, then "PDAT" with the
 // preamble words in front of the pixels when kPreambleInCcb is clear.
 std::vector<uint8_t> BuildCel(const CelSpec& spec);
 
