@@ -83,6 +83,13 @@ public:
         }
     }
 
+    // The next n 8-bit values, in place.
+    const uint8_t* Take(int32_t n) requires(Bpp == 8) {
+        const uint8_t* values = data_.bytes + at_;
+        at_ += n;
+        return values;
+    }
+
 private:
     PixelData data_;
     int64_t at_;
@@ -123,10 +130,20 @@ void ForEachUnpackedRow(const Picture& pic, int64_t stride, DecodeRow decodeRow)
     }
 }
 
+// Colours of the next `count` values. Coded 8-bit values use only a 32-entry palette.
+template <class Runs, int Bpp, bool Uncoded>
+void MapValues(BitCursor<Bpp>& in, int32_t count, const uint32_t* colors, uint32_t* out) {
+    if constexpr (Bpp == 8 && !Uncoded) {
+        Runs::Map32(in.Take(count), count, colors, out);
+    } else {
+        for (int32_t i = 0; i < count; ++i) out[i] = colors[in.Read(Bpp)];
+    }
+}
+
 // A packet header: kind in the top two bits, count - 1 in the low six.
 enum PacketKind : uint32_t { kEndOfRow = 0, kLiteral = 1, kTransparent = 2, kRepeat = 3 };
 
-template <int Bpp>
+template <class Runs, int Bpp, bool Uncoded>
 int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* row, int32_t width) {
     int32_t x = 0;
     while (x < width && in.BitsLeft() >= 8) {
@@ -138,17 +155,18 @@ int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* ro
         case kLiteral: {
             // Values past the row's end are never read.
             const int32_t fit = FitsIn(in.BitsLeft() / Bpp, run);
-            for (int32_t i = 0; i < fit; ++i) row[x++] = colors[in.Read(Bpp)];
+            MapValues<Runs, Bpp, Uncoded>(in, fit, colors, row + x);
+            x += fit;
             if (fit < run) return x;
             break;
         }
         case kTransparent:
-            std::fill_n(row + x, run, kUndrawn);
+            Runs::Fill(row + x, run, kUndrawn);
             x += run;
             break;
         case kRepeat:
             if (in.BitsLeft() < Bpp) return x;
-            std::fill_n(row + x, run, colors[in.Read(Bpp)]);
+            Runs::Fill(row + x, run, colors[in.Read(Bpp)]);
             x += run;
             break;
         }
@@ -156,17 +174,17 @@ int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* ro
     return x;
 }
 
-template <int Bpp>
+template <class Runs, int Bpp, bool Uncoded = false>
 void DecodeIndexed(const PixelData& data, const Picture& pic, bool packed, const uint32_t* colors) {
     if (packed) {
         ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](int64_t at, uint32_t* row) {
-            return PackedIndexedRow<Bpp>(BitCursor<Bpp>(data, at), colors, row, pic.width);
+            return PackedIndexedRow<Runs, Bpp, Uncoded>(BitCursor<Bpp>(data, at), colors, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, Bpp), [&](int64_t at, uint32_t* row) {
             BitCursor<Bpp> in(data, at);
             const int32_t fit = FitsIn(in.BitsLeft() / Bpp, pic.width);
-            for (int32_t x = 0; x < fit; ++x) row[x] = colors[in.Read(Bpp)];
+            MapValues<Runs, Bpp, Uncoded>(in, fit, colors, row);
             return fit;
         });
     }
@@ -178,7 +196,7 @@ uint32_t Color16(uint32_t value, const uint32_t* palette) {
     else return Rgb555To888(static_cast<uint16_t>(value));
 }
 
-template <bool Coded>
+template <class Runs, bool Coded>
 int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, uint32_t* row, int32_t width) {
     int32_t x = 0;
     while (x < width && at < data.size) {
@@ -197,13 +215,13 @@ int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, 
             break;
         }
         case kTransparent:
-            std::fill_n(row + x, run, kUndrawn);
+            Runs::Fill(row + x, run, kUndrawn);
             x += run;
             at += 1;
             break;
         case kRepeat:
             if (data.size - at < 3) return x;
-            std::fill_n(row + x, run, Color16<Coded>(ReadBE16(data.bytes + at + 1), palette));
+            Runs::Fill(row + x, run, Color16<Coded>(ReadBE16(data.bytes + at + 1), palette));
             x += run;
             at += 3;
             break;
@@ -212,11 +230,11 @@ int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, 
     return x;
 }
 
-template <bool Coded>
+template <class Runs, bool Coded>
 void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint32_t* palette) {
     if (packed) {
         ForEachPackedRow<2>(data, pic, [&](int64_t at, uint32_t* row) {
-            return Packed16Row<Coded>(data, at, palette, row, pic.width);
+            return Packed16Row<Runs, Coded>(data, at, palette, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, 16), [&](int64_t at, uint32_t* row) {
@@ -230,21 +248,37 @@ void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint
 }
 
 // Every colour a value can take comes in `colors`, worked out once per picture.
-TARNWICK_PIXEL_LOOPS
+template <class Runs>
 void DecodePixels(const PixelData& data, const Picture& pic, int32_t bpp, bool packed, bool uncoded,
                   const uint32_t* colors) {
     switch (bpp) {
-    case 1: DecodeIndexed<1>(data, pic, packed, colors); break;
-    case 2: DecodeIndexed<2>(data, pic, packed, colors); break;
-    case 4: DecodeIndexed<4>(data, pic, packed, colors); break;
-    case 6: DecodeIndexed<6>(data, pic, packed, colors); break;
-    case 8: DecodeIndexed<8>(data, pic, packed, colors); break;
+    case 1: DecodeIndexed<Runs, 1>(data, pic, packed, colors); break;
+    case 2: DecodeIndexed<Runs, 2>(data, pic, packed, colors); break;
+    case 4: DecodeIndexed<Runs, 4>(data, pic, packed, colors); break;
+    case 6: DecodeIndexed<Runs, 6>(data, pic, packed, colors); break;
+    case 8:
+        if (uncoded) DecodeIndexed<Runs, 8, true>(data, pic, packed, colors);
+        else DecodeIndexed<Runs, 8>(data, pic, packed, colors);
+        break;
     default:
-        if (uncoded) Decode16<false>(data, pic, packed, colors);
-        else Decode16<true>(data, pic, packed, colors);
+        if (uncoded) Decode16<Runs, false>(data, pic, packed, colors);
+        else Decode16<Runs, true>(data, pic, packed, colors);
         break;
     }
 }
+
+[[gnu::flatten]] void DecodePixelsPlain(const PixelData& data, const Picture& pic, int32_t bpp, bool packed,
+                                        bool uncoded, const uint32_t* colors) {
+    DecodePixels<PlainRuns>(data, pic, bpp, packed, uncoded, colors);
+}
+
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+TARNWICK_AVX2_LOOPS
+void DecodePixelsAvx2(const PixelData& data, const Picture& pic, int32_t bpp, bool packed, bool uncoded,
+                      const uint32_t* colors) {
+    DecodePixels<Avx2Runs>(data, pic, bpp, packed, uncoded, colors);
+}
+#endif
 
 }  // namespace
 
@@ -260,8 +294,16 @@ int DecodeCel() {
     } else {
         for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(v, bpp);
     }
-    DecodePixels(data, pic, bpp, celinfo.ccb[kCcbFlags] & kCcbPackedFlag, celinfo.ccb[kCcbPre0] & kPre0UncodedFlag,
-                 colors);
+    const bool packed = celinfo.ccb[kCcbFlags] & kCcbPackedFlag;
+    const bool uncoded = celinfo.ccb[kCcbPre0] & kPre0UncodedFlag;
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+    static const bool avx2 = ProcessorHasAvx2();
+    if (avx2) {
+        DecodePixelsAvx2(data, pic, bpp, packed, uncoded, colors);
+        return 0;
+    }
+#endif
+    DecodePixelsPlain(data, pic, bpp, packed, uncoded, colors);
     return 0;
 }
 
