@@ -10,10 +10,8 @@
 #include "cli/input_files.h"
 #include "cli/job_runner.h"
 #include "cli/picture_file.h"
-#include "core/display.h"
 #include "core/file.h"
 #include "core/loader.h"
-#include "core/picdata.h"
 #include "stream/stream_reader.h"
 
 namespace tarnwick::cli {
@@ -65,8 +63,7 @@ JobResult ConvertFile(const InputFile& input, PictureFormat format) {
         return result;
     }
     const std::string output = input.outputBase + PictureExtension(format);
-    const std::vector<uint32_t> words = PicdataToBitmap(streamstate.isOpen);
-    const auto write = [&] { return WritePicture(format, output, picdata.width, picdata.height, words.data()); };
+    const auto write = [&] { return WritePicture(format, output, streamstate.isOpen); };
     bool written = write();
     if (!written) {
         // The mirrored folder is made when its first file needs it (maybe by another worker).

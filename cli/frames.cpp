@@ -4,7 +4,6 @@
 
 #include "cli/command.h"
 #include "cli/picture_file.h"
-#include "core/display.h"
 #include "core/picdata.h"
 #include "formats/cel_decoder.h"
 #include "stream/stream_reader.h"
@@ -40,7 +39,7 @@ bool WriteFrames(const std::string& path, const std::string& base, PictureFormat
     bool complete = true;
     const auto write = [&] {
         const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
-        if (!WritePicture(format, name, picdata.width, picdata.height, PicdataToBitmap(true).data())) {
+        if (!WritePicture(format, name, true)) {
             std::cerr << name << ": cannot be written\n";
             complete = false;
             return;

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "core/bmp.h"
+#include "core/display.h"
+#include "core/picdata.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -46,10 +48,12 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name) {
 
 const char* PictureExtension(PictureFormat format) { return format == PictureFormat::Png ? ".png" : ".bmp"; }
 
-bool WritePicture(PictureFormat format, const std::string& path, int32_t width, int32_t height,
-                  const uint32_t* words) {
-    return format == PictureFormat::Png ? WritePng(path, width, height, words)
-                                        : WriteBmp(path, width, height, words);
+bool WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame) {
+    if (!picdata.pixels) return false;
+    if (format == PictureFormat::Png)
+        return WritePng(path, picdata.width, picdata.height, PicdataToBitmap(isStreamFrame).data());
+    return WriteBmp(path, picdata.width, picdata.height,
+                    [=](int32_t y, uint32_t* row) { PicdataRowToBitmap(y, row, isStreamFrame); });
 }
 
 }  // namespace tarnwick::cli

@@ -15,11 +15,10 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name);
 // ".bmp" or ".png".
 const char* PictureExtension(PictureFormat format);
 
-// `words` are bitmap words (blue in bits 0-7, the fourth byte in bits 24-31), rows top-first.
-// A PNG holds the same red, green and blue; it is RGB when every fourth byte is 0, and
-// otherwise RGBA with alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are
-// transparent. Creates or replaces `path`; false when it cannot be written completely.
-bool WritePicture(PictureFormat format, const std::string& path, int32_t width, int32_t height,
-                  const uint32_t* words);
+// Writes picdata's picture as the window shows it (see PicdataToBitmap). A PNG holds the
+// same red, green and blue; it is RGB when every fourth byte is 0, and otherwise RGBA with
+// alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
+// Creates or replaces `path`; false when it cannot be written completely.
+bool WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame);
 
 }  // namespace tarnwick::cli

@@ -2,12 +2,16 @@
 // The standard uncompressed 32-bit Windows bitmap file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
 
 constexpr uint32_t kBmpHeaderSize = 54;
+
+// Writes row y (0 is the top) of a picture as its `width` bitmap words into `row`.
+using BmpRowSource = std::function<void(int32_t y, uint32_t* row)>;
 
 // The whole file: 54-byte header (resolution fields 0), rows bottom-up, each pixel's
 // word stored little-endian (blue, green, red, fourth byte as the row holds it).
@@ -16,5 +20,7 @@ std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* wo
 
 // Creates or replaces `path`; false when it cannot be written completely.
 bool WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words);
+// The same file, its rows drawn by `rows` straight into the file's bytes.
+bool WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows);
 
 }  // namespace tarnwick

@@ -18,14 +18,16 @@ void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, bool 
     }
 }
 
+void PicdataRowToBitmap(int32_t y, uint32_t* dst, bool isStreamFrame) {
+    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picdata.width);
+    PictureRowToBitmap(picdata.pixels.get() + row, dst, picdata.width, isStreamFrame);
+}
+
 std::vector<uint32_t> PicdataToBitmap(bool isStreamFrame) {
     if (!picdata.pixels || picdata.width <= 0 || picdata.height <= 0) return {};
-    const auto count = static_cast<std::size_t>(picdata.width) * static_cast<std::size_t>(picdata.height);
-    std::vector<uint32_t> out(count);
-    for (int32_t y = 0; y < picdata.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picdata.width);
-        PictureRowToBitmap(picdata.pixels.get() + row, out.data() + row, picdata.width, isStreamFrame);
-    }
+    const auto width = static_cast<std::size_t>(picdata.width);
+    std::vector<uint32_t> out(width * static_cast<std::size_t>(picdata.height));
+    for (int32_t y = 0; y < picdata.height; ++y) PicdataRowToBitmap(y, out.data() + y * width, isStreamFrame);
     return out;
 }
 

@@ -11,6 +11,9 @@ namespace tarnwick {
 // The top byte passes unchanged in both cases.
 void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, bool isStreamFrame);
 
+// Row y of picdata (0 is the top) as bitmap words.
+void PicdataRowToBitmap(int32_t y, uint32_t* dst, bool isStreamFrame);
+
 // The whole of picdata as bitmap words, rows top-first.
 std::vector<uint32_t> PicdataToBitmap(bool isStreamFrame);
 
