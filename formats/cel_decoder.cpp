@@ -196,6 +196,16 @@ uint32_t Color16(uint32_t value, const uint32_t* palette) {
     else return Rgb555To888(static_cast<uint16_t>(value));
 }
 
+// Colours of `count` big-endian 16-bit values.
+template <class Runs, bool Coded>
+void MapValues16(const uint8_t* values, int32_t count, const uint32_t* palette, uint32_t* out) {
+    if constexpr (Coded) {
+        for (int32_t i = 0; i < count; ++i) out[i] = palette[values[2 * i + 1] & 31];
+    } else {
+        Runs::Rgb555(values, count, out);
+    }
+}
+
 template <class Runs, bool Coded>
 int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, uint32_t* row, int32_t width) {
     int32_t x = 0;
@@ -208,8 +218,8 @@ int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, 
             return x;
         case kLiteral: {
             const int32_t fit = FitsIn((data.size - at - 1) / 2, run);
-            const uint8_t* values = data.bytes + at + 1;
-            for (int32_t i = 0; i < fit; ++i) row[x++] = Color16<Coded>(ReadBE16(values + 2 * i), palette);
+            MapValues16<Runs, Coded>(data.bytes + at + 1, fit, palette, row + x);
+            x += fit;
             if (fit < run) return x;
             at += 1 + 2 * int64_t{count};  // past every value, also those the row had no room for
             break;
@@ -239,9 +249,7 @@ void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, 16), [&](int64_t at, uint32_t* row) {
             const int32_t fit = FitsIn((data.size - at) / 2, pic.width);
-            if (fit == 0) return 0;
-            const uint8_t* values = data.bytes + at;
-            for (int32_t x = 0; x < fit; ++x) row[x] = Color16<Coded>(ReadBE16(values + 2 * x), palette);
+            if (fit > 0) MapValues16<Runs, Coded>(data.bytes + at, fit, palette, row);
             return fit;
         });
     }
@@ -267,19 +275,6 @@ void DecodePixels(const PixelData& data, const Picture& pic, int32_t bpp, bool p
     }
 }
 
-[[gnu::flatten]] void DecodePixelsPlain(const PixelData& data, const Picture& pic, int32_t bpp, bool packed,
-                                        bool uncoded, const uint32_t* colors) {
-    DecodePixels<PlainRuns>(data, pic, bpp, packed, uncoded, colors);
-}
-
-#ifdef TARNWICK_HAVE_AVX2_LOOPS
-TARNWICK_AVX2_LOOPS
-void DecodePixelsAvx2(const PixelData& data, const Picture& pic, int32_t bpp, bool packed, bool uncoded,
-                      const uint32_t* colors) {
-    DecodePixels<Avx2Runs>(data, pic, bpp, packed, uncoded, colors);
-}
-#endif
-
 }  // namespace
 
 int DecodeCel() {
@@ -296,14 +291,7 @@ int DecodeCel() {
     }
     const bool packed = celinfo.ccb[kCcbFlags] & kCcbPackedFlag;
     const bool uncoded = celinfo.ccb[kCcbPre0] & kPre0UncodedFlag;
-#ifdef TARNWICK_HAVE_AVX2_LOOPS
-    static const bool avx2 = ProcessorHasAvx2();
-    if (avx2) {
-        DecodePixelsAvx2(data, pic, bpp, packed, uncoded, colors);
-        return 0;
-    }
-#endif
-    DecodePixelsPlain(data, pic, bpp, packed, uncoded, colors);
+    WithPixelRuns([&](auto runs) { DecodePixels<decltype(runs)>(data, pic, bpp, packed, uncoded, colors); });
     return 0;
 }
 

@@ -22,7 +22,7 @@ uint16_t ColorAt(const FileImage& image, int64_t at) {
 
 // Band b holds rows 2b and 2b + 1: word x carries pixel x of the upper row in its first
 // half and of the lower row in its second.
-TARNWICK_PIXEL_LOOPS
+template <class Runs>
 void DecodeBands(const FileImage& image, int64_t pixelsAt) {
     const int32_t width = picdata.width, height = picdata.height;
     const int64_t bandBytes = 4 * int64_t{width};
@@ -32,12 +32,7 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
         uint32_t* lower = upper + width;
         const bool hasLower = 2 * band + 1 < height;
         if (hasLower && at + bandBytes <= image.size + kFileImageSlack) {
-            const uint8_t* words = image.bytes.get() + at;
-            for (int32_t x = 0; x < width; ++x) {
-                const auto word = static_cast<uint32_t>(ReadBE32(words + 4 * x));
-                upper[x] = Rgb555To888(static_cast<uint16_t>(word >> 16));
-                lower[x] = Rgb555To888(static_cast<uint16_t>(word));
-            }
+            Runs::Rgb555Pairs(image.bytes.get() + at, width, upper, lower);
             continue;
         }
         for (int32_t x = 0; x < width; ++x) {
@@ -83,7 +78,7 @@ int LoadImagImage(const FileImage& image) {
     const int64_t count = int64_t{picdata.width} * picdata.height;
     if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit || bytesForPixels < 2 * count) return 4;
     if (!AllocatePicturePixels()) return 4;
-    DecodeBands(image, pixelsAt);
+    WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, pixelsAt); });
     return 0;
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kSentinel = 0xDEADBEEF;
 
 // Every run length up to past the longest packet, with sentinels on both sides that the
-// run must leave alone: the AVX2 kit works in overlapping groups of eight.
+// run must leave alone: the AVX2 kit works in overlapping groups of eight or sixteen.
 template <class Runs>
 void CheckRuns() {
     std::mt19937 rng(7);
@@ -31,12 +31,34 @@ void CheckRuns() {
         EXPECT_EQ(out.front(), kSentinel) << count;
         EXPECT_EQ(out.back(), kSentinel) << count;
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], 0x00ABCDEFu) << count << " " << i;
+
+        // Big-endian colours, and the same bytes as pairs split into two rows.
+        std::vector<uint8_t> colors(4 * static_cast<std::size_t>(count));
+        for (uint8_t& c : colors) c = static_cast<uint8_t>(rng());
+        std::fill(out.begin(), out.end(), kSentinel);
+        Runs::Rgb555(colors.data(), count, out.data() + 1);
+        EXPECT_EQ(out.front(), kSentinel) << count;
+        EXPECT_EQ(out.back(), kSentinel) << count;
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(out[i + 1], Rgb555To888(ReadBE16(&colors[2 * i]))) << count << " " << i;
+
+        std::vector<uint32_t> lower(out.size(), kSentinel);
+        std::fill(out.begin(), out.end(), kSentinel);
+        Runs::Rgb555Pairs(colors.data(), count, out.data() + 1, lower.data() + 1);
+        for (const auto* row : {&out, &lower}) {
+            EXPECT_EQ(row->front(), kSentinel) << count;
+            EXPECT_EQ(row->back(), kSentinel) << count;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i + 1], Rgb555To888(ReadBE16(&colors[4 * i]))) << count << " " << i;
+            ASSERT_EQ(lower[i + 1], Rgb555To888(ReadBE16(&colors[4 * i + 2]))) << count << " " << i;
+        }
     }
 }
 
-TEST(PixelRuns, PlainRunsMapAndFillExactlyTheirRun) { CheckRuns<PlainRuns>(); }
+TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) { CheckRuns<PlainRuns>(); }
 
-TEST(PixelRuns, Avx2RunsMapAndFillExactlyTheirRun) {
+TEST(PixelRuns, Avx2RunsWriteExactlyTheirRun) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
     CheckRuns<Avx2Runs>();
