@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "core/heap.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/error_box.h"
 
 int main(int argc, char** argv) {
+    tarnwick::KeepFreedMemory();
     tarnwick::Application app(argc, argv);
     try {
         auto form = std::make_unique<tarnwick::TForm1>();

@@ -1,12 +1,11 @@
 // tarnwick-cli: the library's readers from the command line.
 
-#include <malloc.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "core/heap.h"
 
 namespace {
 
@@ -37,13 +36,7 @@ void PrintHelp(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef M_MMAP_THRESHOLD
-    // A batch decodes picture after picture of the same few sizes. Keeping freed memory in
-    // the heap lets the next picture reuse it, where handing it back to the system would
-    // fault every page of the next one in afresh: that took over half a conversion's time.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
+    tarnwick::KeepFreedMemory();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (args.empty()) {
         PrintHelp(std::cerr);
