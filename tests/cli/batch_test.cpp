@@ -22,17 +22,6 @@ using testing::ReadAll;
 using testing::RunCli;
 using testing::TempDir;
 
-// 2 x 1, 16 bits uncoded: red, blue.
-Bytes RedBlueCel() {
-    testing::CelSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.flags = testing::kPreambleInCcb;
-    spec.pre0 = testing::DepthCode(16) | testing::kUncoded;
-    spec.pixels = {0x7C, 0x00, 0x00, 0x1F, 0, 0, 0, 0};
-    return testing::BuildCel(spec);
-}
-
 // 4 x 2 packed, each row drawing fewer pixels than the width: the rest is left undrawn.
 Bytes PartlyDrawnCel() {
     testing::CelSpec spec;
@@ -43,17 +32,6 @@ Bytes PartlyDrawnCel() {
     testing::AppendPackedRow(spec.pixels, 16, {0x03E0, 0x7FFF});
     testing::AppendPackedRow(spec.pixels, 16, {0x001F, 0x4210, 0x7C00});
     return testing::BuildCel(spec);
-}
-
-// 1 x 2 IMAG: green, white.
-Bytes SmallImag() {
-    Bytes b;
-    testing::AppendTag(b, "IMAG");
-    for (uint32_t v : {16u, 1u, 2u}) testing::AppendBE32(b, v);
-    testing::AppendTag(b, "PDAT");
-    testing::AppendBE32(b, 12);
-    for (uint8_t v : {0x03, 0xE0, 0x7F, 0xFF}) b.push_back(v);
-    return b;
 }
 
 // Every regular file under `root`, by its path relative to root, with its bytes.
@@ -70,9 +48,9 @@ std::map<std::string, Bytes> Tree(const fs::path& root) {
 fs::path MakeDisc(const TempDir& dir) {
     const fs::path disc = dir.path() / "disc";
     fs::create_directories(disc / "sub" / "deep");
-    dir.Write("disc/A.CEL", RedBlueCel());
+    dir.Write("disc/A.CEL", testing::RedBlueCel());
     dir.Write("disc/notes.txt", {'h', 'i'});
-    dir.Write("disc/sub/B.IMG", SmallImag());
+    dir.Write("disc/sub/B.IMG", testing::GreenWhiteImag());
     dir.Write("disc/sub/deep/C.CEL", PartlyDrawnCel());
     fs::create_symlink("A.CEL", disc / "Link.CEL");
     fs::create_directory_symlink("..", disc / "sub" / "loop");
@@ -128,7 +106,7 @@ TEST(CliBatch, NamedFilesWithTheSameOutputLeaveTheLastOneAtAnyJobCount) {
     TempDir dir;
     fs::create_directories(dir.path() / "a");
     fs::create_directories(dir.path() / "b");
-    const std::string first = dir.Write("a/P.CEL", RedBlueCel());
+    const std::string first = dir.Write("a/P.CEL", testing::RedBlueCel());
     const std::string second = dir.Write("b/P.CEL", PartlyDrawnCel());
     const std::string ref = dir.path() / "b" / "P.CEL.bmp";
     ASSERT_EQ(RunCli(dir, {"convert", second}).status, 0);
@@ -187,7 +165,7 @@ void ExpectSamePixels(const fs::path& bmpPath, const fs::path& pngPath, bool alp
 TEST(CliBatch, PngHoldsTheBmpPixelsWithUndrawnPixelsTransparent) {
     TempDir dir;
     const std::string cel = dir.Write("C.CEL", PartlyDrawnCel());
-    const std::string imag = dir.Write("B.IMG", SmallImag());
+    const std::string imag = dir.Write("B.IMG", testing::GreenWhiteImag());
     const std::string stream = dir.Write(
         "clip.str", testing::Join({testing::FilmHeader(8, 4, 2), testing::FilmFrame(testing::GreyFrame(8, 4, 10)),
                                    testing::FilmFrame(testing::ColourFrame(8, 4, 100, 50, 0))}));
@@ -217,7 +195,7 @@ TEST(CliBatch, ExitStatusAndSummary) {
     fs::create_directory(junk);
     dir.Write("junk/a.txt", {'a'});
     dir.Write("junk/b.txt", {'b'});
-    const std::string cel = dir.Write("A.CEL", RedBlueCel());
+    const std::string cel = dir.Write("A.CEL", testing::RedBlueCel());
     const std::string missing = (dir.path() / "missing.cel").string();
     // An output folder whose mirrored subfolder cannot be made: a file holds its name.
     const fs::path blocked = dir.path() / "blocked";

@@ -21,27 +21,6 @@ using testing::ReadAll;
 using testing::RunCli;
 using testing::TempDir;
 
-// 2 x 1, 16 bits uncoded: pure red, then pure blue.
-std::vector<uint8_t> RedBlueCel() {
-    testing::CelSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.flags = testing::kPreambleInCcb;
-    spec.pre0 = testing::DepthCode(16) | testing::kUncoded;
-    spec.pixels = {0x7C, 0x00, 0x00, 0x1F, 0, 0, 0, 0};
-    return testing::BuildCel(spec);
-}
-
-std::vector<uint8_t> SmallImag() {
-    std::vector<uint8_t> b;
-    testing::AppendTag(b, "IMAG");
-    for (uint32_t v : {16u, 1u, 2u}) testing::AppendBE32(b, v);
-    testing::AppendTag(b, "PDAT");
-    testing::AppendBE32(b, 12);
-    for (uint8_t v : {0x03, 0xE0, 0x7F, 0xFF}) b.push_back(v);
-    return b;
-}
-
 std::vector<uint8_t> BannerScreen() {
     std::vector<uint8_t> b = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
     b.resize(84 + 12, 0);
@@ -75,8 +54,8 @@ TEST(Cli, VersionHelpAndUsageErrors) {
 
 TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
     TempDir dir;
-    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
-    const std::string imag = dir.Write("SKY.IMG", SmallImag());
+    const std::string cel = dir.Write("RB.CEL", testing::RedBlueCel());
+    const std::string imag = dir.Write("SKY.IMG", testing::GreenWhiteImag());
     const std::string junk = dir.Write("notes.txt", {'h', 'i'});
     CliRun r = RunCli(dir, {"convert", cel, junk, imag});
     EXPECT_EQ(r.status, 1);
@@ -100,7 +79,7 @@ TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
 
 TEST(Cli, ConvertIntoAnotherFolder) {
     TempDir dir;
-    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
+    const std::string cel = dir.Write("RB.CEL", testing::RedBlueCel());
     const std::filesystem::path out = dir.path() / "out";
     std::filesystem::create_directory(out);
     for (const std::vector<std::string>& args :
@@ -118,7 +97,7 @@ TEST(Cli, ConvertIntoAnotherFolder) {
 
 TEST(Cli, ConvertRefusesCelsOfDepthsThatAreNotDecoded) {
     TempDir dir;
-    std::vector<uint8_t> b = RedBlueCel();
+    std::vector<uint8_t> b = testing::RedBlueCel();
     b[67] = 0x07;  // PRE0's depth code
     const std::string cel = dir.Write("D7.CEL", b);
     const CliRun r = RunCli(dir, {"convert", cel});
@@ -128,8 +107,8 @@ TEST(Cli, ConvertRefusesCelsOfDepthsThatAreNotDecoded) {
 
 TEST(Cli, InfoDescribesEachFile) {
     TempDir dir;
-    const std::string cel = dir.Write("RB.CEL", RedBlueCel());
-    const std::string imag = dir.Write("SKY.IMG", SmallImag());
+    const std::string cel = dir.Write("RB.CEL", testing::RedBlueCel());
+    const std::string imag = dir.Write("SKY.IMG", testing::GreenWhiteImag());
     const std::string banner = dir.Write("BannerScreen", BannerScreen());
     const std::string junk = dir.Write("notes.txt", {'h', 'i'});
     const std::string missing = (dir.path() / "missing").string();

@@ -17,28 +17,6 @@ namespace {
 
 using testing::Bytes;
 
-// 2 x 1, 16 bits uncoded: red, then blue.
-Bytes Cel(uint32_t pre0 = testing::DepthCode(16) | testing::kUncoded) {
-    testing::CelSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.flags = testing::kPreambleInCcb;
-    spec.pre0 = pre0;
-    spec.pixels = {0x7C, 0x00, 0x00, 0x1F, 0, 0, 0, 0};
-    return testing::BuildCel(spec);
-}
-
-// 1 x 2: green over white.
-Bytes Imag() {
-    Bytes b;
-    testing::AppendTag(b, "IMAG");
-    for (uint32_t v : {16u, 1u, 2u}) testing::AppendBE32(b, v);
-    testing::AppendTag(b, "PDAT");
-    testing::AppendBE32(b, 12);
-    b.insert(b.end(), {0x03, 0xE0, 0x7F, 0xFF});
-    return b;
-}
-
 // 8 x 4, frames of grey 10 and 20.
 Bytes Stream() {
     return testing::Join({testing::FilmHeader(8, 4, 2), testing::FilmFrame(testing::GreyFrame(8, 4, 10)),
@@ -68,8 +46,8 @@ TEST_F(Loader, TriesCelThenImagThenStream) {
     };
     const uint32_t grey = testing::GreyWord(10);
     const Case cases[] = {
-        {"CEL", Cel(), false, {Rgb555To888(0x7C00), Rgb555To888(0x001F)}},
-        {"IMAG", Imag(), false, {Rgb555To888(0x03E0), Rgb555To888(0x7FFF)}},
+        {"CEL", testing::RedBlueCel(), false, {Rgb555To888(0x7C00), Rgb555To888(0x001F)}},
+        {"IMAG", testing::GreenWhiteImag(), false, {Rgb555To888(0x03E0), Rgb555To888(0x7FFF)}},
         {"stream", Stream(), true, std::vector<uint32_t>(32, grey)},
     };
     for (const Case& c : cases) {
@@ -86,8 +64,8 @@ TEST_F(Loader, TriesCelThenImagThenStream) {
 
 TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
     for (const uint32_t code : {0u, 7u}) {
-        ASSERT_EQ(LoadResourceFile(dir_.Write("ok.cel", Cel())), 0);
-        EXPECT_EQ(LoadResourceFile(dir_.Write("odd.cel", Cel(code | testing::kUncoded))), 1) << code;
+        ASSERT_EQ(LoadResourceFile(dir_.Write("ok.cel", testing::RedBlueCel())), 0);
+        EXPECT_EQ(LoadResourceFile(dir_.Write("odd.cel", testing::RedBlueCel(code | testing::kUncoded))), 1) << code;
         EXPECT_EQ(picdata.pixels, nullptr);
     }
 }
@@ -95,7 +73,7 @@ TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
 TEST_F(Loader, SameFileTwiceGivesTheSamePicture) {
     for (const char* name : {"pic.cel", "clip.str"}) {
         SCOPED_TRACE(name);
-        const std::string path = dir_.Write(name, name[0] == 'p' ? Cel() : Stream());
+        const std::string path = dir_.Write(name, name[0] == 'p' ? testing::RedBlueCel() : Stream());
         ASSERT_EQ(LoadResourceFile(path), 0);
         const std::vector<uint32_t> first = Picture();
         const int32_t offset = streamstate.offset;
@@ -110,7 +88,7 @@ TEST_F(Loader, SameFileTwiceGivesTheSamePicture) {
 TEST_F(Loader, EveryLoadClosesTheOpenStream) {
     const std::string stream = dir_.Write("clip.str", Stream());
     ASSERT_EQ(LoadResourceFile(stream), 0);
-    ASSERT_EQ(LoadResourceFile(dir_.Write("pic.cel", Cel())), 0);
+    ASSERT_EQ(LoadResourceFile(dir_.Write("pic.cel", testing::RedBlueCel())), 0);
     EXPECT_FALSE(streamstate.isOpen);
     EXPECT_EQ(streamstate.frameLimit, 100);
     EXPECT_EQ(Picture(), (std::vector<uint32_t>{Rgb555To888(0x7C00), Rgb555To888(0x001F)}));

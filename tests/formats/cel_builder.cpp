@@ -123,4 +123,24 @@ std::vector<uint8_t> UnpackedRows(int bpp, int32_t width, const std::vector<uint
     return data;
 }
 
+std::vector<uint8_t> RedBlueCel(uint32_t pre0) {
+    CelSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.flags = kPreambleInCcb;
+    spec.pre0 = pre0;
+    spec.pixels = {0x7C, 0x00, 0x00, 0x1F, 0, 0, 0, 0};
+    return BuildCel(spec);
+}
+
+std::vector<uint8_t> GreenWhiteImag() {
+    std::vector<uint8_t> b;
+    AppendTag(b, "IMAG");
+    for (uint32_t v : {16u, 1u, 2u}) AppendBE32(b, v);
+    AppendTag(b, "PDAT");
+    AppendBE32(b, 12);
+    b.insert(b.end(), {0x03, 0xE0, 0x7F, 0xFF});
+    return b;
+}
+
 }  // namespace tarnwick::testing

@@ -48,4 +48,11 @@ void AppendPackedRow(std::vector<uint8_t>& data, int bpp, const std::vector<uint
 // Unpacked rows of `width` values each, every row padded to whole words and at least two.
 std::vector<uint8_t> UnpackedRows(int bpp, int32_t width, const std::vector<uint32_t>& values);
 
+// 2 x 1, 16 bits uncoded unless `pre0` says otherwise, preamble in the control block:
+// pure red (0x7C00), then pure blue (0x001F).
+std::vector<uint8_t> RedBlueCel(uint32_t pre0 = DepthCode(16) | kUncoded);
+
+// 1 x 2 IMAG: green (0x03E0) over white (0x7FFF).
+std::vector<uint8_t> GreenWhiteImag();
+
 }  // namespace tarnwick::testing
