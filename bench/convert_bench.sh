@@ -5,14 +5,8 @@
 # Usage: bench/convert_bench.sh [path/to/tarnwick-cli] [extra hyperfine options...]
 # The files go to a temporary folder under TMPDIR; TMPDIR=/dev/shm keeps disk
 # write-back out of the figures.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-cli=$(realpath "${1:-$here/../build/release/cli/tarnwick-cli}")
+source "$(dirname "$0")/cli_bench_setup.sh"
 shift || true
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed (apt-get install hyperfine)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 python3 "$here/make_picture_folder.py" "$work/disc" 2000
 
 hyperfine --warmup 1 --runs 10 "$@" \
