@@ -149,6 +149,9 @@ private:
             }
         if (fds.empty()) return;
         if (poll(fds.data(), fds.size(), -1) < 0) return;  // interrupted: the loop comes back
+        // Small pictures come back faster than this process can wake for each; a moment's
+        // wait lets one wake-up take a burst of results.
+        usleep(1000);
         for (std::size_t i = 0; i < fds.size(); ++i)
             if (fds[i].revents != 0) Receive(*owners[i]);
     }
