@@ -9,8 +9,8 @@
 
 #include "core/bytes.h"
 
-// GCC only: clang refuses flatten on functions of another target.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+// GCC and clang, on x86-64 Linux.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
 #define TARNWICK_HAVE_AVX2_LOOPS 1
 #include <immintrin.h>
 #endif
