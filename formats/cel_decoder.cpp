@@ -200,7 +200,7 @@ uint32_t Color16(uint32_t value, const uint32_t* palette) {
 template <class Runs, bool Coded>
 void MapValues16(const uint8_t* values, int32_t count, const uint32_t* palette, uint32_t* out) {
     if constexpr (Coded) {
-        for (int32_t i = 0; i < count; ++i) out[i] = palette[values[2 * i + 1] & 31];
+        for (int32_t i = 0; i < count; ++i) out[i] = Color16<true>(ReadBE16(values + 2 * i), palette);
     } else {
         Runs::Rgb555(values, count, out);
     }
