@@ -31,11 +31,11 @@ struct Error {
     // "FILE: at offset N: CAUSE", parts left out when empty.
     std::string Message() const;
 
-    Error&& InFile(std::string path) && {
+    Error InFile(std::string path) && {
         if (file.empty()) file = std::move(path);
         return std::move(*this);
     }
-    Error&& AtOffset(int64_t at) && {
+    Error AtOffset(int64_t at) && {
         if (offset < 0) offset = at;
         return std::move(*this);
     }

@@ -1,0 +1,118 @@
+#include "core/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// mkstemp makes the file 0600; outputs get what a plain create would give them.
+mode_t CreationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(other.fd_), target_(std::move(other.target_)), temporary_(std::move(other.temporary_)) {
+    other.fd_ = -1;
+    other.temporary_.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        fd_ = other.fd_;
+        target_ = std::move(other.target_);
+        temporary_ = std::move(other.temporary_);
+        other.fd_ = -1;
+        other.temporary_.clear();
+    }
+    return *this;
+}
+
+Result<OutputFile> OutputFile::Create(const std::string& target) {
+    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+    // A long name would make the temporary name too long; a short one does as well.
+    if (NameOf(target).size() > 200) pattern = FolderOf(target) + "/.tarnwick-output.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return SystemError(ErrorCode::WriteFailed, errno).InFile(target);
+    ::fchmod(fd, CreationMode());
+    OutputFile out;
+    out.fd_ = fd;
+    out.target_ = target;
+    out.temporary_ = name.data();
+    return out;
+}
+
+Status OutputFile::Write(const void* data, std::size_t count) {
+    const auto* in = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd_, in, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return SystemError(ErrorCode::WriteFailed, errno).InFile(target_);
+        }
+        if (n == 0) return SystemError(ErrorCode::WriteFailed, ENOSPC).InFile(target_);
+        in += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Status OutputFile::Commit() {
+    if (fd_ < 0) return MakeError(ErrorCode::WriteFailed, "the output is already closed").InFile(target_);
+    const int closed = ::close(fd_);
+    const int closeErrno = errno;
+    fd_ = -1;
+    if (closed != 0) {
+        Discard();
+        return SystemError(ErrorCode::WriteFailed, closeErrno).InFile(target_);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int renameErrno = errno;
+        Discard();
+        return SystemError(ErrorCode::WriteFailed, renameErrno).InFile(target_);
+    }
+    temporary_.clear();
+    return {};
+}
+
+void OutputFile::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+Status WriteWholeFile(const std::string& target, const void* data, std::size_t count) {
+    auto out = OutputFile::Create(target);
+    if (!out) return std::move(out).error();
+    if (auto written = out->Write(data, count); !written) return written;
+    return out->Commit();
+}
+
+}  // namespace tarnwick
