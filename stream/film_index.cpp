@@ -15,7 +15,6 @@ constexpr uint32_t kFrmeTag = MakeTag("FRME");
 // Film header fields, counted from the chunk's start.
 constexpr uint32_t kHeaderBytes = 44;
 constexpr std::size_t kCodecAt = 24, kHeightAt = 28, kWidthAt = 32, kCountAt = 40;
-constexpr uint32_t kFrameDataAt = 28;
 // A Cinepak frame header: flags, 24-bit length, width, height, strip count.
 constexpr std::size_t kCinepakHeaderBytes = 10;
 constexpr uint8_t kLeadIn[] = {0xFE, 0x00, 0x00, 0x06, 0x00, 0x00};
@@ -44,8 +43,8 @@ Result<FilmIndex> IndexFilm(File& file, int64_t fileSize) {
             index.width = ReadBE32(body->data() + kWidthAt);
             index.headerFrames = ReadBE32(body->data() + kCountAt);
             haveHeader = true;
-        } else if (chunk->subtype == kFrmeTag && haveHeader && chunk->size > kFrameDataAt) {
-            index.frames.push_back({chunk->offset + kFrameDataAt, chunk->size - kFrameDataAt, chunk->time});
+        } else if (chunk->subtype == kFrmeTag && haveHeader && chunk->size > kFilmFrameDataAt) {
+            index.frames.push_back({chunk->offset + kFilmFrameDataAt, chunk->size - kFilmFrameDataAt, chunk->time});
         }
     }
     if (!haveHeader) {

@@ -13,6 +13,9 @@
 
 namespace tarnwick {
 
+// Where a frame chunk's Cinepak data starts, counted from the chunk's start.
+constexpr uint32_t kFilmFrameDataAt = 28;
+
 struct FilmFrame {
     int64_t dataOffset = 0;  // of the Cinepak data in the file
     uint32_t dataSize = 0;   // bytes of Cinepak data in the chunk

@@ -18,6 +18,8 @@
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
+#include "ui/device_sound_output.h"
+#include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
 
 namespace tarnwick {
@@ -52,6 +54,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
 
+    player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
+                                                [this](const QString& line) { logView->AppendLine(line); });
     createComponents();
     createMenus();
     chainTabOrder();
@@ -68,6 +72,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Runs for the window's whole life: a tick outside playback shows the panel again.
     playbackTimer->start();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createComponents() {
     playbackArea_ = new PlaybackArea(this);
@@ -104,7 +110,10 @@ void MainWindow::createMenus() {
     saveAction = commandMenu->addAction(QStringLiteral("Save"));
     commandMenu->addSeparator();
     saveLogAction = commandMenu->addAction(QStringLiteral("Save Log"));
-    optionsAction = mainMenu->addAction(QStringLiteral("Options"));
+    optionsMenu = mainMenu->addMenu(QStringLiteral("Options"));
+    optionsAction = optionsMenu->menuAction();
+    realSpeedAction = optionsMenu->addAction(QStringLiteral("Real speed with sound"));
+    realSpeedAction->setCheckable(true);
     helpAction = mainMenu->addAction(QStringLiteral("Help"));
     aboutAction = mainMenu->addAction(QStringLiteral("About"));
 }

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "ui/bitmap.h"
 
@@ -22,6 +23,7 @@ class FileList;
 class PlaybackArea;
 class LogView;
 class PicturePanel;
+class RealSpeedPlayer;
 class SaveFileDialog;
 
 // The caption's prefix, blank included.
@@ -35,6 +37,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     LogView* logView;
     PicturePanel* picturePanel;
@@ -46,7 +49,9 @@ public:
     QAction* convertFolderAction;
     QAction* saveAction;
     QAction* saveLogAction;
-    QAction* optionsAction;
+    QMenu* optionsMenu;
+    QAction* optionsAction;  // the menu bar's entry of optionsMenu
+    QAction* realSpeedAction;
     QAction* helpAction;
     QAction* aboutAction;
     SaveFileDialog* saveLogDialog;
@@ -74,6 +79,8 @@ public:
     void onPlay();
     void onStop();
     void onTick();
+    // Plays films by their stream times with their sound, and sound files.
+    RealSpeedPlayer& Player() { return *player_; }
 
     void onExtract();
 
@@ -95,7 +102,18 @@ private:
     template <typename Sender, typename Signal>
     void wire(Sender* sender, Signal signal, void (MainWindow::*handler)());
 
+    // Shows a sound's waveform where a picture would stand; 0 when `path` holds a sound.
+    int showSoundFile(const QString& path);
+    // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
+    void showPlayedFrame();
+    // The panel keeps the frame last played, so that it does not jump back when playback stops.
+    void keepPlayedFrame();
+    void endRun();
+
     PlaybackArea* playbackArea_;
+    std::unique_ptr<RealSpeedPlayer> player_;
+    // Whether this run has drawn a frame since "->".
+    bool framePlayed_ = false;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

@@ -13,6 +13,7 @@
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/picture_panel.h"
+#include "ui/real_speed_player.h"
 
 namespace tarnwick {
 
@@ -38,11 +39,13 @@ void MainWindow::onFileSelected() {
     ResetBig();
     OpenBig(fileName.toStdString());
     extractButton->setEnabled(hackstr.isArchive != 0);
-    showResourceFile(fileName);
+    if (showResourceFile(fileName) != 0) showSoundFile(fileName);
 }
 
 int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
+    framePlayed_ = false;
+    player_->Load(path.toStdString());
     if (LoadResourceFile(path.toStdString()) != 0) return 1;
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(picdata.width, picdata.height);

@@ -9,6 +9,7 @@
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
+#include "ui/real_speed_player.h"
 
 namespace tarnwick {
 
@@ -34,14 +35,26 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 
 void MainWindow::onStep() {
     if (NextStreamFrame() != 0) return;
+    framePlayed_ = false;  // the panel now holds a later frame than the run drew
     CopyFrame(picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
-void MainWindow::onPlay() { streamstate.isPlaying = true; }
+void MainWindow::onPlay() {
+    framePlayed_ = false;
+    if (!streamstate.isOpen)
+        player_->PlaySound();
+    else if (realSpeedAction->isChecked() && !noDelayCheck->isChecked())
+        player_->StartFilm();  // a film whose frames have no times found keeps the frames' own pace
+    streamstate.isPlaying = true;
+}
 
-void MainWindow::onStop() { streamstate.isPlaying = false; }
+void MainWindow::onStop() {
+    streamstate.isPlaying = false;
+    player_->Stop();
+    keepPlayedFrame();
+}
 
 void MainWindow::onTick() {
     if (!streamstate.isPlaying || !streamstate.isOpen) {
@@ -50,26 +63,52 @@ void MainWindow::onTick() {
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
+    // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
+    if (player_->FilmRunning() && noDelayCheck->isChecked()) player_->Stop();
+    if (player_->FilmRunning()) {
+        if (!player_->Tick([this] {
+                ++streamstate.framesPlayed;
+                showPlayedFrame();
+            }))
+            endRun();
+        return;
+    }
     if (noDelayCheck->isChecked())
         streamstate.delay = 0;
     else
         --streamstate.delay;
     if (streamstate.delay > 0) return;
     if (streamstate.framesPlayed == streamstate.frameLimit) {
-        streamstate.isPlaying = false;
-        streamstate.framesPlayed = 0;
+        endRun();
         return;
     }
     ++streamstate.framesPlayed;
     NextStreamFrame();  // at the end of the stream it wraps; the unchanged frame is shown again
+    showPlayedFrame();
+}
+
+void MainWindow::endRun() {
+    streamstate.isPlaying = false;
+    streamstate.framesPlayed = 0;
+    keepPlayedFrame();
+}
+
+void MainWindow::showPlayedFrame() {
     CopyFrame(offscreenBitmap);
     playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
+    framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;
+    keepPlayedFrame();
+    SaveFrame(picturePanel->Picture(), fileList->FileName(), "fr");
+}
+
+void MainWindow::keepPlayedFrame() {
+    if (!framePlayed_) return;
+    framePlayed_ = false;
     Bitmap& panel = picturePanel->Picture();
     if (panel.Empty()) panel.SetSize(offscreenBitmap.Width(), offscreenBitmap.Height());
     offscreenBitmap.Draw(panel, 0, 0);
     picturePanel->update();
-    SaveFrame(panel, fileList->FileName(), "fr");
 }
 
 }  // namespace tarnwick
