@@ -4,15 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <numeric>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
-
+#include "cli/av_library.h"
 #include "cli/movie_writer.h"
 #include "core/output_file.h"
 
@@ -52,24 +47,6 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
-struct ContextRelease {
-    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
-};
-struct IoRelease {
-    void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-struct PacketRelease {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-Error AvError(const std::string& what, int code, const std::string& target) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return MakeError(ErrorCode::WriteFailed, what + ": " + text).InFile(target);
-}
 
 // The largest number of ticks every frame time is a multiple of, so that the time base
 // counts them exactly and a container that stores one frame per unit (AVI) gets no gaps.
@@ -80,73 +57,85 @@ int64_t TickStep(const FilmIndex& film) {
     return step == 0 ? 1 : step;
 }
 
+// The muxer's context, its I/O context and a packet, released together.
 class Muxer {
 public:
-    Muxer(const std::string& target, OutputFile& out) : target_(target), sink_{&out, std::nullopt} {}
+    Muxer(const AvLibrary& av, const std::string& target, OutputFile& out)
+        : av_(av), target_(target), sink_{&out, std::nullopt} {}
+    Muxer(const Muxer&) = delete;
+    Muxer& operator=(const Muxer&) = delete;
+    ~Muxer() {
+        if (context_) av_.avformat_free_context(context_);
+        if (io_) {
+            av_.av_freep(&io_->buffer);
+            av_.avio_context_free(&io_);
+        }
+        if (packet_) av_.av_packet_free(&packet_);
+    }
 
     Status Open(const std::string& container) {
-        AVFormatContext* raw = nullptr;
-        if (const int rc = avformat_alloc_output_context2(&raw, nullptr, container.c_str(), target_.c_str()); rc < 0)
-            return AvError("cannot set up the container", rc, target_);
-        context_.reset(raw);
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+        if (const int rc = av_.avformat_alloc_output_context2(&context_, nullptr, container.c_str(), target_.c_str());
+            rc < 0)
+            return Failed("cannot set up the container", rc);
+        auto* buffer = static_cast<unsigned char*>(av_.av_malloc(kIoBufferBytes));
         if (!buffer) return MakeError(ErrorCode::OutOfMemory, "no memory for the output buffer").InFile(target_);
-        io_.reset(avio_alloc_context(buffer, kIoBufferBytes, 1, &sink_, nullptr, WritePacket, SeekPacket));
+        io_ = av_.avio_alloc_context(buffer, kIoBufferBytes, 1, &sink_, nullptr, WritePacket, SeekPacket);
         if (!io_) {
-            av_free(buffer);
+            av_.av_free(buffer);
             return MakeError(ErrorCode::OutOfMemory, "no memory for the output").InFile(target_);
         }
-        context_->pb = io_.get();
+        context_->pb = io_;
         context_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        packet_.reset(av_packet_alloc());
+        packet_ = av_.av_packet_alloc();
         if (!packet_) return MakeError(ErrorCode::OutOfMemory, "no memory for a packet").InFile(target_);
         return {};
     }
 
-    AVStream* AddStream() { return avformat_new_stream(context_.get(), nullptr); }
+    AVStream* AddStream() { return av_.avformat_new_stream(context_, nullptr); }
 
     Status Begin() {
-        if (const int rc = avformat_write_header(context_.get(), nullptr); rc < 0) return Failed("cannot begin", rc);
+        if (const int rc = av_.avformat_write_header(context_, nullptr); rc < 0) return Failed("cannot begin", rc);
         return {};
     }
 
     // `pts` and `duration` count `unit`s; the container may have chosen another time base.
     Status Put(AVStream* stream, AVRational unit, const uint8_t* data, std::size_t size, int64_t pts,
                int64_t duration, bool key) {
-        if (av_new_packet(packet_.get(), static_cast<int>(size)) < 0)
+        if (av_.av_new_packet(packet_, static_cast<int>(size)) < 0)
             return MakeError(ErrorCode::OutOfMemory, "no memory for a packet").InFile(target_);
         std::copy(data, data + size, packet_->data);
         packet_->stream_index = stream->index;
         packet_->pts = packet_->dts = pts;
         packet_->duration = duration;
         packet_->flags = key ? AV_PKT_FLAG_KEY : 0;
-        av_packet_rescale_ts(packet_.get(), unit, stream->time_base);
-        if (const int rc = av_interleaved_write_frame(context_.get(), packet_.get()); rc < 0)
+        av_.av_packet_rescale_ts(packet_, unit, stream->time_base);
+        if (const int rc = av_.av_interleaved_write_frame(context_, packet_); rc < 0)
             return Failed("cannot write a packet", rc);
         return {};
     }
 
     Status End() {
-        if (const int rc = av_write_trailer(context_.get()); rc < 0) return Failed("cannot finish", rc);
-        avio_flush(io_.get());
+        if (const int rc = av_.av_write_trailer(context_); rc < 0) return Failed("cannot finish", rc);
+        av_.avio_flush(io_);
         if (sink_.failure) return *sink_.failure;
         return {};
     }
 
-    AVFormatContext* context() { return context_.get(); }
-
 private:
+    // The output's own failure (no space, ...) when there was one, else libavformat's.
     Status Failed(const std::string& what, int rc) {
         if (sink_.failure) return *sink_.failure;
-        return AvError(what, rc, target_);
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_.av_strerror(rc, text, sizeof text);
+        return MakeError(ErrorCode::WriteFailed, what + ": " + text).InFile(target_);
     }
 
+    const AvLibrary& av_;
     std::string target_;
     Sink sink_;
-    // The context is freed before the I/O context it points at.
-    std::unique_ptr<AVIOContext, IoRelease> io_;
-    std::unique_ptr<AVFormatContext, ContextRelease> context_;
-    std::unique_ptr<AVPacket, PacketRelease> packet_;
+    AVFormatContext* context_ = nullptr;
+    AVIOContext* io_ = nullptr;
+    AVPacket* packet_ = nullptr;
 };
 
 Status WriteSound(Muxer& muxer, AVStream* stream, const Sound& sound, int64_t startPts) {
@@ -184,9 +173,11 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     if (container.empty())
         return MakeError(ErrorCode::Usage, "a movie's name ends in .mkv or .avi").InFile(target);
     if (film.frames.empty()) return MakeError(ErrorCode::BadData, "the film has no frames").InFile(target);
+    auto av = AvLibrary::Open();
+    if (!av) return std::move(av).error().InFile(target);
     auto out = OutputFile::Create(target);
     if (!out) return std::move(out).error();
-    Muxer muxer(target, *out);
+    Muxer muxer(*av, target, *out);
     if (auto opened = muxer.Open(container); !opened) return opened;
 
     const int64_t step = TickStep(film);
@@ -211,7 +202,7 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
         p->codec_type = AVMEDIA_TYPE_AUDIO;
         p->codec_id = AV_CODEC_ID_PCM_S16LE;
         p->sample_rate = sound->format.rate;
-        av_channel_layout_default(&p->ch_layout, sound->format.channels);
+        av->av_channel_layout_default(&p->ch_layout, sound->format.channels);
         p->bits_per_coded_sample = 16;
         p->block_align = 2 * sound->format.channels;
         p->bit_rate = int64_t{16} * sound->format.rate * sound->format.channels;
@@ -222,7 +213,7 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     const int64_t origin = film.frames.front().time;
     if (audio) {
         const int64_t firstTicks = sound->chunks.empty() ? 0 : sound->chunks.front().streamTime - origin;
-        const int64_t startPts = av_rescale_q(firstTicks, AVRational{184, 44100}, audio->time_base);
+        const int64_t startPts = av->av_rescale_q(firstTicks, AVRational{184, 44100}, audio->time_base);
         if (auto written = WriteSound(muxer, audio, *sound, std::max<int64_t>(startPts, 0)); !written) return written;
     }
     // A frame not later than the one before it follows it by one unit.
