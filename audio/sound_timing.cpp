@@ -22,12 +22,15 @@ const SoundChunkTime* ChunkHolding(const Sound& sound, StartsAfter startsAfter) 
 
 double ChunkSeconds(const SoundChunkTime& chunk) { return chunk.streamTime / kStreamTicksPerSecond; }
 
+// A moment reckoned from another tick count may miss a chunk's start by a rounding.
+constexpr double kSameMoment = 1e-6;
+
 }  // namespace
 
 int64_t SoundFrameAt(const Sound& sound, double seconds) {
     if (sound.format.rate <= 0) return 0;
     const SoundChunkTime* chunk =
-        ChunkHolding(sound, [seconds](const SoundChunkTime& c) { return ChunkSeconds(c) > seconds; });
+        ChunkHolding(sound, [seconds](const SoundChunkTime& c) { return ChunkSeconds(c) > seconds + kSameMoment; });
     const double from = chunk ? ChunkSeconds(*chunk) : 0.0;
     const double frame = (chunk ? static_cast<double>(chunk->firstFrame) : 0.0) + (seconds - from) * sound.format.rate;
     return std::clamp<int64_t>(std::llround(std::max(frame, 0.0)), 0, sound.Frames());

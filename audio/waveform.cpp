@@ -21,9 +21,9 @@ Result<Picture> DrawWaveform(const Sound& sound, int32_t width, int32_t height) 
     Picture picture = std::move(allocated).value();
     std::fill(picture.pixels(), picture.pixels() + picture.pixelCount(), kWaveformBackground);
 
-    // A sample's row inside its lane: the highest value on top.
+    // A sample's row inside its lane, rounded: the highest value on top, silence in the middle.
     const auto rowOf = [laneHeight](int32_t lane, int32_t sample) {
-        return lane * laneHeight + static_cast<int32_t>((32767 - sample) * int64_t{laneHeight - 1} / 65535);
+        return lane * laneHeight + static_cast<int32_t>(((32767 - sample) * int64_t{laneHeight - 1} + 32767) / 65535);
     };
     for (int32_t lane = 0; lane < channels; ++lane) {
         const int32_t silence = rowOf(lane, 0);
