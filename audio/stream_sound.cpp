@@ -22,6 +22,8 @@ constexpr uint32_t kNoneTag = MakeTag("NONE");
 // The sound header's sample description starts with a data format word at 36; the fields
 // read here follow it.
 constexpr uint32_t kHeaderBytes = 64;
+// Header chunks larger than this are refused rather than read.
+constexpr uint32_t kHeaderChunkLimit = 4096;
 constexpr uint32_t kSampleBitsAt = 40;
 // A sample chunk gives its byte count at 20; the samples follow.
 constexpr uint32_t kSampleCountAt = 20;
@@ -72,9 +74,8 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
         if (chunk->type != kSndsTag) continue;
         if (chunk->subtype == kShdrTag) {
-            auto body = walker.ReadBody(*chunk, 0, kHeaderBytes * 4);
-            if (!body) return std::move(body).error();
-            auto parsed = ParseHeader(*body, chunk->offset);
+            auto body = walker.ReadBody(*chunk, 0, kHeaderChunkLimit);
+            auto parsed = body ? ParseHeader(*body, chunk->offset) : Result<SoundFormat>(std::move(body).error());
             if (!format) {
                 if (!parsed) return std::move(parsed).error();
                 format = *parsed;
@@ -103,6 +104,10 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
         }
         if (formatChanged) continue;
         auto body = walker.ReadBody(*chunk, kSampleCountAt, kSampleChunkLimit);
+        if (!body && body.error().code == ErrorCode::TooLarge) {
+            sound.warnings.push_back(Warning("a sample chunk too large to be read is skipped", chunk->offset));
+            continue;
+        }
         if (!body) return std::move(body).error();
         if (body->size() < kSamplesAt - kSampleCountAt) {
             sound.warnings.push_back(Warning("a sample chunk too short for its byte count is skipped", chunk->offset));
