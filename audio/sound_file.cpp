@@ -22,13 +22,9 @@ Result<Sound> ReadSound(const std::string& path) {
         if (!sound) return std::move(sound).error().InFile(path);
         return sound;
     }
-    FileImage image;
-    switch (ReadFileImage(path, image)) {
-        case 0: break;
-        case 2: return MakeError(ErrorCode::TooLarge, "the sound file is too large").InFile(path);
-        default: return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    }
-    auto sound = ReadAiff(image.bytes.get(), static_cast<std::size_t>(image.size));
+    auto image = ReadFileImage(path);
+    if (!image) return std::move(image).error();
+    auto sound = ReadAiff(image->bytes.get(), static_cast<std::size_t>(image->size));
     if (!sound) return std::move(sound).error().InFile(path);
     return sound;
 }

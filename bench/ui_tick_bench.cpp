@@ -14,7 +14,6 @@
 #include "cinepak_clip.h"
 #include "fake_sound_output.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "support/temp_dir.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -57,9 +56,9 @@ public:
         window_.playbackTimer->stop();  // ticks come from the benchmark loop only
         window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
-        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !streamstate.isOpen)
+        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
-        streamstate.frameLimit = std::numeric_limits<int32_t>::max();
+        window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
         window_.noDelayCheck->setChecked(!realSpeed);
         window_.realSpeedAction->setChecked(realSpeed);
         window_.onPlay();
@@ -89,7 +88,8 @@ BENCHMARK(AdvancingTick)->Unit(benchmark::kMicrosecond);
 // The decoding alone, for comparison.
 void NextFrameOnly(benchmark::State& state) {
     PlayingWindow window(false);
-    for (auto _ : state) benchmark::DoNotOptimize(NextStreamFrame());
+    FilmStream& stream = *window.Window().openStream();
+    for (auto _ : state) benchmark::DoNotOptimize(stream.Next().ok());
 }
 BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
@@ -99,7 +99,7 @@ void WaitingTick(benchmark::State& state) {
     MainWindow& mainWindow = window.Window();
     mainWindow.noDelayCheck->setChecked(false);
     for (auto _ : state) {
-        streamstate.delay = 1000;
+        mainWindow.openStream()->playback().delay = 1000;
         mainWindow.onTick();
     }
 }
@@ -115,7 +115,7 @@ void AdvancingTickWithSound(benchmark::State& state) {
         device.position += kFrameSeconds;
         mainWindow.onTick();
         mainWindow.centralWidget()->repaint(8, 8, 320, 240);
-        if (!streamstate.isPlaying) {  // the film is over: the next run starts from its first frame
+        if (!window.Window().openStream()->playback().playing) {  // the film is over: the next run starts from its first frame
             state.PauseTiming();
             mainWindow.onPlay();
             state.ResumeTiming();

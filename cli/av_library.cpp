@@ -9,7 +9,9 @@ namespace tarnwick::cli {
 Result<AvLibrary> AvLibrary::Open() {
     const std::string name = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
     AvLibrary library;
-    library.handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: unloading its tree of dependencies gains nothing and would
+    // strand the memory their start-up code allocated.
+    library.handle_ = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library.handle_) {
         const char* why = ::dlerror();
         return MakeError(ErrorCode::Unsupported, "movies are not available: " + std::string(why ? why : name));

@@ -5,7 +5,10 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "core/picture.h"
+#include "stream/film_stream.h"
 #include "ui/bitmap.h"
 
 class QAction;
@@ -69,6 +72,11 @@ public:
     void onFileSelected();
     // 0 when `path` loaded and is shown, 1 when nothing loaded.
     int showResourceFile(const QString& path);
+    // What the window shows: the loaded picture, or the open stream's current frame;
+    // nothing after a failed load.
+    const Picture* shownPicture() const;
+    // The stream the last load opened, if it was one.
+    FilmStream* openStream() { return stream_ ? &*stream_ : nullptr; }
 
     // BMP export.
     void onSave();
@@ -111,6 +119,9 @@ private:
     void endRun();
 
     PlaybackArea* playbackArea_;
+    // What the last load gave: a picture, or an open stream that holds its own.
+    Picture picture_;
+    std::optional<FilmStream> stream_;
     std::unique_ptr<RealSpeedPlayer> player_;
     // Whether this run has drawn a frame since "->".
     bool framePlayed_ = false;

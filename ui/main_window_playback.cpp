@@ -2,10 +2,9 @@
 
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
@@ -16,10 +15,10 @@ namespace tarnwick {
 namespace {
 
 // The current frame into `target`, sized to it first, with the top byte of every word cleared.
-void CopyFrame(Bitmap& target) {
-    target.SetSize(picdata.width, picdata.height);
+void CopyFrame(const Picture& frame, Bitmap& target) {
+    target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
-        const uint32_t* source = &picdata.pixels[static_cast<std::size_t>(y) * picdata.width];
+        const uint32_t* source = frame.row(y);
         uint32_t* row = target.ScanLine(y);
         for (int32_t x = 0; x < target.Width(); ++x) row[x] = source[x] & 0x00FFFFFFu;
     }
@@ -34,67 +33,71 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 }  // namespace
 
 void MainWindow::onStep() {
-    if (NextStreamFrame() != 0) return;
+    if (!stream_ || !stream_->Next()) return;
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(picturePanel->Picture());
+    CopyFrame(stream_->picture(), picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
+// Without an open stream only a sound plays; the next stream starts stopped anyway.
 void MainWindow::onPlay() {
     framePlayed_ = false;
-    if (!streamstate.isOpen)
+    if (!stream_) {
         player_->PlaySound();
-    else if (realSpeedAction->isChecked() && !noDelayCheck->isChecked())
-        player_->StartFilm();  // a film whose frames have no times found keeps the frames' own pace
-    streamstate.isPlaying = true;
+        return;
+    }
+    if (realSpeedAction->isChecked() && !noDelayCheck->isChecked())
+        player_->StartFilm(*stream_);  // a film whose frames have no times found keeps the frames' own pace
+    stream_->playback().playing = true;
 }
 
 void MainWindow::onStop() {
-    streamstate.isPlaying = false;
+    if (stream_) stream_->playback().playing = false;
     player_->Stop();
     keepPlayedFrame();
 }
 
 void MainWindow::onTick() {
-    if (!streamstate.isPlaying || !streamstate.isOpen) {
+    if (!stream_ || !stream_->playback().playing) {
         picturePanel->setVisible(true);
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
+    FilmPlayback& playback = stream_->playback();
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
     if (player_->FilmRunning() && noDelayCheck->isChecked()) player_->Stop();
     if (player_->FilmRunning()) {
-        if (!player_->Tick([this] {
-                ++streamstate.framesPlayed;
+        if (!player_->Tick(*stream_, [this, &playback] {
+                ++playback.framesPlayed;
                 showPlayedFrame();
             }))
             endRun();
         return;
     }
     if (noDelayCheck->isChecked())
-        streamstate.delay = 0;
+        playback.delay = 0;
     else
-        --streamstate.delay;
-    if (streamstate.delay > 0) return;
-    if (streamstate.framesPlayed == streamstate.frameLimit) {
+        --playback.delay;
+    if (playback.delay > 0) return;
+    if (playback.framesPlayed == playback.frameLimit) {
         endRun();
         return;
     }
-    ++streamstate.framesPlayed;
-    NextStreamFrame();  // at the end of the stream it wraps; the unchanged frame is shown again
+    ++playback.framesPlayed;
+    (void)stream_->Next();  // at the end of the stream it wraps; the unchanged frame is shown again
     showPlayedFrame();
 }
 
 void MainWindow::endRun() {
-    streamstate.isPlaying = false;
-    streamstate.framesPlayed = 0;
+    stream_->playback().playing = false;
+    stream_->playback().framesPlayed = 0;
     keepPlayedFrame();
 }
 
 void MainWindow::showPlayedFrame() {
-    CopyFrame(offscreenBitmap);
+    CopyFrame(stream_->picture(), offscreenBitmap);
     playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
     framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;

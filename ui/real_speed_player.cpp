@@ -4,7 +4,6 @@
 
 #include "audio/sound_file.h"
 #include "audio/sound_timing.h"
-#include "stream/stream_reader.h"
 #include "ui/real_speed_clock.h"
 
 namespace tarnwick {
@@ -38,9 +37,8 @@ void RealSpeedPlayer::PlaySound() {
     if (sound_ && !output_->Start(*sound_, 0)) SaySoundDeviceMissing();
 }
 
-bool RealSpeedPlayer::StartFilm() {
+bool RealSpeedPlayer::StartFilm(const FilmStream& stream) {
     Stop();
-    if (!streamstate.isOpen) return false;
     if (!film_) {
         auto index = IndexFilm(path_);
         if (!index || index->frames.empty()) return false;
@@ -59,21 +57,21 @@ bool RealSpeedPlayer::StartFilm() {
 
     // The frame shown stays for its own time first; after the last one the walk wraps, so
     // the run starts over from the first.
-    shown_ = ShownFrame();
+    shown_ = ShownFrame(stream);
     if (shown_ >= schedule_.Frames() - 1) shown_ = -1;
     clock_ = StartSound(schedule_.FrameSeconds(std::max(shown_, 0)));
     return true;
 }
 
-bool RealSpeedPlayer::Tick(const std::function<void()>& decoded) {
+bool RealSpeedPlayer::Tick(FilmStream& stream, const std::function<void()>& decoded) {
     if (!clock_) return false;
     const double now = clock_->Seconds();
     const int32_t due = std::min(schedule_.DueFrame(now), schedule_.Frames() - 1);
     // Frames that came due together are all decoded, since each builds on the one before;
     // the bound keeps a walk that does not move from holding the tick.
     for (int32_t calls = due - shown_ + 2; shown_ < due && calls > 0; --calls) {
-        NextStreamFrame();
-        const int32_t nowShown = ShownFrame();
+        (void)stream.Next();  // a frame that fails keeps the one before; the walk moves on all the same
+        const int32_t nowShown = ShownFrame(stream);
         const bool moved = nowShown != shown_ && nowShown >= 0;
         shown_ = nowShown;
         if (moved) decoded();
@@ -88,9 +86,9 @@ void RealSpeedPlayer::Stop() {
     clock_.reset();
 }
 
-int32_t RealSpeedPlayer::ShownFrame() const {
-    if (!film_ || !streamstate.isOpen) return -1;
-    const int64_t dataAt = int64_t{streamstate.offset} + kFilmFrameDataAt;
+int32_t RealSpeedPlayer::ShownFrame(const FilmStream& stream) const {
+    if (!film_) return -1;
+    const int64_t dataAt = stream.offset() + kFilmFrameDataAt;
     const auto after = std::upper_bound(film_->frames.begin(), film_->frames.end(), dataAt,
                                         [](int64_t at, const FilmFrame& frame) { return at < frame.dataOffset; });
     return static_cast<int32_t>(after - film_->frames.begin()) - 1;

@@ -11,6 +11,7 @@
 
 #include "audio/sound.h"
 #include "stream/film_index.h"
+#include "stream/film_stream.h"
 #include "stream/frame_schedule.h"
 #include "ui/sound_output.h"
 
@@ -35,20 +36,20 @@ public:
 
     // Plays the loaded sound from its start.
     void PlaySound();
-    // Starts a run over the open stream's film from the frame after the one shown to its end.
-    // False when its frames cannot be found by their times; nothing plays then.
-    bool StartFilm();
+    // Starts a run over `stream` (the loaded file's) from the frame after the one shown to
+    // its end. False when its frames cannot be found by their times; nothing plays then.
+    bool StartFilm(const FilmStream& stream);
     bool FilmRunning() const { return clock_ != nullptr; }
     // Decodes every frame that has come due since the last call, calling `decoded` after
     // each. False once the run is over.
-    bool Tick(const std::function<void()>& decoded);
+    bool Tick(FilmStream& stream, const std::function<void()>& decoded);
     // Ends a run and silences the sound.
     void Stop();
 
 private:
     // The frame the open stream's walk stands on: the last one at or before its position,
     // -1 before the first.
-    int32_t ShownFrame() const;
+    int32_t ShownFrame(const FilmStream& stream) const;
     // Starts the sound at `seconds` of its stream's time; the clock that follows it.
     std::unique_ptr<PlaybackClock> StartSound(double seconds);
     void SaySoundDeviceMissing();

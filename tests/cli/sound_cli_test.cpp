@@ -143,13 +143,11 @@ void ExpectFramesDecodeAsOurs(const TempDir& dir, const std::string& movie, cons
     const std::vector<Bytes> frames = testing::FilmFrames(stream);
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     ASSERT_EQ(decoded->size(), frames.size() * pixels * 3);
-    testing::CvidContext context;
+    CinepakDecoder decoder;
     std::vector<uint32_t> picture(pixels, 0);
     int mismatched = 0;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        ASSERT_EQ(CvidDecodeFrame(context.get(), frames[f].data(), static_cast<int32_t>(frames[f].size()),
-                                  picture.data(), width, height),
-                  0);
+        ASSERT_TRUE(decoder.DecodeFrame(frames[f].data(), frames[f].size(), picture.data(), width, height).ok());
         for (std::size_t i = 0; i < pixels; ++i) {
             const uint8_t* want = decoded->data() + (f * pixels + i) * 3;
             const int red = picture[i] >> 16 & 0xFF, green = picture[i] >> 8 & 0xFF, blue = picture[i] & 0xFF;

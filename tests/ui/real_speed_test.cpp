@@ -11,7 +11,6 @@
 #include "core/bmp.h"
 #include "fake_sound_output.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
@@ -59,7 +58,7 @@ protected:
         StartWindow();
         window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
         Select("film");
-        ASSERT_TRUE(streamstate.isOpen);
+        ASSERT_TRUE(window_->openStream());
         window_->realSpeedAction->setChecked(true);
     }
     void Start(const QString& name) {
@@ -67,6 +66,7 @@ protected:
         window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
         Select(name);
     }
+    FilmPlayback& Playback() { return window_->openStream()->playback(); }
     int LogCount(const QString& line) { return window_->logView->Text().count(line); }
 
     std::shared_ptr<FakeSoundDevice> device_ = std::make_shared<FakeSoundDevice>();
@@ -96,16 +96,16 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
     for (const auto& step : steps) {
         device_->position = step.position;
         window_->onTick();
-        EXPECT_EQ(streamstate.framesPlayed, step.framesPlayed) << step.position;
+        EXPECT_EQ(Playback().framesPlayed, step.framesPlayed) << step.position;
         if (step.shown >= 0) {
             EXPECT_EQ(Words(offscreenBitmap), Grey(step.shown)) << step.position;
         }
-        EXPECT_TRUE(streamstate.isPlaying);
+        EXPECT_TRUE(Playback().playing);
     }
     // At the end of the last frame the run is over, and the panel keeps that frame.
     device_->position = 32 * kTick + 1e-4;
     window_->onTick();
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), Grey(3));
     EXPECT_TRUE(errors_.isEmpty());
@@ -121,7 +121,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     EXPECT_EQ(Words(offscreenBitmap), Grey(2));
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
     EXPECT_EQ(PanelWords(), Grey(2));
 
     // After the last frame a new run starts over from the first, as the frame walk wraps.
@@ -139,7 +139,7 @@ TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce
         QElapsedTimer elapsed;
         elapsed.start();
         window_->playButton->click();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !streamstate.isPlaying; }, 5000));  // the window's own timer
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Playback().playing; }, 5000));  // the window's own timer
         // From frame 0's time to the end of frame 3: 32 ticks, 0.13 s.
         EXPECT_GE(elapsed.elapsed(), 32 * kTick * 1000 - 5);
         EXPECT_EQ(PanelWords(), Grey(3));
@@ -202,7 +202,7 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
         SCOPED_TRACE(name);
         Select(name);
         EXPECT_EQ(PanelWords(), FullScaleWaveform(channels));
-        EXPECT_FALSE(streamstate.isOpen);
+        EXPECT_FALSE(window_->openStream());
         for (const bool realSpeed : {false, true}) {
             window_->realSpeedAction->setChecked(realSpeed);
             const int starts = device_->starts;
