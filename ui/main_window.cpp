@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/device_sound_output.h"
 #include "ui/drive_selector.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -17,7 +18,6 @@
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
-#include "ui/device_sound_output.h"
 #include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
 
