@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -6,6 +7,7 @@
 #include "cli/picture_file.h"
 #include "core/picdata.h"
 #include "formats/cel_decoder.h"
+#include "load/frame_sequence.h"
 #include "stream/stream_reader.h"
 
 namespace tarnwick::cli {
@@ -13,9 +15,11 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: tarnwick-cli frames [-o DIR] [-f FORMAT] FILE\n"
-    "Write every frame of the 3DO stream FILE once, in file order from the first to\n"
-    "the last, as 32-bit BMP files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside\n"
-    "FILE or in DIR; existing files are replaced. A pause at a stream header and the\n"
+    "Write every frame of FILE (a 3DO film stream, ANIM file, streamed cel animation\n"
+    "or slide show) once, in file order from the first to the last, as 32-bit BMP\n"
+    "files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside FILE or in DIR; existing\n"
+    "files are replaced. A streamed animation of several channels gives\n"
+    "FILE_<channel>_fr_0.bmp, ... for each. A pause at a stream header and the\n"
     "return to the start after the last frame are not frames.\n"
     "\n"
     "  -o, --output=DIR     write the files into DIR\n"
@@ -63,6 +67,36 @@ bool WriteFrames(const std::string& path, const std::string& base, PictureFormat
     return complete;
 }
 
+// Every frame of every sequence once; false when some frame could not be decoded or written.
+bool WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences, const std::string& base,
+                         PictureFormat format, int& written) {
+    bool complete = true;
+    for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
+        const std::string prefix = sequences.size() > 1 ? base + "_" + sequence->Label() : base;
+        for (std::size_t k = 0; k < sequence->FrameCount(); ++k) {
+            Result<Frame> frame = sequence->Next();
+            if (!frame) {
+                std::cerr << frame.error().Message() << '\n';
+                complete = false;
+                continue;
+            }
+            const Picture& p = frame->picture;
+            picdata.width = p.width();
+            picdata.height = p.height();
+            picdata.pixels.reset(new uint32_t[static_cast<std::size_t>(p.pixelCount())]);
+            std::copy_n(p.pixels(), p.pixelCount(), picdata.pixels.get());
+            const std::string name = prefix + "_fr_" + std::to_string(k) + PictureExtension(format);
+            if (!WritePicture(format, name, false)) {
+                std::cerr << name << ": cannot be written\n";
+                complete = false;
+                continue;
+            }
+            ++written;
+        }
+    }
+    return complete;
+}
+
 }  // namespace
 
 int RunFrames(const std::vector<std::string>& args) {
@@ -80,15 +114,19 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::optional<PictureFormat> format = ParsePictureFormat(OptionValue(parsed, 'f').value_or("bmp"));
     if (!format) return UsageError("frames", "the format must be bmp or png");
 
-    FreeCel();
-    if (OpenStream(path) != 0) {
-        std::cerr << path << ": not a stream\n";
-        return 1;
-    }
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
-    const bool complete = WriteFrames(path, base, *format, written);
+    bool complete = true;
+    FreeCel();
+    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
+        complete = WriteSequenceFrames(*sequences, base, *format, written);
+    } else if (OpenStream(path) == 0) {
+        complete = WriteFrames(path, base, *format, written);
+    } else {
+        std::cerr << path << ": has no frames\n";
+        return 1;
+    }
     CloseStream();
     FreeCel();
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";

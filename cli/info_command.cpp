@@ -9,6 +9,7 @@
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "load/frame_sequence.h"
 #include "stream/stream_reader.h"
 
 namespace tarnwick::cli {
@@ -73,9 +74,18 @@ std::optional<std::string> DescribeBig(const std::string& path) {
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
 }
 
+// An animation with several channels is told by its first channel and the channel count.
+std::optional<std::string> DescribeFrames(const std::string& path) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    if (!sequences) return std::nullopt;
+    std::string text = sequences->front()->Describe();
+    if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
+    return text;
+}
+
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
-const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream};
+const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream};
 
 }  // namespace
 

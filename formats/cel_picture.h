@@ -1,0 +1,15 @@
+#pragma once
+// A CEL or IMAG file held in memory, decoded into a Picture of its own: the frames of
+// animations and slide shows are such files.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/picture.h"
+
+namespace tarnwick {
+
+Result<Picture> DecodeCelBytes(const std::vector<uint8_t>& cel);
+Result<Picture> DecodeImagBytes(const std::vector<uint8_t>& imag);
+
+}  // namespace tarnwick

@@ -1,0 +1,72 @@
+#pragma once
+// Colour tables of the display: the VDL chunk an IMAG file may carry after its pixels, and
+// the fixed table the console's 24-bit slide show loads. A 16-bit frame-buffer value does
+// not name a colour by itself: each of its three 5-bit parts picks an 8-bit level from
+// the table of its colour.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tarnwick {
+
+// The 33 registers of one colour table set: 0-31 by 5-bit part, 32 the background.
+struct ColourTable {
+    uint8_t red[33] = {};
+    uint8_t green[33] = {};
+    uint8_t blue[33] = {};
+    bool fixedForTopBit = false;  // values with bit 15 set take the linear table instead
+
+    // The linear table the display starts with: level = part scaled to 8 bits.
+    static ColourTable Linear();
+};
+
+// The table in force on every line of a picture.
+struct VdlTables {
+    std::vector<ColourTable> tables;
+    std::vector<uint32_t> tableOfLine;  // one index into `tables` per picture line
+    const ColourTable& ForLine(int32_t y) const { return tables[tableOfLine[static_cast<std::size_t>(y)]]; }
+};
+
+// A VDL chunk's body (after tag and size) for a picture of `lines` lines. Each entry's
+// colour words change the registers from the previous entry on; an entry holds for its
+// line count, the last one to the bottom.
+Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines);
+
+// A 16-bit frame-buffer value through a table, as a picture word with red in bits 0-7.
+// Value 0 (all three parts 0) shows the background register.
+inline uint32_t VdlColour(const ColourTable& table, uint16_t v) {
+    const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
+    if ((v & 0x7FFF) == 0) return table.red[32] | uint32_t{table.green[32]} << 8 | uint32_t{table.blue[32]} << 16;
+    if (table.fixedForTopBit && (v & 0x8000)) {
+        const auto level = [](uint32_t part) { return part << 3 | part >> 2; };
+        return level(r) | level(g) << 8 | level(b) << 16;
+    }
+    return table.red[r] | uint32_t{table.green[g]} << 8 | uint32_t{table.blue[b]} << 16;
+}
+
+// The 24-bit slide show's table, the same for red, green and blue: the low half of the
+// parts counts up in steps of 2 (0-7 from 0, 8-15 from 241), the high half down from 240
+// in steps of 16. A word's two values are looked up and averaged, one carrying the coarse
+// level of a colour and the other the fine one.
+constexpr std::array<uint8_t, 32> SlideShowLevels() {
+    std::array<uint8_t, 32> levels{};
+    for (uint32_t j = 0; j < 32; ++j)
+        levels[j] = static_cast<uint8_t>(j < 8 ? 2 * j : j < 16 ? 2 * j + 225 : (31 - j) * 16);
+    return levels;
+}
+inline constexpr std::array<uint8_t, 32> kSlideShowLevels = SlideShowLevels();
+
+// A word of a 32-bit-per-pixel IMAG as a picture word with red in bits 0-7.
+inline uint32_t Deep24Colour(uint32_t word) {
+    const uint32_t hi = word >> 16, lo = word & 0xFFFF;
+    const auto mean = [&](int shift) {
+        return (uint32_t{kSlideShowLevels[hi >> shift & 31]} + kSlideShowLevels[lo >> shift & 31]) >> 1;
+    };
+    return mean(10) | mean(5) << 8 | mean(0) << 16;
+}
+
+}  // namespace tarnwick
