@@ -124,7 +124,7 @@ int RunFrames(const std::vector<std::string>& args) {
     } else if (OpenStream(path) == 0) {
         complete = WriteFrames(path, base, *format, written);
     } else {
-        std::cerr << path << ": has no frames\n";
+        std::cerr << path << ": not a stream\n";
         return 1;
     }
     CloseStream();

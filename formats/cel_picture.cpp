@@ -26,7 +26,7 @@ Result<Picture> TakePicdata() {
 
 }  // namespace
 
-Result<Picture> DecodeCelBytes(const std::vector<uint8_t>& cel) {
+Result<Picture> PictureOfCel(const std::vector<uint8_t>& cel) {
     Result<FileImage> image = Image(cel);
     if (!image) return std::move(image).error();
     FreeCel();
@@ -39,7 +39,7 @@ Result<Picture> DecodeCelBytes(const std::vector<uint8_t>& cel) {
     return TakePicdata();
 }
 
-Result<Picture> DecodeImagBytes(const std::vector<uint8_t>& imag) {
+Result<Picture> PictureOfImag(const std::vector<uint8_t>& imag) {
     Result<FileImage> image = Image(imag);
     if (!image) return std::move(image).error();
     if (const int result = LoadImagImage(*image); result != 0)

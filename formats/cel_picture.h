@@ -9,7 +9,7 @@
 
 namespace tarnwick {
 
-Result<Picture> DecodeCelBytes(const std::vector<uint8_t>& cel);
-Result<Picture> DecodeImagBytes(const std::vector<uint8_t>& imag);
+Result<Picture> PictureOfCel(const std::vector<uint8_t>& cel);
+Result<Picture> PictureOfImag(const std::vector<uint8_t>& imag);
 
 }  // namespace tarnwick

@@ -1,14 +1,20 @@
 #include "formats/imag.h"
 
+#include <optional>
+
 #include "core/bytes.h"
 #include "core/picdata.h"
 #include "formats/pixel_loops.h"
+#include "formats/vdl.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr uint32_t kImagTag = MakeTag("IMAG");
 constexpr uint32_t kPdatTag = MakeTag("PDAT");
+constexpr uint32_t kVdlTag = MakeTag("VDL ");
+constexpr int64_t kImagDepthAt = 20;  // bits per pixel, one byte
+constexpr uint8_t kDeepColourDepth = 32;
 constexpr uint32_t kBannerTag = MakeTag("\x01" "APP");
 constexpr uint32_t kScreenTag = MakeTag("SCRN");
 constexpr int64_t kBannerPixelsAt = 24;
@@ -42,6 +48,42 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
     }
 }
 
+// The same bands through the colour tables of each line.
+void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables) {
+    const int32_t width = picdata.width, height = picdata.height;
+    for (int32_t y = 0; y < height; ++y) {
+        const ColourTable& table = tables.ForLine(y);
+        const int64_t at = pixelsAt + (y / 2) * 4 * int64_t{width} + (y & 1) * 2;
+        uint32_t* row = picdata.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int32_t x = 0; x < width; ++x) row[x] = VdlColour(table, ColorAt(image, at + 4 * int64_t{x}));
+    }
+}
+
+// One 32-bit word per pixel, rows one after the other.
+void DecodeDeepColour(const FileImage& image, int64_t pixelsAt) {
+    const uint8_t* words = image.bytes.get() + pixelsAt;
+    const int64_t count = int64_t{picdata.width} * picdata.height;
+    uint32_t* out = picdata.pixels.get();
+    for (int64_t i = 0; i < count; ++i) out[i] = Deep24Colour(static_cast<uint32_t>(ReadBE32(words + 4 * i)));
+}
+
+// The "VDL " chunk among the file's chunks, walked from the start; nothing when absent or
+// when the walk meets a chunk that does not fit.
+std::optional<VdlTables> FindColourTables(const FileImage& image, int32_t lines) {
+    const uint8_t* b = image.bytes.get();
+    for (int64_t at = 0; at <= image.size - 8;) {
+        const int64_t size = static_cast<uint32_t>(ReadBE32(b + at + 4));
+        if (size < 8 || size > image.size - at) return std::nullopt;
+        if (LoadWord(b, static_cast<std::size_t>(at)) == kVdlTag) {
+            Result<VdlTables> tables = ParseVdl(b + at + 8, static_cast<std::size_t>(size - 8), lines);
+            if (!tables) return std::nullopt;
+            return std::move(tables).value();
+        }
+        at += (size + 3) / 4 * 4;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool IsBannerScreen(const FileImage& image) {
@@ -59,7 +101,9 @@ int LoadImagImage(const FileImage& image) {
     if (!b) return 3;
     int64_t pixelsAt = 0;
     int64_t bytesForPixels = 0;  // what the length test counts
-    if (IsBannerScreen(image)) {
+    bool deepColour = false;     // 32 bits per pixel
+    const bool isImag = !IsBannerScreen(image);
+    if (!isImag) {
         picdata.height = ReadBE16(b + 12);
         picdata.width = ReadBE16(b + 14);
         pixelsAt = kBannerPixelsAt;
@@ -72,13 +116,22 @@ int LoadImagImage(const FileImage& image) {
         pixelsAt = 4 * int64_t{k} + 8;
         // Counted from the tag: the pixels may run up to 8 bytes into the slack.
         bytesForPixels = image.size - 4 * int64_t{k};
+        deepColour = b[kImagDepthAt] == kDeepColourDepth;
     } else {
         return 3;
     }
     const int64_t count = int64_t{picdata.width} * picdata.height;
-    if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit || bytesForPixels < 2 * count) return 4;
+    if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit ||
+        bytesForPixels < (deepColour ? 4 : 2) * count)
+        return 4;
     if (!AllocatePicturePixels()) return 4;
-    WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, pixelsAt); });
+    if (deepColour) {
+        DecodeDeepColour(image, pixelsAt);
+    } else if (const std::optional<VdlTables> tables = isImag ? FindColourTables(image, picdata.height) : std::nullopt) {
+        DecodeBandsThroughTables(image, pixelsAt, *tables);
+    } else {
+        WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, pixelsAt); });
+    }
     return 0;
 }
 

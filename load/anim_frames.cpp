@@ -66,7 +66,7 @@ public:
 
 protected:
     Result<Frame> Decode(std::size_t k) override {
-        Result<Picture> picture = DecodeCelBytes(AnimFrameCel(image_.bytes.get(), image_.size, anim_.frames[k]));
+        Result<Picture> picture = PictureOfCel(AnimFrameCel(image_.bytes.get(), image_.size, anim_.frames[k]));
         if (!picture) return std::move(picture).error();
         const int32_t ms = anim_.frameSixtieths > 0 ? static_cast<int32_t>(std::lround(anim_.frameSixtieths * 1000.0 / 60))
                                                     : kDefaultFrameMilliseconds;
@@ -108,7 +108,7 @@ protected:
         const SanmFrame& f = channel_.frames[k];
         Result<std::vector<uint8_t>> cel = SanmFrameCel(*file_, *stream_, f);
         if (!cel) return std::move(cel).error();
-        Result<Picture> picture = DecodeCelBytes(*cel);
+        Result<Picture> picture = PictureOfCel(*cel);
         if (!picture) return std::move(picture).error().AtOffset(f.celAt);
         return Frame{std::move(picture).value(), StreamTicksToMilliseconds(f.duration)};
     }
@@ -138,7 +138,7 @@ public:
 
 protected:
     Result<Frame> Decode(std::size_t k) override {
-        Result<Picture> picture = DecodeImagBytes(slides_[k].data);
+        Result<Picture> picture = PictureOfImag(slides_[k].data);
         if (!picture) return std::move(picture).error();
         // A slide stays until the stream time of the next one.
         const uint32_t ticks =
