@@ -126,7 +126,8 @@ HeaderPlace FindHeader(File& file, int64_t fileSize, uint8_t (&header)[kHeaderBy
     const int64_t got = file.ReadAt(0, lead, sizeof lead);
     if (got < 4) return {2, 0, 0, 0};
     const uint32_t tag = LoadWord(lead, 0);
-    if (tag == kFilmTag) return {0, 0, 0, 0};
+    // An "EZFL" chunk counts as a film chunk here as everywhere else in a stream.
+    if (IsFilmTag(tag)) return {0, 0, 0, 0};
     if (tag == kFhdrTag) {
         // The chunk at offset 28 follows the bare header; the frame walk starts after it.
         file.ReadAt(0, header, sizeof header);
