@@ -1,6 +1,6 @@
 // Browsing drives, folders and files, and showing the selected file's picture.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <QPushButton>
 
@@ -9,48 +9,48 @@
 #include "core/loader.h"
 #include "core/picdata.h"
 #include "stream/stream_reader.h"
-#include "ui/directory_list_box.h"
-#include "ui/drive_combo_box.h"
-#include "ui/file_list_box.h"
+#include "ui/drive_selector.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
 #include "ui/picture_panel.h"
 
 namespace tarnwick {
 
-void TForm1::DriveComboBox1Change(QObject*) {
-    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
-    DirectoryListBox1->Update();
-    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
-    FileListBox1->Update();
+void MainWindow::onDriveChanged() {
+    folderList->SetDrive(driveSelector->Drive());
+    folderList->Update();
+    fileList->SetDirectory(folderList->Directory());
+    fileList->Update();
 }
 
-void TForm1::DirectoryListBox1Change(QObject*) {
-    FileListBox1->SetDirectory(DirectoryListBox1->Directory());
-    FileListBox1->Update();
+void MainWindow::onFolderChanged() {
+    fileList->SetDirectory(folderList->Directory());
+    fileList->Update();
 }
 
-void TForm1::FileListBox1Change(QObject*) {
+void MainWindow::onFileSelected() {
     frameFileCounter = 0;
-    const QString fileName = FileListBox1->FileName();
-    SetCaption(captionText + fileName);
-    Image1->Picture().SetSize(0, 0);
-    Image1->update();
+    const QString fileName = fileList->FileName();
+    setCaption(captionText + fileName);
+    picturePanel->Picture().SetSize(0, 0);
+    picturePanel->update();
     if (fileName.isEmpty()) return;
     ResetBig();
     OpenBig(fileName.toStdString());
-    Button4->setEnabled(hackstr.isArchive != 0);
-    ShowResourceFile(fileName);
+    extractButton->setEnabled(hackstr.isArchive != 0);
+    showResourceFile(fileName);
 }
 
-int TForm1::ShowResourceFile(const QString& path) {
+int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
     if (LoadResourceFile(path.toStdString()) != 0) return 1;
-    Bitmap& picture = Image1->Picture();
+    Bitmap& picture = picturePanel->Picture();
     picture.SetSize(picdata.width, picdata.height);
     offscreenBitmap.SetSize(picdata.width, picdata.height);
     for (int32_t y = 0; y < picdata.height; ++y)
         PictureRowToBitmap(&picdata.pixels[static_cast<std::size_t>(y) * picdata.width], picture.ScanLine(y),
                            picdata.width, streamstate.isOpen);
-    Image1->update();
+    picturePanel->update();
     pictureShown_ = true;
     return 0;
 }

@@ -1,13 +1,13 @@
 // Saving shown pictures as BMP files.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 
 #include "core/picdata.h"
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
 #include "ui/folders.h"
-#include "ui/log_memo.h"
+#include "ui/log_view.h"
 #include "ui/picture_panel.h"
 
 namespace tarnwick {
@@ -25,23 +25,23 @@ public:
 
 }  // namespace
 
-void TForm1::Save1Click(QObject*) {
-    const QString fileName = FileListBox1->FileName();
+void MainWindow::onSave() {
+    const QString fileName = fileList->FileName();
     if (fileName.isEmpty() || !pictureShown_) return;
-    Bitmap& picture = Image1->Picture();
+    Bitmap& picture = picturePanel->Picture();
     picture.SetSize(picdata.width, picdata.height);
     picture.SaveToFile((fileName + ".bmp").toStdString());
-    Memo1->AppendLine(QStringLiteral("Cel saved as BMP."));
+    logView->AppendLine(QStringLiteral("Cel saved as BMP."));
 }
 
-void TForm1::ConvertCurrentDir1Click(QObject*) {
+void MainWindow::onConvertFolder() {
     const BusyCursor busy;
-    for (int i = 0; i < FileListBox1->count(); ++i) {
-        const QString name = FileListBox1->ItemName(i);
-        const QString path = JoinPath(FileListBox1->Directory(), name);
-        if (ShowResourceFile(path) != 0) continue;
-        Image1->Picture().SaveToFile((path + ".bmp").toStdString());
-        Memo1->AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
+    for (int i = 0; i < fileList->count(); ++i) {
+        const QString name = fileList->ItemName(i);
+        const QString path = JoinPath(fileList->Directory(), name);
+        if (showResourceFile(path) != 0) continue;
+        picturePanel->Picture().SaveToFile((path + ".bmp").toStdString());
+        logView->AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
     }
 }
 

@@ -1,14 +1,14 @@
 // Stepping through and playing the frames of an open stream.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 
 #include "core/picdata.h"
 #include "stream/stream_reader.h"
-#include "ui/file_list_box.h"
-#include "ui/form_canvas.h"
+#include "ui/file_list.h"
 #include "ui/picture_panel.h"
+#include "ui/playback_area.h"
 
 namespace tarnwick {
 
@@ -32,24 +32,25 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 
 }  // namespace
 
-void TForm1::Button1Click(QObject*) {
+void MainWindow::onStep() {
     if (NextStreamFrame() != 0) return;
-    CopyFrame(Image1->Picture());
-    Image1->update();
-    if (Frame2BMP->isChecked()) SaveFrame(Image1->Picture(), FileListBox1->FileName(), "_fr_");
+    CopyFrame(picturePanel->Picture());
+    picturePanel->update();
+    if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
-void TForm1::Button2Click(QObject*) { streamstate.isPlaying = true; }
+void MainWindow::onPlay() { streamstate.isPlaying = true; }
 
-void TForm1::Button3Click(QObject*) { streamstate.isPlaying = false; }
+void MainWindow::onStop() { streamstate.isPlaying = false; }
 
-void TForm1::Timer1Timer(QObject*) {
+void MainWindow::onTick() {
     if (!streamstate.isPlaying || !streamstate.isOpen) {
-        Image1->setVisible(true);
+        picturePanel->setVisible(true);
         return;
     }
-    Image1->setVisible(false);
-    if (NoDelay->isChecked())
+    // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
+    picturePanel->setVisible(false);
+    if (noDelayCheck->isChecked())
         streamstate.delay = 0;
     else
         --streamstate.delay;
@@ -62,13 +63,13 @@ void TForm1::Timer1Timer(QObject*) {
     ++streamstate.framesPlayed;
     NextStreamFrame();  // at the end of the stream it wraps; the unchanged frame is shown again
     CopyFrame(offscreenBitmap);
-    canvas_->DrawFrame(offscreenBitmap, Image1->x(), Image1->y());
-    if (!Frame2BMP->isChecked()) return;
-    Bitmap& panel = Image1->Picture();
+    playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
+    if (!framesToBmpCheck->isChecked()) return;
+    Bitmap& panel = picturePanel->Picture();
     if (panel.Empty()) panel.SetSize(offscreenBitmap.Width(), offscreenBitmap.Height());
     offscreenBitmap.Draw(panel, 0, 0);
-    Image1->update();
-    SaveFrame(panel, FileListBox1->FileName(), "fr");
+    picturePanel->update();
+    SaveFrame(panel, fileList->FileName(), "fr");
 }
 
 }  // namespace tarnwick

@@ -1,19 +1,19 @@
 // Extracting the selected archive's entries.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <stdexcept>
 
 #include "archive/big_extract.h"
-#include "ui/directory_list_box.h"
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
 
 namespace tarnwick {
 
-void TForm1::Button4Click(QObject*) {
-    const ExtractReport report = ExtractBig(FileListBox1->FileName().toStdString(), hackstr);
+void MainWindow::onExtract() {
+    const ExtractReport report = ExtractBig(fileList->FileName().toStdString(), hackstr);
     // The new folder shows in the folder list.
-    DirectoryListBox1->Update();
+    folderList->Update();
     if (report.failedEntries.empty()) return;
     std::string names;
     for (const std::string& name : report.failedEntries) names += (names.empty() ? "" : ", ") + name;
