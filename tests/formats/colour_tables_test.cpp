@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/bytes.h"
 #include "core/file_image.h"
 #include "core/picdata.h"
 #include "formats/cel_builder.h"
 #include "formats/imag.h"
 #include "formats/vdl.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -174,6 +178,44 @@ TEST(ImagColourTables, ThirtyTwoBitPicturesTakeOneWordAPixel) {
     FileImage image;
     ASSERT_TRUE(MakeFileImage(file.data(), static_cast<int64_t>(file.size()), image));
     EXPECT_EQ(LoadImagImage(image), 4);
+}
+
+// The development kit's colour bars in three encodings. Decoded right they look alike:
+// each encoding rounds the same colours its own way, to within about one 5-bit step.
+TEST(ImagColourTables, TheThreeBarsSamplesAgree) {
+    std::vector<std::vector<uint32_t>> pictures;
+    for (const char* name : {"bars_1vdl.imag", "bars_xvdl.imag", "bars_z24.imag"}) {
+        const std::string path = testing::SamplePath(name);
+        if (path.empty()) GTEST_SKIP() << "samples not present";
+        ASSERT_EQ(LoadImag(path), 0) << name;
+        ASSERT_EQ(picdata.width, 320);
+        ASSERT_EQ(picdata.height, 240);
+        pictures.emplace_back(picdata.pixels.get(), picdata.pixels.get() + 320 * 240);
+    }
+    const auto largestDifference = [](uint32_t a, uint32_t b) {
+        int largest = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            largest = std::max(largest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+        return largest;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            int within = 0, largest = 0;
+            for (std::size_t p = 0; p < pictures[i].size(); ++p) {
+                const int d = largestDifference(pictures[i][p], pictures[j][p]);
+                within += d <= 8;
+                largest = std::max(largest, d);
+            }
+            EXPECT_GE(within, 320 * 240 * 995 / 1000) << i << " against " << j;
+            EXPECT_LE(largest, 12) << i << " against " << j;
+        }
+    }
+    // Spots of the bars: the top-left bar is blue, the wide band below the middle red.
+    const uint32_t blueBar = pictures[2][10 * 320 + 20], redBand = pictures[2][130 * 320 + 20];
+    EXPECT_GT(blueBar >> 16 & 0xFF, 200u);
+    EXPECT_LT(blueBar & 0xFF, 40u);
+    EXPECT_GT(redBand & 0xFF, 200u);
+    EXPECT_LT(redBand >> 16 & 0xFF, 40u);
 }
 
 }  // namespace
