@@ -1,5 +1,6 @@
 #include "formats/imag.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/bytes.h"
@@ -52,19 +53,19 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
 void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables) {
     const int32_t width = picdata.width, height = picdata.height;
     for (int32_t y = 0; y < height; ++y) {
-        const ColourTable& table = tables.ForLine(y);
         const int64_t at = pixelsAt + (y / 2) * 4 * int64_t{width} + (y & 1) * 2;
         uint32_t* row = picdata.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int32_t x = 0; x < width; ++x) row[x] = VdlColour(table, ColorAt(image, at + 4 * int64_t{x}));
+        // Values past the image and its slack (an odd height's last row may reach there) are 0.
+        const int32_t fit = static_cast<int32_t>(std::clamp<int64_t>((image.size + kFileImageSlack - at) / 4, 0, width));
+        MapThroughTable(tables.ForLine(y), image.bytes.get() + at, fit, 4, row);
+        const uint8_t zero[2] = {};
+        for (int32_t x = fit; x < width; ++x) MapThroughTable(tables.ForLine(y), zero, 1, 2, row + x);
     }
 }
 
 // One 32-bit word per pixel, rows one after the other.
 void DecodeDeepColour(const FileImage& image, int64_t pixelsAt) {
-    const uint8_t* words = image.bytes.get() + pixelsAt;
-    const int64_t count = int64_t{picdata.width} * picdata.height;
-    uint32_t* out = picdata.pixels.get();
-    for (int64_t i = 0; i < count; ++i) out[i] = Deep24Colour(static_cast<uint32_t>(ReadBE32(words + 4 * i)));
+    MapDeepColour(image.bytes.get() + pixelsAt, int64_t{picdata.width} * picdata.height, picdata.pixels.get());
 }
 
 // The "VDL " chunk among the file's chunks, walked from the start; nothing when absent or

@@ -36,17 +36,11 @@ struct VdlTables {
 // line count, the last one to the bottom.
 Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines);
 
-// A 16-bit frame-buffer value through a table, as a picture word with red in bits 0-7.
-// Value 0 (all three parts 0) shows the background register.
-inline uint32_t VdlColour(const ColourTable& table, uint16_t v) {
-    const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
-    if ((v & 0x7FFF) == 0) return table.red[32] | uint32_t{table.green[32]} << 8 | uint32_t{table.blue[32]} << 16;
-    if (table.fixedForTopBit && (v & 0x8000)) {
-        const auto level = [](uint32_t part) { return part << 3 | part >> 2; };
-        return level(r) | level(g) << 8 | level(b) << 16;
-    }
-    return table.red[r] | uint32_t{table.green[g]} << 8 | uint32_t{table.blue[b]} << 16;
-}
+// `count` big-endian 16-bit frame-buffer values, `step` bytes apart, through a table, as
+// picture words with red in bits 0-7. Values whose three parts are all 0 show the
+// background register.
+void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out);
+uint32_t VdlColour(const ColourTable& table, uint16_t value);
 
 // The 24-bit slide show's table, the same for red, green and blue: the low half of the
 // parts counts up in steps of 2 (0-7 from 0, 8-15 from 241), the high half down from 240
@@ -58,15 +52,9 @@ constexpr std::array<uint8_t, 32> SlideShowLevels() {
         levels[j] = static_cast<uint8_t>(j < 8 ? 2 * j : j < 16 ? 2 * j + 225 : (31 - j) * 16);
     return levels;
 }
-inline constexpr std::array<uint8_t, 32> kSlideShowLevels = SlideShowLevels();
 
-// A word of a 32-bit-per-pixel IMAG as a picture word with red in bits 0-7.
-inline uint32_t Deep24Colour(uint32_t word) {
-    const uint32_t hi = word >> 16, lo = word & 0xFFFF;
-    const auto mean = [&](int shift) {
-        return (uint32_t{kSlideShowLevels[hi >> shift & 31]} + kSlideShowLevels[lo >> shift & 31]) >> 1;
-    };
-    return mean(10) | mean(5) << 8 | mean(0) << 16;
-}
+// `count` big-endian words of a 32-bit-per-pixel IMAG as picture words.
+void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out);
+uint32_t Deep24Colour(uint32_t word);
 
 }  // namespace tarnwick
