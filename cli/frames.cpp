@@ -1,14 +1,10 @@
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "cli/command.h"
 #include "cli/picture_file.h"
-#include "core/picdata.h"
-#include "formats/cel_decoder.h"
 #include "load/frame_sequence.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -30,37 +26,31 @@ constexpr const char* kHelp =
     "written, 1 when FILE is not a stream or some frame could not be decoded or\n"
     "written, 2 on a usage error.\n";
 
-// A walk that succeeded without a new picture stopped at a stream header.
-bool AtStreamHeader() {
-    char tag[4];
-    return streamstate.file.ReadAt(streamstate.offset, tag, sizeof tag) == 4 &&
-           std::memcmp(tag, "SHDR", 4) == 0;
-}
-
 // Writes the stream's frames from the open position to the last one; false when some
 // frame could not be decoded or written.
-bool WriteFrames(const std::string& path, const std::string& base, PictureFormat format, int& written) {
+bool WriteFrames(FilmStream& stream, const std::string& path, const std::string& base, PictureFormat format,
+                 int& written) {
     bool complete = true;
     const auto write = [&] {
         const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
-        if (!WritePicture(format, name, true)) {
+        if (!WritePicture(format, name, stream.picture())) {
             std::cerr << name << ": cannot be written\n";
             complete = false;
             return;
         }
         ++written;
     };
-    if (!AtStreamHeader()) write();
+    if (!stream.pausedAtStreamHeader()) write();
     // Offsets only grow until the walk wraps back to the start.
-    for (int32_t previous = streamstate.offset;;) {
-        const int result = NextStreamFrame();
-        if (streamstate.offset <= previous || result == 2) break;
-        previous = streamstate.offset;
-        if (result == 0) {
-            if (!AtStreamHeader()) write();
-        } else if (result != 4) {  // 4: a film chunk that holds no frame
-            std::cerr << path << ": the frame at offset " << previous << " cannot be decoded (" << result
-                      << ")\n";
+    for (int64_t previous = stream.offset();;) {
+        const Status next = stream.Next();
+        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
+        previous = stream.offset();
+        if (next) {
+            if (!stream.pausedAtStreamHeader()) write();
+        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
+            std::cerr << path << ": the frame at offset " << previous << " cannot be decoded ("
+                      << next.error().legacyCode << ")\n";
             complete = false;
         }
     }
@@ -74,19 +64,14 @@ bool WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences,
     for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
         const std::string prefix = sequences.size() > 1 ? base + "_" + sequence->Label() : base;
         for (std::size_t k = 0; k < sequence->FrameCount(); ++k) {
-            Result<Frame> frame = sequence->Next();
+            const Result<Frame> frame = sequence->Next();
             if (!frame) {
                 std::cerr << frame.error().Message() << '\n';
                 complete = false;
                 continue;
             }
-            const Picture& p = frame->picture;
-            picdata.width = p.width();
-            picdata.height = p.height();
-            picdata.pixels.reset(new uint32_t[static_cast<std::size_t>(p.pixelCount())]);
-            std::copy_n(p.pixels(), p.pixelCount(), picdata.pixels.get());
             const std::string name = prefix + "_fr_" + std::to_string(k) + PictureExtension(format);
-            if (!WritePicture(format, name, false)) {
+            if (!WritePicture(format, name, frame->picture)) {
                 std::cerr << name << ": cannot be written\n";
                 complete = false;
                 continue;
@@ -118,17 +103,14 @@ int RunFrames(const std::vector<std::string>& args) {
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
     bool complete = true;
-    FreeCel();
     if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
         complete = WriteSequenceFrames(*sequences, base, *format, written);
-    } else if (OpenStream(path) == 0) {
-        complete = WriteFrames(path, base, *format, written);
+    } else if (Result<FilmStream> stream = FilmStream::Open(path)) {
+        complete = WriteFrames(*stream, path, base, *format, written);
     } else {
         std::cerr << path << ": not a stream\n";
         return 1;
     }
-    CloseStream();
-    FreeCel();
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
     return complete ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "core/bytes.h"
-#include "core/picdata.h"
 #include "formats/pixel_loops.h"
 #include "formats/vdl.h"
 
@@ -30,12 +29,12 @@ uint16_t ColorAt(const FileImage& image, int64_t at) {
 // Band b holds rows 2b and 2b + 1: word x carries pixel x of the upper row in its first
 // half and of the lower row in its second.
 template <class Runs>
-void DecodeBands(const FileImage& image, int64_t pixelsAt) {
-    const int32_t width = picdata.width, height = picdata.height;
+void DecodeBands(const FileImage& image, int64_t pixelsAt, Picture& picture) {
+    const int32_t width = picture.width(), height = picture.height();
     const int64_t bandBytes = 4 * int64_t{width};
     for (int32_t band = 0; band < (height + 1) / 2; ++band) {
         const int64_t at = pixelsAt + band * bandBytes;
-        uint32_t* upper = picdata.pixels.get() + 2 * static_cast<std::size_t>(band) * static_cast<std::size_t>(width);
+        uint32_t* upper = picture.row(2 * band);
         uint32_t* lower = upper + width;
         const bool hasLower = 2 * band + 1 < height;
         if (hasLower && at + bandBytes <= image.size + kFileImageSlack) {
@@ -50,26 +49,21 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
 }
 
 // The same bands through the colour tables of each line.
-void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables) {
-    const int32_t width = picdata.width, height = picdata.height;
-    for (int32_t y = 0; y < height; ++y) {
+void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables, Picture& picture) {
+    const int32_t width = picture.width();
+    const uint8_t zero[2] = {};
+    for (int32_t y = 0; y < picture.height(); ++y) {
         const int64_t at = pixelsAt + (y / 2) * 4 * int64_t{width} + (y & 1) * 2;
-        uint32_t* row = picdata.pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         // Values past the image and its slack (an odd height's last row may reach there) are 0.
         const int32_t fit = static_cast<int32_t>(std::clamp<int64_t>((image.size + kFileImageSlack - at) / 4, 0, width));
+        uint32_t* row = picture.row(y);
         MapThroughTable(tables.ForLine(y), image.bytes.get() + at, fit, 4, row);
-        const uint8_t zero[2] = {};
         for (int32_t x = fit; x < width; ++x) MapThroughTable(tables.ForLine(y), zero, 1, 2, row + x);
     }
 }
 
-// One 32-bit word per pixel, rows one after the other.
-void DecodeDeepColour(const FileImage& image, int64_t pixelsAt) {
-    MapDeepColour(image.bytes.get() + pixelsAt, int64_t{picdata.width} * picdata.height, picdata.pixels.get());
-}
-
-// The "VDL " chunk among the file's chunks, walked from the start; nothing when absent or
-// when the walk meets a chunk that does not fit.
+// The "VDL " chunk among the file's chunks, walked from the start; nothing when absent,
+// broken, or when the walk meets a chunk that does not fit.
 std::optional<VdlTables> FindColourTables(const FileImage& image, int32_t lines) {
     const uint8_t* b = image.bytes.get();
     for (int64_t at = 0; at <= image.size - 8;) {
@@ -85,55 +79,70 @@ std::optional<VdlTables> FindColourTables(const FileImage& image, int32_t lines)
     return std::nullopt;
 }
 
+// Where a layout's pixels stand and how many bytes its length test counts.
+struct Layout {
+    ImagKind kind;
+    int32_t width;
+    int32_t height;
+    int64_t pixelsAt;
+    int64_t bytesForPixels;
+    bool deepColour = false;  // 32 bits per pixel, one word a pixel, rows one after the other
+};
+
+Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
+}
+
+Result<Layout> FindLayout(const FileImage& image) {
+    const uint8_t* b = image.bytes.get();
+    if (IsBannerScreen(image))
+        return Layout{ImagKind::Banner, ReadBE16(b + 14), ReadBE16(b + 12), kBannerPixelsAt,
+                      image.size - kBannerMinimumSize};
+    if (!b || LoadWord(b, 0) != kImagTag) return Refuse(ErrorCode::NotThisKind, 3, "not an IMAG file");
+    const int32_t k = FindChunk(b, image.size, kPdatTag);
+    if (k == -1) return Refuse(ErrorCode::BadData, 3, "no pixel data chunk");
+    // Counted from the tag: the pixels may run up to 8 bytes into the slack.
+    return Layout{ImagKind::Imag, ReadBE32(b + 8), ReadBE32(b + 12), 4 * int64_t{k} + 8, image.size - 4 * int64_t{k},
+                  b[kImagDepthAt] == kDeepColourDepth};
+}
+
 }  // namespace
 
 bool IsBannerScreen(const FileImage& image) {
     return image.bytes && LoadWord(image.bytes.get(), 0) == kBannerTag && LoadWord(image.bytes.get(), 4) == kScreenTag;
 }
 
-int LoadImag(const std::string& path) {
-    FileImage image;
-    if (const int result = ReadFileImage(path, image); result != 0) return result;
-    return LoadImagImage(image);
+Result<ImagPicture> ReadImagFile(const std::string& path) {
+    Result<FileImage> image = ReadFileImage(path);
+    if (!image) return std::move(image).error();
+    Result<ImagPicture> imag = ReadImag(*image);
+    if (!imag) return std::move(imag).error().InFile(path);
+    return imag;
 }
 
-int LoadImagImage(const FileImage& image) {
-    const uint8_t* b = image.bytes.get();
-    if (!b) return 3;
-    int64_t pixelsAt = 0;
-    int64_t bytesForPixels = 0;  // what the length test counts
-    bool deepColour = false;     // 32 bits per pixel
-    const bool isImag = !IsBannerScreen(image);
-    if (!isImag) {
-        picdata.height = ReadBE16(b + 12);
-        picdata.width = ReadBE16(b + 14);
-        pixelsAt = kBannerPixelsAt;
-        bytesForPixels = image.size - kBannerMinimumSize;
-    } else if (LoadWord(b, 0) == kImagTag) {
-        picdata.width = ReadBE32(b + 8);
-        picdata.height = ReadBE32(b + 12);
-        const int32_t k = FindChunk(b, image.size, kPdatTag);
-        if (k == -1) return 3;
-        pixelsAt = 4 * int64_t{k} + 8;
-        // Counted from the tag: the pixels may run up to 8 bytes into the slack.
-        bytesForPixels = image.size - 4 * int64_t{k};
-        deepColour = b[kImagDepthAt] == kDeepColourDepth;
-    } else {
-        return 3;
+Result<ImagPicture> ReadImag(const FileImage& image) {
+    const Result<Layout> layout = FindLayout(image);
+    if (!layout) return layout.error();
+    const int64_t count = int64_t{layout->width} * layout->height;
+    if (layout->width <= 0 || layout->height <= 0) return Refuse(ErrorCode::BadData, 4, "the picture has no pixels");
+    if (count > kImagPixelLimit) return Refuse(ErrorCode::TooLarge, 4, "the picture has over 16,777,216 pixels");
+    if (layout->bytesForPixels < (layout->deepColour ? 4 : 2) * count)
+        return Refuse(ErrorCode::BadData, 4, "the pixels reach past the end of the file", layout->pixelsAt);
+    Result<Picture> picture = Picture::Allocate(layout->width, layout->height, PixelOrder::RedLow);
+    if (!picture) {
+        Error error = std::move(picture).error();
+        error.legacyCode = 4;
+        return error;
     }
-    const int64_t count = int64_t{picdata.width} * picdata.height;
-    if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit ||
-        bytesForPixels < (deepColour ? 4 : 2) * count)
-        return 4;
-    if (!AllocatePicturePixels()) return 4;
-    if (deepColour) {
-        DecodeDeepColour(image, pixelsAt);
-    } else if (const std::optional<VdlTables> tables = isImag ? FindColourTables(image, picdata.height) : std::nullopt) {
-        DecodeBandsThroughTables(image, pixelsAt, *tables);
+    if (layout->deepColour) {
+        MapDeepColour(image.bytes.get() + layout->pixelsAt, count, picture->pixels());
+    } else if (const std::optional<VdlTables> tables =
+                   layout->kind == ImagKind::Imag ? FindColourTables(image, layout->height) : std::nullopt) {
+        DecodeBandsThroughTables(image, layout->pixelsAt, *tables, *picture);
     } else {
-        WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, pixelsAt); });
+        WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, layout->pixelsAt, *picture); });
     }
-    return 0;
+    return ImagPicture{layout->kind, std::move(picture).value()};
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,8 @@
 #include "load/anim_frames.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 
 #include "core/bytes.h"
@@ -151,6 +154,28 @@ private:
     int32_t width_ = 0, height_ = 0;
 };
 
+class Film final : public FrameSequence {
+public:
+    explicit Film(FilmStream stream) : stream_(std::move(stream)) {}
+
+    std::string Describe() const override {
+        const FilmFacts& f = stream_.facts();
+        return "STREAM " + SizeText(f.width, f.height) + ", " + f.CodecName() + ", " + Plural(FrameCount(), "frame");
+    }
+    std::size_t FrameCount() const override { return static_cast<std::size_t>(std::max(0, stream_.facts().frameCount)); }
+    Result<Frame> Next() override {
+        if (Status next = stream_.Next(); !next) return std::move(next).error();
+        return Frame{stream_.picture().Clone(), stream_.frameDuration() * 10};
+    }
+    // A film plays on from where it is; its walk wraps at the end by itself.
+    void Rewind() override {}
+    FilmPlayback& playback() override { return stream_.playback(); }
+    FilmStream* film() override { return &stream_; }
+
+private:
+    FilmStream stream_;
+};
+
 Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
     auto file = std::make_shared<File>(File::OpenRead(path));
     if (!file->IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
@@ -161,11 +186,12 @@ Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
 
 }  // namespace
 
+std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream) { return std::make_unique<Film>(std::move(stream)); }
+
 Result<std::unique_ptr<FrameSequence>> OpenAnimFrames(const std::string& path) {
-    FileImage image;
-    if (const int result = ReadFileImage(path, image); result != 0)
-        return MakeError(result == 2 ? ErrorCode::TooLarge : ErrorCode::CannotOpen, "the file cannot be read", result)
-            .InFile(path);
+    Result<FileImage> read = ReadFileImage(path);
+    if (!read) return std::move(read).error().InFile(path);
+    FileImage image = std::move(read).value();
     Result<AnimFile> anim = ReadAnim(image.bytes.get(), image.size);
     if (!anim) return std::move(anim).error().InFile(path);
     auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
@@ -204,7 +230,9 @@ Result<std::unique_ptr<FrameSequence>> OpenSlideFrames(const std::string& path) 
     return std::unique_ptr<FrameSequence>(std::move(frames));
 }
 
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path) {
+namespace {
+
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenAny(const std::string& path) {
     Result<std::unique_ptr<FrameSequence>> anim = OpenAnimFrames(path);
     if (anim) {
         std::vector<std::unique_ptr<FrameSequence>> one;
@@ -219,6 +247,16 @@ Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std
     std::vector<std::unique_ptr<FrameSequence>> one;
     one.push_back(std::move(slides).value());
     return one;
+}
+
+}  // namespace
+
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenAny(path);
+    if (sequences)
+        for (const std::unique_ptr<FrameSequence>& s : *sequences)
+            s->playback().frameLimit = static_cast<int32_t>(std::min<std::size_t>(s->FrameCount(), INT32_MAX));
+    return sequences;
 }
 
 }  // namespace tarnwick

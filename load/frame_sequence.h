@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick {
 
@@ -33,7 +34,22 @@ public:
     virtual void Rewind() = 0;
     // The name part of frame files for this sequence: empty, or a channel ("3").
     virtual std::string Label() const { return {}; }
+    // What the window's playback counts while the sequence is shown.
+    virtual FilmPlayback& playback() { return playback_; }
+    // The film stream behind the sequence, when it is one.
+    virtual FilmStream* film() { return nullptr; }
+
+protected:
+    FilmPlayback playback_;
 };
+
+// Timer ticks (10 ms) a frame stays.
+constexpr int32_t FrameTicks(int32_t milliseconds) { return (milliseconds + 9) / 10; }
+
+// A film's frames, stepped as the stream steps: a pause at a stream header gives the
+// unchanged picture again, and the end of the film refuses once before the walk starts
+// over. A frame's time is its duration; the count is the header's.
+std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream);
 
 // ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
 // when the file is none of them.

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "stream/stream_reader.h"
 #include "ui/drive_selector.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -62,7 +61,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The panel starts white; the file list's first reading empties it as the window opens.
     picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
     picturePanel->Picture().Fill(0x00FFFFFF);
-    ResetStreamState();
     setCaption(captionText);
     extractButton->setEnabled(false);
     // Runs for the window's whole life: a tick outside playback shows the panel again.

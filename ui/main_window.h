@@ -4,7 +4,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
+#include "core/picture.h"
+#include "load/frame_sequence.h"
+#include "stream/film_stream.h"
 #include "ui/bitmap.h"
 
 class QAction;
@@ -64,6 +68,13 @@ public:
     void onFileSelected();
     // 0 when `path` loaded and is shown, 1 when nothing loaded.
     int showResourceFile(const QString& path);
+    // What the window shows: the loaded picture, or the open stream's current frame;
+    // nothing after a failed load.
+    const Picture* shownPicture() const;
+    // The stream the last load opened, if it was one.
+    FilmStream* openStream() { return frames_ ? frames_->film() : nullptr; }
+    // The frames the last load gave (a film's, an animation's, a slide show's), if any.
+    FrameSequence* openFrames() { return frames_.get(); }
 
     // BMP export.
     void onSave();
@@ -87,6 +98,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool advance();
     void createComponents();
     void createMenus();
     void chainTabOrder();
@@ -96,6 +108,10 @@ private:
     void wire(Sender* sender, Signal signal, void (MainWindow::*handler)());
 
     PlaybackArea* playbackArea_;
+    // What the last load gave: a picture (an animation's current frame), or an open film
+    // stream that holds its own; the frames to step and play.
+    Picture picture_;
+    std::unique_ptr<FrameSequence> frames_;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

@@ -6,9 +6,7 @@
 
 #include "archive/big_listing.h"
 #include "core/display.h"
-#include "core/loader.h"
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
+#include "load/loader.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
@@ -43,16 +41,26 @@ void MainWindow::onFileSelected() {
 
 int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
-    if (LoadResourceFile(path.toStdString()) != 0) return 1;
+    // The previous picture and stream go first, whatever the load gives.
+    picture_ = Picture{};
+    frames_.reset();
+    Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
+    if (!loaded) return 1;
+    picture_ = std::move(loaded->picture);
+    frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
+    const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
-    picture.SetSize(picdata.width, picdata.height);
-    offscreenBitmap.SetSize(picdata.width, picdata.height);
-    for (int32_t y = 0; y < picdata.height; ++y)
-        PictureRowToBitmap(&picdata.pixels[static_cast<std::size_t>(y) * picdata.width], picture.ScanLine(y),
-                           picdata.width, streamstate.isOpen);
+    picture.SetSize(shown.width(), shown.height());
+    offscreenBitmap.SetSize(shown.width(), shown.height());
+    for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
     picturePanel->update();
     pictureShown_ = true;
     return 0;
+}
+
+const Picture* MainWindow::shownPicture() const {
+    if (const FilmStream* film = frames_ ? frames_->film() : nullptr) return &film->picture();
+    return picture_.empty() ? nullptr : &picture_;
 }
 
 }  // namespace tarnwick

@@ -1,11 +1,9 @@
-// Stepping through and playing the frames of an open stream.
+// Stepping through and playing the frames of a film, an animation or a slide show.
 
 #include "ui/main_window.h"
 
 #include <QCheckBox>
 
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
@@ -15,10 +13,10 @@ namespace tarnwick {
 namespace {
 
 // The current frame into `target`, sized to it first, with the top byte of every word cleared.
-void CopyFrame(Bitmap& target) {
-    target.SetSize(picdata.width, picdata.height);
+void CopyFrame(const Picture& frame, Bitmap& target) {
+    target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
-        const uint32_t* source = &picdata.pixels[static_cast<std::size_t>(y) * picdata.width];
+        const uint32_t* source = frame.row(y);
         uint32_t* row = target.ScanLine(y);
         for (int32_t x = 0; x < target.Width(); ++x) row[x] = source[x] & 0x00FFFFFFu;
     }
@@ -32,37 +30,56 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 
 }  // namespace
 
+// The next frame becomes what is shown; false when there is none.
+bool MainWindow::advance() {
+    if (!frames_) return false;
+    Result<Frame> frame = frames_->Next();
+    if (!frame) return false;
+    // A film shows its stream's own picture and keeps its own delay (a pause at a stream
+    // header leaves it as it was).
+    if (frames_->film()) return true;
+    frames_->playback().delay = FrameTicks(frame->milliseconds);
+    picture_ = std::move(frame->picture);
+    return true;
+}
+
 void MainWindow::onStep() {
-    if (NextStreamFrame() != 0) return;
-    CopyFrame(picturePanel->Picture());
+    if (!advance()) return;
+    CopyFrame(*shownPicture(), picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
-void MainWindow::onPlay() { streamstate.isPlaying = true; }
+// Without frames there is nothing to play; the next file starts stopped anyway.
+void MainWindow::onPlay() {
+    if (frames_) frames_->playback().playing = true;
+}
 
-void MainWindow::onStop() { streamstate.isPlaying = false; }
+void MainWindow::onStop() {
+    if (frames_) frames_->playback().playing = false;
+}
 
 void MainWindow::onTick() {
-    if (!streamstate.isPlaying || !streamstate.isOpen) {
+    if (!frames_ || !frames_->playback().playing) {
         picturePanel->setVisible(true);
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
+    FilmPlayback& playback = frames_->playback();
     if (noDelayCheck->isChecked())
-        streamstate.delay = 0;
+        playback.delay = 0;
     else
-        --streamstate.delay;
-    if (streamstate.delay > 0) return;
-    if (streamstate.framesPlayed == streamstate.frameLimit) {
-        streamstate.isPlaying = false;
-        streamstate.framesPlayed = 0;
+        --playback.delay;
+    if (playback.delay > 0) return;
+    if (playback.framesPlayed == playback.frameLimit) {
+        playback.playing = false;
+        playback.framesPlayed = 0;
         return;
     }
-    ++streamstate.framesPlayed;
-    NextStreamFrame();  // at the end of the stream it wraps; the unchanged frame is shown again
-    CopyFrame(offscreenBitmap);
+    ++playback.framesPlayed;
+    (void)advance();  // at the end of a film it wraps; the unchanged frame is shown again
+    CopyFrame(*shownPicture(), offscreenBitmap);
     playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
     if (!framesToBmpCheck->isChecked()) return;
     Bitmap& panel = picturePanel->Picture();

@@ -8,7 +8,6 @@
 
 #include "core/bytes.h"
 #include "core/file_image.h"
-#include "core/picdata.h"
 #include "formats/cel_builder.h"
 #include "formats/imag.h"
 #include "formats/vdl.h"
@@ -147,11 +146,16 @@ std::vector<uint8_t> Imag(int32_t width, int32_t height, uint8_t depth, const st
     return out;
 }
 
+Result<ImagPicture> Read(const std::vector<uint8_t>& bytes) {
+    Result<FileImage> image = MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!image) return std::move(image).error();
+    return ReadImag(*image);
+}
+
 std::vector<uint32_t> Load(const std::vector<uint8_t>& bytes) {
-    FileImage image;
-    EXPECT_TRUE(MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()), image));
-    if (LoadImagImage(image) != 0) return {};
-    return {picdata.pixels.get(), picdata.pixels.get() + int64_t{picdata.width} * picdata.height};
+    const Result<ImagPicture> imag = Read(bytes);
+    if (!imag) return {};
+    return {imag->picture.pixels(), imag->picture.pixels() + imag->picture.pixelCount()};
 }
 
 TEST(ImagColourTables, PixelsGoThroughTheirLinesTables) {
@@ -174,10 +178,9 @@ TEST(ImagColourTables, ThirtyTwoBitPicturesTakeOneWordAPixel) {
               (std::vector<uint32_t>{Word(247, 247, 247), 0, Word(127, 0, 0), Word(128, 128, 128)}));
     // Four bytes a pixel: one byte short is refused.
     const std::vector<uint8_t> cut(pixels.begin(), pixels.end() - 12);
-    std::vector<uint8_t> file = Imag(2, 2, 32, cut);
-    FileImage image;
-    ASSERT_TRUE(MakeFileImage(file.data(), static_cast<int64_t>(file.size()), image));
-    EXPECT_EQ(LoadImagImage(image), 4);
+    const Result<ImagPicture> refused = Read(Imag(2, 2, 32, cut));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().legacyCode, 4);
 }
 
 // The development kit's colour bars in three encodings. Decoded right they look alike:
@@ -187,10 +190,11 @@ TEST(ImagColourTables, TheThreeBarsSamplesAgree) {
     for (const char* name : {"bars_1vdl.imag", "bars_xvdl.imag", "bars_z24.imag"}) {
         const std::string path = testing::SamplePath(name);
         if (path.empty()) GTEST_SKIP() << "samples not present";
-        ASSERT_EQ(LoadImag(path), 0) << name;
-        ASSERT_EQ(picdata.width, 320);
-        ASSERT_EQ(picdata.height, 240);
-        pictures.emplace_back(picdata.pixels.get(), picdata.pixels.get() + 320 * 240);
+        const Result<ImagPicture> imag = ReadImagFile(path);
+        ASSERT_TRUE(imag) << name;
+        ASSERT_EQ(imag->picture.width(), 320);
+        ASSERT_EQ(imag->picture.height(), 240);
+        pictures.emplace_back(imag->picture.pixels(), imag->picture.pixels() + 320 * 240);
     }
     const auto largestDifference = [](uint32_t a, uint32_t b) {
         int largest = 0;

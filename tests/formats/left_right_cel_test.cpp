@@ -5,7 +5,6 @@
 #include "cel_builder.h"
 #include "cel_test_util.h"
 #include "core/bytes.h"
-#include "core/picdata.h"
 
 namespace tarnwick {
 namespace {
@@ -29,8 +28,9 @@ std::vector<uint32_t> Decode(int32_t width, int32_t height, uint32_t pre0, uint3
     spec.pre1 = pre1;
     spec.plut = std::move(plut);
     spec.pixels = std::move(pixels);
-    if (testing::DecodeCelBytes(BuildCel(spec)) != 0) return {};
-    return {picdata.pixels.get(), picdata.pixels.get() + int64_t{width} * height};
+    const Result<Picture> picture = testing::DecodeCelBytes(BuildCel(spec));
+    if (!picture) return {};
+    return {picture->pixels(), picture->pixels() + picture->pixelCount()};
 }
 
 const uint32_t kBlue = Rgb555To888(0x001F), kRed = Rgb555To888(0x7C00), kGreen = Rgb555To888(0x03E0),
