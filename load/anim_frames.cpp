@@ -100,8 +100,11 @@ public:
 
     std::string Describe() const override {
         const auto& ccb = stream_->ccbs[channel_.frames.front().ccb];
-        return "SANM " + SizeText(static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16])) + ", " +
-               Plural(FrameCount(), "frame") + ", " + std::to_string(channel_.framesPerSecond) + " fps";
+        std::string text = "SANM " + SizeText(static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16])) + ", " +
+                           Plural(FrameCount(), "frame");
+        // A header rate of 0 (frames further apart than a second) tells nothing.
+        if (channel_.framesPerSecond > 0) text += ", " + std::to_string(channel_.framesPerSecond) + " fps";
+        return text;
     }
     std::size_t FrameCount() const override { return channel_.frames.size(); }
     std::string Label() const override { return std::to_string(channel_.channel); }

@@ -77,7 +77,8 @@ TEST(FrameSamples, CountSanimHasFourChannelsAtTheirOwnPace) {
     for (std::size_t c = 0; c < 4; ++c) {
         FrameSequence& s = *channels[c];
         EXPECT_EQ(s.Label(), want[c].label);
-        EXPECT_EQ(s.Describe(), "SANM 32x32, 10 frames, " + std::to_string(want[c].fps) + " fps");
+        EXPECT_EQ(s.Describe(), want[c].fps > 0 ? "SANM 32x32, 10 frames, " + std::to_string(want[c].fps) + " fps"
+                                                : std::string("SANM 32x32, 10 frames"));
         ASSERT_EQ(s.FrameCount(), 10u);
         for (std::size_t k = 0; k < 10; ++k) {
             Result<Frame> f = s.Next();
