@@ -19,12 +19,13 @@ constexpr int64_t kPlutCopyBytes = 12 + 2 * 32;
 
 uint32_t ChunkSize(const uint8_t* data, int64_t at) { return static_cast<uint32_t>(ReadBE32(data + at + 4)); }
 
-void AppendChunk(std::vector<uint8_t>& out, const uint8_t* data, int64_t size, int64_t at, int64_t limit) {
-    const int64_t bytes = std::min({int64_t{ChunkSize(data, at)}, size - at, limit});
-    out.insert(out.end(), data + at, data + at + bytes);
-    // The CEL reader counts words; a chunk cut short here keeps whole words.
-    out.resize((out.size() + 3) / 4 * 4, 0);
+// Bytes of the chunk at `at` to copy: its size, within the file and `limit`.
+int64_t ChunkBytes(const uint8_t* data, int64_t size, int64_t at, int64_t limit) {
+    return std::min({int64_t{ChunkSize(data, at)}, size - at, limit});
 }
+
+// The CEL reader counts words: each chunk copied keeps whole words.
+int64_t Padded(int64_t bytes) { return (bytes + 3) / 4 * 4; }
 
 }  // namespace
 
@@ -62,11 +63,18 @@ Result<AnimFile> ReadAnim(const uint8_t* data, int64_t size) {
     return anim;
 }
 
-std::vector<uint8_t> AnimFrameCel(const uint8_t* data, int64_t size, const AnimFrame& frame) {
-    std::vector<uint8_t> cel;
-    AppendChunk(cel, data, size, frame.ccbAt, size);
-    if (frame.plutAt >= 0) AppendChunk(cel, data, size, frame.plutAt, kPlutCopyBytes);
-    AppendChunk(cel, data, size, frame.pdatAt, size);
+FileImage AnimFrameCel(const uint8_t* data, int64_t size, const AnimFrame& frame) {
+    const int64_t ccb = ChunkBytes(data, size, frame.ccbAt, size);
+    const int64_t plut = frame.plutAt >= 0 ? ChunkBytes(data, size, frame.plutAt, kPlutCopyBytes) : 0;
+    const int64_t pdat = ChunkBytes(data, size, frame.pdatAt, size);
+    FileImage cel;
+    cel.size = Padded(ccb) + Padded(plut) + Padded(pdat);
+    cel.bytes.reset(new uint8_t[static_cast<std::size_t>(cel.size + kFileImageSlack)]());
+    uint8_t* out = cel.bytes.get();
+    std::copy_n(data + frame.ccbAt, ccb, out);
+    out += Padded(ccb);
+    if (plut > 0) std::copy_n(data + frame.plutAt, plut, out);
+    std::copy_n(data + frame.pdatAt, pdat, out + Padded(plut));
     return cel;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/file_image.h"
 
 namespace tarnwick {
 
@@ -32,6 +33,6 @@ Result<AnimFile> ReadAnim(const uint8_t* data, int64_t size);
 
 // One frame as a CEL file of its own: its control block, its palette's first 32 entries
 // and its pixel-data chunk, in this order.
-std::vector<uint8_t> AnimFrameCel(const uint8_t* data, int64_t size, const AnimFrame& frame);
+FileImage AnimFrameCel(const uint8_t* data, int64_t size, const AnimFrame& frame);
 
 }  // namespace tarnwick

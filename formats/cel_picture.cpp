@@ -7,12 +7,16 @@
 
 namespace tarnwick {
 
+Result<Picture> PictureOfCel(const FileImage& cel) {
+    Result<CelFile> file = ReadCel(cel);
+    if (!file) return std::move(file).error();
+    return DecodeCel(*file);
+}
+
 Result<Picture> PictureOfCel(const std::vector<uint8_t>& cel) {
     Result<FileImage> image = MakeFileImage(cel.data(), static_cast<int64_t>(cel.size()));
     if (!image) return std::move(image).error();
-    Result<CelFile> file = ReadCel(*image);
-    if (!file) return std::move(file).error();
-    return DecodeCel(*file);
+    return PictureOfCel(*image);
 }
 
 Result<Picture> PictureOfImag(const std::vector<uint8_t>& imag) {

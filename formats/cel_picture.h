@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/file_image.h"
 #include "core/picture.h"
 
 namespace tarnwick {
 
+Result<Picture> PictureOfCel(const FileImage& cel);
 Result<Picture> PictureOfCel(const std::vector<uint8_t>& cel);
 Result<Picture> PictureOfImag(const std::vector<uint8_t>& imag);
 

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const AnimFrame& f = anim->frames[k];
         if (f.ccbAt < 0 || f.ccbAt >= image.size || f.pdatAt <= f.ccbAt || f.pdatAt >= image.size || f.plutAt >= image.size)
             fuzz::Fail("a frame's chunks lie outside the file");
-        const std::vector<uint8_t> cel = AnimFrameCel(image.bytes.get(), image.size, f);
-        if (cel.size() > static_cast<std::size_t>(image.size) + 8) fuzz::Fail("a frame's cel is larger than the file");
+        const FileImage cel = AnimFrameCel(image.bytes.get(), image.size, f);
+        if (cel.size > image.size + 8) fuzz::Fail("a frame's cel is larger than the file");
         const Result<Picture> picture = PictureOfCel(cel);
         if (picture && (picture->width() <= 0 || picture->height() <= 0)) fuzz::Fail("a frame without pixels");
     }

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (f.ccb >= stream->ccbs.size()) fuzz::Fail("a frame without its control block");
             if (f.celAt < 0 || f.celAt + f.celSize > static_cast<int64_t>(size)) fuzz::Fail("a frame outside the file");
             if (decoded++ == kFramesDecoded) return 0;
-            const Result<std::vector<uint8_t>> cel = SanmFrameCel(file, *stream, f);
+            const Result<FileImage> cel = SanmFrameCel(file, *stream, f);
             if (!cel) continue;
             const Result<Picture> picture = PictureOfCel(*cel);
             if (picture && (picture->width() <= 0 || picture->height() <= 0)) fuzz::Fail("a frame without pixels");

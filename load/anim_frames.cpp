@@ -112,7 +112,7 @@ public:
 protected:
     Result<Frame> Decode(std::size_t k) override {
         const SanmFrame& f = channel_.frames[k];
-        Result<std::vector<uint8_t>> cel = SanmFrameCel(*file_, *stream_, f);
+        Result<FileImage> cel = SanmFrameCel(*file_, *stream_, f);
         if (!cel) return std::move(cel).error();
         Result<Picture> picture = PictureOfCel(*cel);
         if (!picture) return std::move(picture).error().AtOffset(f.celAt);

@@ -106,18 +106,19 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
     return stream;
 }
 
-Result<std::vector<uint8_t>> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame) {
+Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame) {
     if (frame.celSize > kFrameCelLimit) return MakeError(ErrorCode::TooLarge, "the frame is too large").AtOffset(frame.celAt);
-    std::vector<uint8_t> cel;
-    cel.reserve(12 + 4 * kCcbWords + frame.celSize);
+    std::vector<uint8_t> head;
     const uint32_t tag = kCelCcbTag;
-    cel.insert(cel.end(), reinterpret_cast<const uint8_t*>(&tag), reinterpret_cast<const uint8_t*>(&tag) + 4);
-    AppendBE32(cel, 12 + 4 * kCcbWords);
-    AppendBE32(cel, 0);  // version
-    for (uint32_t word : stream.ccbs[frame.ccb]) AppendBE32(cel, word);
-    const std::size_t at = cel.size();
-    cel.resize(at + frame.celSize);
-    if (file.ReadAt(frame.celAt, cel.data() + at, frame.celSize) != frame.celSize)
+    head.insert(head.end(), reinterpret_cast<const uint8_t*>(&tag), reinterpret_cast<const uint8_t*>(&tag) + 4);
+    AppendBE32(head, 12 + 4 * kCcbWords);
+    AppendBE32(head, 0);  // version
+    for (uint32_t word : stream.ccbs[frame.ccb]) AppendBE32(head, word);
+    FileImage cel;
+    cel.size = static_cast<int64_t>(head.size()) + frame.celSize;
+    cel.bytes.reset(new uint8_t[static_cast<std::size_t>(cel.size + kFileImageSlack)]());
+    std::copy(head.begin(), head.end(), cel.bytes.get());
+    if (file.ReadAt(frame.celAt, cel.bytes.get() + head.size(), frame.celSize) != frame.celSize)
         return SystemError(ErrorCode::CannotOpen, errno).AtOffset(frame.celAt);
     return cel;
 }

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "core/file_image.h"
 
 namespace tarnwick {
 
@@ -46,6 +47,6 @@ struct SanmStream {
 Result<SanmStream> ReadSanm(File& file, int64_t fileSize);
 
 // One frame as a CEL file of its own: its control block, then the chunks it carries.
-Result<std::vector<uint8_t>> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame);
+Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame);
 
 }  // namespace tarnwick

@@ -58,7 +58,7 @@ void Read(Opened& o, const Bytes& bytes) {
 }
 
 uint32_t Colour(Opened& o, const SanmFrame& f) {
-    Result<std::vector<uint8_t>> cel = SanmFrameCel(o.file, *o.stream, f);
+    Result<FileImage> cel = SanmFrameCel(o.file, *o.stream, f);
     if (!cel) return 0xDEADBEEF;
     Result<Picture> p = PictureOfCel(*cel);
     return p ? p->pixels()[0] : 0xDEADBEEF;
