@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/bytes.h"
+#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 namespace {
@@ -74,7 +75,9 @@ uint32_t VdlColour(const ColourTable& table, uint16_t value) {
     return word;
 }
 
-void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+namespace {
+
+void MapDeepColourPlain(const uint8_t* words, int64_t count, uint32_t* out) {
     const std::array<uint32_t, 32768>& sums = DeepSums();
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t* w = words + 4 * i;
@@ -83,11 +86,84 @@ void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
     }
 }
 
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+// Thirty-two pixels at a time, every colour part a byte: the four words' bytes are sorted
+// into the high value's two bytes and the low value's two bytes, each part is looked up
+// in the 32 levels held in two registers, and the two levels are averaged (rounded down).
+struct DeepColourAvx2 {
+    [[gnu::target("avx2")]] static __m256i Bytes(uint8_t value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+
+    [[gnu::target("avx2")]] static __m256i Level(__m256i part, __m256i low16, __m256i high16) {
+        const __m256i low = _mm256_shuffle_epi8(low16, part), high = _mm256_shuffle_epi8(high16, part);
+        return _mm256_blendv_epi8(low, high, _mm256_slli_epi16(part, 3));  // part bit 4 to the byte's top
+    }
+
+    [[gnu::target("avx2")]] static __m256i Mean(__m256i a, __m256i b) {
+        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
+    }
+
+    // The parts of values whose first bytes are `first` and second bytes `second`.
+    [[gnu::target("avx2")]] static __m256i Red(__m256i first) {
+        return _mm256_and_si256(_mm256_srli_epi16(first, 2), Bytes(0x1F));
+    }
+    [[gnu::target("avx2")]] static __m256i Green(__m256i first, __m256i second) {
+        return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(first, 3), Bytes(0x18)),
+                               _mm256_and_si256(_mm256_srli_epi16(second, 5), Bytes(0x07)));
+    }
+    [[gnu::target("avx2")]] static __m256i Blue(__m256i second) { return _mm256_and_si256(second, Bytes(0x1F)); }
+
+    [[gnu::target("avx2")]] static void Map(const uint8_t* words, int64_t count, uint32_t* out) {
+        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
+        const __m256i low16 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels.data())));
+        const __m256i high16 =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels.data() + 16)));
+        // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
+        const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                   9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        const __m256i zero = _mm256_setzero_si256();
+        int64_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            __m256i s[4];
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm256_shuffle_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * (i + 8 * k))), sortBytes);
+            const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpackhi_epi32(s[0], s[1]);
+            const __m256i c = _mm256_unpacklo_epi32(s[2], s[3]), d = _mm256_unpackhi_epi32(s[2], s[3]);
+            // The high value's first and second bytes, and the low value's.
+            const __m256i h1 = _mm256_unpacklo_epi64(a, c), h0 = _mm256_unpackhi_epi64(a, c);
+            const __m256i l1 = _mm256_unpacklo_epi64(b, d), l0 = _mm256_unpackhi_epi64(b, d);
+            const __m256i r = Mean(Level(Red(h1), low16, high16), Level(Red(l1), low16, high16));
+            const __m256i g = Mean(Level(Green(h1, h0), low16, high16), Level(Green(l1, l0), low16, high16));
+            const __m256i bl = Mean(Level(Blue(h0), low16, high16), Level(Blue(l0), low16, high16));
+            // Back to words, red in the low byte: pixels 0-7, 8-15, 16-23, 24-31.
+            const __m256i rgLow = _mm256_unpacklo_epi8(r, g), rgHigh = _mm256_unpackhi_epi8(r, g);
+            const __m256i bLow = _mm256_unpacklo_epi8(bl, zero), bHigh = _mm256_unpackhi_epi8(bl, zero);
+            __m256i* o = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(o, _mm256_unpacklo_epi16(rgLow, bLow));
+            _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(rgLow, bLow));
+            _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(rgHigh, bHigh));
+            _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(rgHigh, bHigh));
+        }
+        MapDeepColourPlain(words + 4 * i, count - i, out + i);
+    }
+};
+#endif
+
+}  // namespace
+
+void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+    static const bool avx2 = ProcessorHasAvx2();
+    if (avx2) return DeepColourAvx2::Map(words, count, out);
+#endif
+    MapDeepColourPlain(words, count, out);
+}
+
 uint32_t Deep24Colour(uint32_t word) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
                               static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
     uint32_t out = 0;
-    MapDeepColour(bytes, 1, &out);
+    MapDeepColourPlain(bytes, 1, &out);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include "core/bytes.h"
 #include "core/file_image.h"
@@ -123,6 +124,23 @@ TEST(DeepColour, WordsAverageTheirTwoLookedUpHalves) {
         {0x42103DEF, Word(247, 247, 247)},    // white as the slide show writes it: 240 and 255
     };
     for (const Case& c : cases) EXPECT_EQ(Deep24Colour(c.word), c.picture) << std::hex << c.word;
+}
+
+// Runs of every length to past two groups of 32, against the one-word rule: the processor's
+// wide loop must agree with it wherever a run starts and ends.
+TEST(DeepColour, RunsAgreeWithTheOneWordRule) {
+    std::mt19937 rng(5);
+    for (int64_t count = 0; count <= 70; ++count) {
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(4 * count));
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> out(static_cast<std::size_t>(count) + 1, 0xDEADBEEF);
+        MapDeepColour(bytes.data(), count, out.data());
+        EXPECT_EQ(out.back(), 0xDEADBEEF) << count;
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t word = static_cast<uint32_t>(ReadBE32(bytes.data() + 4 * i));
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], Deep24Colour(word)) << count << " " << i;
+        }
+    }
 }
 
 std::vector<uint8_t> Imag(int32_t width, int32_t height, uint8_t depth, const std::vector<uint8_t>& pixels,
