@@ -50,15 +50,23 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt, Picture& picture) {
 
 // The same bands through the colour tables of each line.
 void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables, Picture& picture) {
-    const int32_t width = picture.width();
+    const int32_t width = picture.width(), height = picture.height();
+    const int64_t bandBytes = 4 * int64_t{width};
     const uint8_t zero[2] = {};
-    for (int32_t y = 0; y < picture.height(); ++y) {
-        const int64_t at = pixelsAt + (y / 2) * 4 * int64_t{width} + (y & 1) * 2;
-        // Values past the image and its slack (an odd height's last row may reach there) are 0.
-        const int32_t fit = static_cast<int32_t>(std::clamp<int64_t>((image.size + kFileImageSlack - at) / 4, 0, width));
-        uint32_t* row = picture.row(y);
-        MapThroughTable(tables.ForLine(y), image.bytes.get() + at, fit, 4, row);
-        for (int32_t x = fit; x < width; ++x) MapThroughTable(tables.ForLine(y), zero, 1, 2, row + x);
+    for (int32_t y = 0; y < height; y += 2) {
+        const int64_t at = pixelsAt + y / 2 * bandBytes;
+        if (y + 1 < height && at + bandBytes <= image.size + kFileImageSlack) {
+            MapBandThroughTables(tables.ForLine(y), tables.ForLine(y + 1), image.bytes.get() + at, width,
+                                 picture.row(y), picture.row(y + 1));
+            continue;
+        }
+        // An odd height's last row, or values past the image and its slack, which are 0.
+        for (int32_t row = y; row < std::min(y + 2, height); ++row) {
+            const int64_t rowAt = at + (row - y) * 2;
+            const int32_t fit = static_cast<int32_t>(std::clamp<int64_t>((image.size + kFileImageSlack - rowAt) / 4, 0, width));
+            MapThroughTable(tables.ForLine(row), image.bytes.get() + rowAt, fit, 4, picture.row(row));
+            for (int32_t x = fit; x < width; ++x) MapThroughTable(tables.ForLine(row), zero, 1, 2, picture.row(row) + x);
+        }
     }
 }
 

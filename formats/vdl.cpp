@@ -87,19 +87,39 @@ void MapDeepColourPlain(const uint8_t* words, int64_t count, uint32_t* out) {
 }
 
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
-// Thirty-two pixels at a time, every colour part a byte: the four words' bytes are sorted
-// into the high value's two bytes and the low value's two bytes, each part is looked up
-// in the 32 levels held in two registers, and the two levels are averaged (rounded down).
-struct DeepColourAvx2 {
+// Thirty-two pixels at a time, every colour part a byte: the bytes of 32 words are sorted
+// into the first value's two bytes and the second value's two bytes, and each part is
+// looked up in 32 levels held in two registers.
+struct PartsAvx2 {
     [[gnu::target("avx2")]] static __m256i Bytes(uint8_t value) { return _mm256_set1_epi8(static_cast<char>(value)); }
 
-    [[gnu::target("avx2")]] static __m256i Level(__m256i part, __m256i low16, __m256i high16) {
-        const __m256i low = _mm256_shuffle_epi8(low16, part), high = _mm256_shuffle_epi8(high16, part);
-        return _mm256_blendv_epi8(low, high, _mm256_slli_epi16(part, 3));  // part bit 4 to the byte's top
-    }
+    // 32 levels, the same in both lanes.
+    struct Levels {
+        __m256i low, high;
+        [[gnu::target("avx2")]] explicit Levels(const uint8_t* levels)
+            : low(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)))),
+              high(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 16)))) {}
+        [[gnu::target("avx2")]] __m256i Of(__m256i part) const {
+            const __m256i l = _mm256_shuffle_epi8(low, part), h = _mm256_shuffle_epi8(high, part);
+            return _mm256_blendv_epi8(l, h, _mm256_slli_epi16(part, 3));  // part bit 4 to the byte's top
+        }
+    };
 
-    [[gnu::target("avx2")]] static __m256i Mean(__m256i a, __m256i b) {
-        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
+    struct Words {
+        __m256i first1, first0, second1, second0;  // bytes 0, 1 (first value) and 2, 3 (second)
+    };
+
+    [[gnu::target("avx2")]] static Words Sort(const uint8_t* words) {
+        // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
+        const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        __m256i s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 32 * k)), sortBytes);
+        const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpackhi_epi32(s[0], s[1]);
+        const __m256i c = _mm256_unpacklo_epi32(s[2], s[3]), d = _mm256_unpackhi_epi32(s[2], s[3]);
+        return {_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(b, d),
+                _mm256_unpackhi_epi64(b, d)};
     }
 
     // The parts of values whose first bytes are `first` and second bytes `second`.
@@ -112,39 +132,63 @@ struct DeepColourAvx2 {
     }
     [[gnu::target("avx2")]] static __m256i Blue(__m256i second) { return _mm256_and_si256(second, Bytes(0x1F)); }
 
-    [[gnu::target("avx2")]] static void Map(const uint8_t* words, int64_t count, uint32_t* out) {
-        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
-        const __m256i low16 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels.data())));
-        const __m256i high16 =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels.data() + 16)));
-        // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
-        const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                                                   9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    // Red, green and blue bytes back to 32 picture words in the words' order.
+    [[gnu::target("avx2")]] static void Store(__m256i r, __m256i g, __m256i b, uint32_t* out) {
         const __m256i zero = _mm256_setzero_si256();
+        const __m256i rgLow = _mm256_unpacklo_epi8(r, g), rgHigh = _mm256_unpackhi_epi8(r, g);
+        const __m256i bLow = _mm256_unpacklo_epi8(b, zero), bHigh = _mm256_unpackhi_epi8(b, zero);
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        _mm256_storeu_si256(o, _mm256_unpacklo_epi16(rgLow, bLow));
+        _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(rgLow, bLow));
+        _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(rgHigh, bHigh));
+        _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(rgHigh, bHigh));
+    }
+
+    [[gnu::target("avx2")]] static __m256i Mean(__m256i a, __m256i b) {
+        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
+    }
+
+    // The two values of a word averaged through the slide show's table.
+    [[gnu::target("avx2")]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
+        const Levels table(levels.data());
         int64_t i = 0;
         for (; i + 32 <= count; i += 32) {
-            __m256i s[4];
-            for (int k = 0; k < 4; ++k)
-                s[k] = _mm256_shuffle_epi8(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * (i + 8 * k))), sortBytes);
-            const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpackhi_epi32(s[0], s[1]);
-            const __m256i c = _mm256_unpacklo_epi32(s[2], s[3]), d = _mm256_unpackhi_epi32(s[2], s[3]);
-            // The high value's first and second bytes, and the low value's.
-            const __m256i h1 = _mm256_unpacklo_epi64(a, c), h0 = _mm256_unpackhi_epi64(a, c);
-            const __m256i l1 = _mm256_unpacklo_epi64(b, d), l0 = _mm256_unpackhi_epi64(b, d);
-            const __m256i r = Mean(Level(Red(h1), low16, high16), Level(Red(l1), low16, high16));
-            const __m256i g = Mean(Level(Green(h1, h0), low16, high16), Level(Green(l1, l0), low16, high16));
-            const __m256i bl = Mean(Level(Blue(h0), low16, high16), Level(Blue(l0), low16, high16));
-            // Back to words, red in the low byte: pixels 0-7, 8-15, 16-23, 24-31.
-            const __m256i rgLow = _mm256_unpacklo_epi8(r, g), rgHigh = _mm256_unpackhi_epi8(r, g);
-            const __m256i bLow = _mm256_unpacklo_epi8(bl, zero), bHigh = _mm256_unpackhi_epi8(bl, zero);
-            __m256i* o = reinterpret_cast<__m256i*>(out + i);
-            _mm256_storeu_si256(o, _mm256_unpacklo_epi16(rgLow, bLow));
-            _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(rgLow, bLow));
-            _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(rgHigh, bHigh));
-            _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(rgHigh, bHigh));
+            const Words w = Sort(words + 4 * i);
+            Store(Mean(table.Of(Red(w.first1)), table.Of(Red(w.second1))),
+                  Mean(table.Of(Green(w.first1, w.first0)), table.Of(Green(w.second1, w.second0))),
+                  Mean(table.Of(Blue(w.first0)), table.Of(Blue(w.second0))), out + i);
         }
         MapDeepColourPlain(words + 4 * i, count - i, out + i);
+    }
+
+    // One value of a word (its first bytes `one`, second bytes `zero`) through a table.
+    struct Table {
+        Levels red, green, blue;
+        __m256i bgRed, bgGreen, bgBlue;
+        [[gnu::target("avx2")]] explicit Table(const ColourTable& t)
+            : red(t.red), green(t.green), blue(t.blue), bgRed(Bytes(t.red[32])), bgGreen(Bytes(t.green[32])),
+              bgBlue(Bytes(t.blue[32])) {}
+        [[gnu::target("avx2")]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
+            const __m256i background =
+                _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_and_si256(one, Bytes(0x7F)), zero), _mm256_setzero_si256());
+            Store(_mm256_blendv_epi8(red.Of(Red(one)), bgRed, background),
+                  _mm256_blendv_epi8(green.Of(Green(one, zero)), bgGreen, background),
+                  _mm256_blendv_epi8(blue.Of(Blue(zero)), bgBlue, background), out);
+        }
+    };
+
+    [[gnu::target("avx2")]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
+                                             const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
+        const Table up(upperTable), low(lowerTable);
+        int32_t x = 0;
+        for (; x + 32 <= count; x += 32) {
+            const Words w = Sort(words + 4 * x);
+            up.Map(w.first1, w.first0, upper + x);
+            low.Map(w.second1, w.second0, lower + x);
+        }
+        MapThroughTable(upperTable, words + 4 * x, count - x, 4, upper + x);
+        MapThroughTable(lowerTable, words + 4 * x + 2, count - x, 4, lower + x);
     }
 };
 #endif
@@ -154,9 +198,21 @@ struct DeepColourAvx2 {
 void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     static const bool avx2 = ProcessorHasAvx2();
-    if (avx2) return DeepColourAvx2::Map(words, count, out);
+    if (avx2) return PartsAvx2::DeepColour(words, count, out);
 #endif
     MapDeepColourPlain(words, count, out);
+}
+
+void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
+                          int32_t count, uint32_t* upper, uint32_t* lower) {
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+    // The fixed table for values with the top bit set is left to the plain loop.
+    static const bool avx2 = ProcessorHasAvx2();
+    if (avx2 && !upperTable.fixedForTopBit && !lowerTable.fixedForTopBit)
+        return PartsAvx2::Band(upperTable, lowerTable, words, count, upper, lower);
+#endif
+    MapThroughTable(upperTable, words, count, 4, upper);
+    MapThroughTable(lowerTable, words + 2, count, 4, lower);
 }
 
 uint32_t Deep24Colour(uint32_t word) {

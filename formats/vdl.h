@@ -41,6 +41,10 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
 // background register.
 void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out);
 uint32_t VdlColour(const ColourTable& table, uint16_t value);
+// A band of two rows: `count` words, each holding the value of an `upper` pixel in its
+// first half and of a `lower` pixel in its second, each row through its own table.
+void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
+                          int32_t count, uint32_t* upper, uint32_t* lower);
 
 // The 24-bit slide show's table, the same for red, green and blue: the low half of the
 // parts counts up in steps of 2 (0-7 from 0, 8-15 from 241), the high half down from 240

@@ -143,6 +143,32 @@ TEST(DeepColour, RunsAgreeWithTheOneWordRule) {
     }
 }
 
+// Bands of every width to past two groups of 32, each row through its own random table,
+// against the one-value rule; zero values show the background.
+TEST(Vdl, BandsAgreeWithTheOneValueRule) {
+    std::mt19937 rng(9);
+    ColourTable upper, lower;
+    for (ColourTable* t : {&upper, &lower})
+        for (int j = 0; j < 33; ++j) {
+            t->red[j] = static_cast<uint8_t>(rng());
+            t->green[j] = static_cast<uint8_t>(rng());
+            t->blue[j] = static_cast<uint8_t>(rng());
+        }
+    for (int32_t count = 0; count <= 70; ++count) {
+        std::vector<uint8_t> words(static_cast<std::size_t>(4 * count));
+        for (uint8_t& b : words) b = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        std::vector<uint32_t> top(static_cast<std::size_t>(count) + 1, 0xDEADBEEF), bottom = top;
+        MapBandThroughTables(upper, lower, words.data(), count, top.data(), bottom.data());
+        EXPECT_EQ(top.back(), 0xDEADBEEF) << count;
+        EXPECT_EQ(bottom.back(), 0xDEADBEEF) << count;
+        for (int32_t x = 0; x < count; ++x) {
+            const uint8_t* w = words.data() + 4 * x;
+            ASSERT_EQ(top[static_cast<std::size_t>(x)], VdlColour(upper, ReadBE16(w))) << count << " " << x;
+            ASSERT_EQ(bottom[static_cast<std::size_t>(x)], VdlColour(lower, ReadBE16(w + 2))) << count << " " << x;
+        }
+    }
+}
+
 std::vector<uint8_t> Imag(int32_t width, int32_t height, uint8_t depth, const std::vector<uint8_t>& pixels,
                           const std::vector<uint8_t>& vdlBody = {}) {
     std::vector<uint8_t> out;
