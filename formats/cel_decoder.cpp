@@ -234,7 +234,7 @@ void DecodeLeftRightBands(const PixelData& data, const Canvas& pic, const uint32
         uint32_t* upper = pic.Row(y);
         uint32_t* lower = y + 1 < pic.height ? pic.Row(y + 1) : nullptr;
         const int32_t fit = FitsIn((data.size - at) / 4, pic.width);
-        const uint8_t* words = data.bytes + at;
+        const uint8_t* words = fit > 0 ? data.bytes + at : nullptr;  // no pointer past the data
         if constexpr (!Coded) {
             if (lower && fit > 0) {
                 Runs::Rgb555Pairs(words, fit, upper, lower);

@@ -15,8 +15,9 @@ constexpr std::size_t kFramesDecoded = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
-    FileImage image;
-    if (!MakeFileImage(data, static_cast<int64_t>(size), image)) fuzz::Fail("no file image");
+    Result<FileImage> made = MakeFileImage(data, static_cast<int64_t>(size));
+    if (!made) fuzz::Fail("no file image");
+    const FileImage& image = *made;
     const Result<AnimFile> anim = ReadAnim(image.bytes.get(), image.size);
     if (!anim) return 0;
     if (anim->frames.empty() || anim->frames.size() > kAnimFrameLimit) fuzz::Fail("frame count out of bounds");
