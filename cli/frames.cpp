@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/picture_file.h"
+#include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick::cli {
@@ -10,9 +11,11 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: tarnwick-cli frames [-o DIR] [-f FORMAT] FILE\n"
-    "Write every frame of the 3DO stream FILE once, in file order from the first to\n"
-    "the last, as 32-bit BMP files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside\n"
-    "FILE or in DIR; existing files are replaced. A pause at a stream header and the\n"
+    "Write every frame of FILE (a 3DO film stream, ANIM file, streamed cel animation\n"
+    "or slide show) once, in file order from the first to the last, as 32-bit BMP\n"
+    "files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside FILE or in DIR; existing\n"
+    "files are replaced. A streamed animation of several channels gives\n"
+    "FILE_<channel>_fr_0.bmp, ... for each. A pause at a stream header and the\n"
     "return to the start after the last frame are not frames.\n"
     "\n"
     "  -o, --output=DIR     write the files into DIR\n"
@@ -54,6 +57,31 @@ bool WriteFrames(FilmStream& stream, const std::string& path, const std::string&
     return complete;
 }
 
+// Every frame of every sequence once; false when some frame could not be decoded or written.
+bool WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences, const std::string& base,
+                         PictureFormat format, int& written) {
+    bool complete = true;
+    for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
+        const std::string prefix = sequences.size() > 1 ? base + "_" + sequence->Label() : base;
+        for (std::size_t k = 0; k < sequence->FrameCount(); ++k) {
+            const Result<Frame> frame = sequence->Next();
+            if (!frame) {
+                std::cerr << frame.error().Message() << '\n';
+                complete = false;
+                continue;
+            }
+            const std::string name = prefix + "_fr_" + std::to_string(k) + PictureExtension(format);
+            if (!WritePicture(format, name, frame->picture)) {
+                std::cerr << name << ": cannot be written\n";
+                complete = false;
+                continue;
+            }
+            ++written;
+        }
+    }
+    return complete;
+}
+
 }  // namespace
 
 int RunFrames(const std::vector<std::string>& args) {
@@ -71,15 +99,18 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::optional<PictureFormat> format = ParsePictureFormat(OptionValue(parsed, 'f').value_or("bmp"));
     if (!format) return UsageError("frames", "the format must be bmp or png");
 
-    Result<FilmStream> stream = FilmStream::Open(path);
-    if (!stream) {
-        std::cerr << path << ": not a stream\n";
-        return 1;
-    }
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
-    const bool complete = WriteFrames(*stream, path, base, *format, written);
+    bool complete = true;
+    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
+        complete = WriteSequenceFrames(*sequences, base, *format, written);
+    } else if (Result<FilmStream> stream = FilmStream::Open(path)) {
+        complete = WriteFrames(*stream, path, base, *format, written);
+    } else {
+        std::cerr << path << ": not a stream\n";
+        return 1;
+    }
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
     return complete ? 0 : 1;
 }

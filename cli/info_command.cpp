@@ -3,11 +3,13 @@
 
 #include "archive/big_listing.h"
 #include "audio/sound_file.h"
-#include "cli/stream_facts.h"
+#include "audio/stream_sound.h"
 #include "cli/command.h"
+#include "cli/stream_facts.h"
 #include "core/file.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick::cli {
@@ -69,6 +71,18 @@ std::optional<std::string> DescribeBig(const std::string& path) {
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
 }
 
+// An animation with several channels is told by its first channel and the channel count;
+// a slide show with the sound that goes with it.
+std::optional<std::string> DescribeFrames(const std::string& path) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    if (!sequences) return std::nullopt;
+    std::string text = sequences->front()->Describe();
+    if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
+    if (text.starts_with("SLIDES"))
+        if (const Result<Sound> sound = ReadStreamSound(path)) text += ", sound " + DescribeSound(*sound);
+    return text;
+}
+
 // Sound files, and streams whose sound is all that can be read.
 std::optional<std::string> DescribeSoundFile(const std::string& path) {
     const auto sound = ReadSound(path);
@@ -83,7 +97,7 @@ std::optional<std::string> DescribeSoundFile(const std::string& path) {
 
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
-const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
+const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
 
 }  // namespace
 

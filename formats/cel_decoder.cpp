@@ -224,9 +224,39 @@ int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, 
     return x;
 }
 
+// The frame buffer's own layout: word x of band b holds pixel x of row 2b in its first
+// half and of row 2b + 1 in its second.
 template <class Runs, bool Coded>
-void Decode16(const PixelData& data, const Canvas& pic, bool packed, const uint32_t* palette) {
-    if (packed) {
+void DecodeLeftRightBands(const PixelData& data, const Canvas& pic, const uint32_t* palette) {
+    const int64_t stride = std::max<int64_t>(8, 4 * int64_t{pic.width});
+    for (int32_t y = 0; y < pic.height; y += 2) {
+        const int64_t at = y / 2 * stride;
+        uint32_t* upper = pic.Row(y);
+        uint32_t* lower = y + 1 < pic.height ? pic.Row(y + 1) : nullptr;
+        const int32_t fit = FitsIn((data.size - at) / 4, pic.width);
+        const uint8_t* words = fit > 0 ? data.bytes + at : nullptr;  // no pointer past the data
+        if constexpr (!Coded) {
+            if (lower && fit > 0) {
+                Runs::Rgb555Pairs(words, fit, upper, lower);
+            } else {
+                for (int32_t x = 0; x < fit; ++x) upper[x] = Color16<false>(ReadBE16(words + 4 * x), palette);
+            }
+        } else {
+            for (int32_t x = 0; x < fit; ++x) {
+                upper[x] = Color16<true>(ReadBE16(words + 4 * x), palette);
+                if (lower) lower[x] = Color16<true>(ReadBE16(words + 4 * x + 2), palette);
+            }
+        }
+        std::fill(upper + fit, upper + pic.width, kUndrawn);
+        if (lower) std::fill(lower + fit, lower + pic.width, kUndrawn);
+    }
+}
+
+template <class Runs, bool Coded>
+void Decode16(const PixelData& data, const Canvas& pic, bool packed, bool leftRight, const uint32_t* palette) {
+    if (!packed && leftRight) {
+        DecodeLeftRightBands<Runs, Coded>(data, pic, palette);
+    } else if (packed) {
         ForEachPackedRow<2>(data, pic, [&](const PixelData& rowData, int64_t at, uint32_t* row) {
             return Packed16Row<Runs, Coded>(rowData, at, palette, row, pic.width);
         });
@@ -241,7 +271,7 @@ void Decode16(const PixelData& data, const Canvas& pic, bool packed, const uint3
 
 // Every colour a value can take comes in `colors`, worked out once per picture.
 template <class Runs>
-void DecodePixels(const PixelData& data, const Canvas& pic, int32_t bpp, bool packed, bool uncoded,
+void DecodePixels(const PixelData& data, const Canvas& pic, int32_t bpp, bool packed, bool uncoded, bool leftRight,
                   const uint32_t* colors) {
     switch (bpp) {
     case 1: DecodeIndexed<Runs, 1>(data, pic, packed, colors); break;
@@ -253,8 +283,8 @@ void DecodePixels(const PixelData& data, const Canvas& pic, int32_t bpp, bool pa
         else DecodeIndexed<Runs, 8>(data, pic, packed, colors);
         break;
     default:
-        if (uncoded) Decode16<Runs, false>(data, pic, packed, colors);
-        else Decode16<Runs, true>(data, pic, packed, colors);
+        if (uncoded) Decode16<Runs, false>(data, pic, packed, leftRight, colors);
+        else Decode16<Runs, true>(data, pic, packed, leftRight, colors);
         break;
     }
 }
@@ -281,7 +311,9 @@ Result<Picture> DecodeCel(const CelFile& cel) {
     }
     const bool packed = cel.Packed();
     const bool uncoded = cel.Uncoded();
-    WithPixelRuns([&](auto runs) { DecodePixels<decltype(runs)>(data, pic, bpp, packed, uncoded, colors); });
+    const bool leftRight = cel.ccb[kCcbPre1] & kPre1LeftRightFlag;
+    WithPixelRuns(
+        [&](auto runs) { DecodePixels<decltype(runs)>(data, pic, bpp, packed, uncoded, leftRight, colors); });
     return picture;
 }
 

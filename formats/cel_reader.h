@@ -19,6 +19,8 @@ constexpr uint32_t kCcbPackedFlag = 0x00000200;       // rows are run-length pac
 constexpr uint32_t kCcbPreambleInCcbFlag = 0x00400000;  // PRE0/PRE1 are the block's own words
 constexpr uint32_t kPre0DepthMask = 0x7;
 constexpr uint32_t kPre0UncodedFlag = 0x10;
+// Unpacked 16-bit pixels in the frame buffer's layout: two rows share every word.
+constexpr uint32_t kPre1LeftRightFlag = 0x00000800;
 
 constexpr int64_t kCelPixelLimit = 1'000'000;
 

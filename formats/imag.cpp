@@ -1,13 +1,20 @@
 #include "formats/imag.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/bytes.h"
 #include "formats/pixel_loops.h"
+#include "formats/vdl.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr uint32_t kImagTag = MakeTag("IMAG");
 constexpr uint32_t kPdatTag = MakeTag("PDAT");
+constexpr uint32_t kVdlTag = MakeTag("VDL ");
+constexpr int64_t kImagDepthAt = 20;  // bits per pixel, one byte
+constexpr uint8_t kDeepColourDepth = 32;
 constexpr uint32_t kBannerTag = MakeTag("\x01" "APP");
 constexpr uint32_t kScreenTag = MakeTag("SCRN");
 constexpr int64_t kBannerPixelsAt = 24;
@@ -41,6 +48,45 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt, Picture& picture) {
     }
 }
 
+// The same bands through the colour tables of each line.
+void DecodeBandsThroughTables(const FileImage& image, int64_t pixelsAt, const VdlTables& tables, Picture& picture) {
+    const int32_t width = picture.width(), height = picture.height();
+    const int64_t bandBytes = 4 * int64_t{width};
+    const uint8_t zero[2] = {};
+    for (int32_t y = 0; y < height; y += 2) {
+        const int64_t at = pixelsAt + y / 2 * bandBytes;
+        if (y + 1 < height && at + bandBytes <= image.size + kFileImageSlack) {
+            MapBandThroughTables(tables.ForLine(y), tables.ForLine(y + 1), image.bytes.get() + at, width,
+                                 picture.row(y), picture.row(y + 1));
+            continue;
+        }
+        // An odd height's last row, or values past the image and its slack, which are 0.
+        for (int32_t row = y; row < std::min(y + 2, height); ++row) {
+            const int64_t rowAt = at + (row - y) * 2;
+            const int32_t fit = static_cast<int32_t>(std::clamp<int64_t>((image.size + kFileImageSlack - rowAt) / 4, 0, width));
+            MapThroughTable(tables.ForLine(row), image.bytes.get() + rowAt, fit, 4, picture.row(row));
+            for (int32_t x = fit; x < width; ++x) MapThroughTable(tables.ForLine(row), zero, 1, 2, picture.row(row) + x);
+        }
+    }
+}
+
+// The "VDL " chunk among the file's chunks, walked from the start; nothing when absent,
+// broken, or when the walk meets a chunk that does not fit.
+std::optional<VdlTables> FindColourTables(const FileImage& image, int32_t lines) {
+    const uint8_t* b = image.bytes.get();
+    for (int64_t at = 0; at <= image.size - 8;) {
+        const int64_t size = static_cast<uint32_t>(ReadBE32(b + at + 4));
+        if (size < 8 || size > image.size - at) return std::nullopt;
+        if (LoadWord(b, static_cast<std::size_t>(at)) == kVdlTag) {
+            Result<VdlTables> tables = ParseVdl(b + at + 8, static_cast<std::size_t>(size - 8), lines);
+            if (!tables) return std::nullopt;
+            return std::move(tables).value();
+        }
+        at += (size + 3) / 4 * 4;
+    }
+    return std::nullopt;
+}
+
 // Where a layout's pixels stand and how many bytes its length test counts.
 struct Layout {
     ImagKind kind;
@@ -48,6 +94,7 @@ struct Layout {
     int32_t height;
     int64_t pixelsAt;
     int64_t bytesForPixels;
+    bool deepColour = false;  // 32 bits per pixel, one word a pixel, rows one after the other
 };
 
 Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
@@ -63,7 +110,8 @@ Result<Layout> FindLayout(const FileImage& image) {
     const int32_t k = FindChunk(b, image.size, kPdatTag);
     if (k == -1) return Refuse(ErrorCode::BadData, 3, "no pixel data chunk");
     // Counted from the tag: the pixels may run up to 8 bytes into the slack.
-    return Layout{ImagKind::Imag, ReadBE32(b + 8), ReadBE32(b + 12), 4 * int64_t{k} + 8, image.size - 4 * int64_t{k}};
+    return Layout{ImagKind::Imag, ReadBE32(b + 8), ReadBE32(b + 12), 4 * int64_t{k} + 8, image.size - 4 * int64_t{k},
+                  b[kImagDepthAt] == kDeepColourDepth};
 }
 
 }  // namespace
@@ -80,7 +128,7 @@ Result<ImagPicture> ReadImag(const FileImage& image) {
     const int64_t count = int64_t{layout->width} * layout->height;
     if (layout->width <= 0 || layout->height <= 0) return Refuse(ErrorCode::BadData, 4, "the picture has no pixels");
     if (count > kImagPixelLimit) return Refuse(ErrorCode::TooLarge, 4, "the picture has over 16,777,216 pixels");
-    if (layout->bytesForPixels < 2 * count)
+    if (layout->bytesForPixels < (layout->deepColour ? 4 : 2) * count)
         return Refuse(ErrorCode::BadData, 4, "the pixels reach past the end of the file", layout->pixelsAt);
     Result<Picture> picture = Picture::Allocate(layout->width, layout->height, PixelOrder::RedLow);
     if (!picture) {
@@ -88,7 +136,14 @@ Result<ImagPicture> ReadImag(const FileImage& image) {
         error.legacyCode = 4;
         return error;
     }
-    WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, layout->pixelsAt, *picture); });
+    if (layout->deepColour) {
+        MapDeepColour(image.bytes.get() + layout->pixelsAt, count, picture->pixels());
+    } else if (const std::optional<VdlTables> tables =
+                   layout->kind == ImagKind::Imag ? FindColourTables(image, layout->height) : std::nullopt) {
+        DecodeBandsThroughTables(image, layout->pixelsAt, *tables, *picture);
+    } else {
+        WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, layout->pixelsAt, *picture); });
+    }
     return ImagPicture{layout->kind, std::move(picture).value()};
 }
 

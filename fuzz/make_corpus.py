@@ -64,6 +64,8 @@ def cel_seeds():
     write("cel", "coded1_unpacked", cel(8, 2, 0, 1, bytes([0xA5, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0, 0, 0, 0, 0, 0, 0])))
     # 6 bits coded, packed, with a chunk before the pixel data.
     row6 = bytes([2, 0x43, 0x04, 0x20, 0xC4, 0, 0, 0])
+    # 16 bits uncoded in the frame buffer's layout (PRE1 bit 11): two rows to a word.
+    write("cel", "uncoded16_left_right", cel(2, 2, 0x00400000, 6 | 0x10, struct.pack(">4H", 0x001F, 0x7C00, 0x03E0, 0x7FFF), pre1=0x800))
     write("cel", "coded6_packed", cel(4, 2, 0x200, 4, row6 + row6, palette).replace(b"PDAT", b"XTRA" + be32(12, 0) + b"PDAT", 1))
 
 
@@ -74,6 +76,50 @@ def imag_seeds():
     # A 4x2 banner screen: height and width as 16-bit values, pixels from byte 24.
     banner = b"\x01APPSCRN" + be32(0) + struct.pack(">HH", 2, 4) + bytes(8) + bytes(range(16)) + bytes(60)
     write("imag", "banner_4x2", banner)
+
+
+def imag_colour_seeds():
+    # 2x2 through a VDL of two entries (one line each), and a 2x2 of 32 bits per pixel.
+    head = lambda depth: b"IMAG" + be32(28, 2, 2, 2 * depth // 8) + bytes([depth, 3, 1, 0, 0, 0, 1, 0])
+    pixels = struct.pack(">4H", 0x0421, 0x0421, 0x0842, 0)
+    entry = lambda lines, words: be32(0x00200000 | len(words) << 9 | lines, 0, 0, 0) + be32(*words)
+    vdl = be32(2) + entry(1, [0x01646E78, 0x02C8D2DC, 0xE1000000, 0xE1000000]) + entry(0, [0xE0050607, 0xC2000000, 0xE1000000, 0xE1000000])
+    write("imag", "vdl_two_entries", head(16) + b"PDAT" + be32(8 + len(pixels)) + pixels + b"VDL " + be32(8 + len(vdl)) + vdl)
+    deep = be32(0x42103DEF, 0x7FFF7FFF, 0x3C000000, 0x42107BDE)
+    write("imag", "deep_2x2", head(32) + b"PDAT" + be32(8 + len(deep)) + deep)
+
+
+def anim_seeds():
+    ccb = b"CCB " + be32(80, 0, 0x00400000) + bytes(4 * 12) + be32(5, 0, 1, 1)
+    plut = b"PLUT" + be32(76, 32) + struct.pack(">32H", *([0, 0x7C00] + [0] * 30))
+    pdat = lambda v: b"PDAT" + be32(16) + bytes([v]) + bytes(7)
+    anim = b"ANIM" + be32(32, 0, 1, 3, 4, 0, 0)
+    write("anim", "anim_chunk_three_frames", anim + ccb + plut + pdat(1) + pdat(0) + pdat(1))
+    write("anim", "block_per_frame", ccb + plut + pdat(1) + ccb + pdat(1))
+    write("anim", "wrapped", b"3DO " + be32(8 + len(ccb + plut) + 32) + ccb + plut + pdat(1) + pdat(1))
+
+
+def sanm(time, channel, subtype, fields):
+    body = be32(time, channel) + subtype + fields
+    return b"SANM" + be32(8 + len(body)) + body
+
+
+def sanm_seeds():
+    ccb = lambda w: be32(0x00400000, *([0] * 12), 6 | 0x10, 0, w, 1)
+    frame = lambda t, c, colour: sanm(t, c, b"FRME", be32(0) + b"PDAT" + be32(16) + struct.pack(">H", colour) + bytes(6))
+    shdr = b"SHDR" + be32(20) + bytes(12)
+    write("sanm", "two_channels", shdr + sanm(0, 3, b"AHDR", be32(0, 3, 2, 4)) + sanm(0, 3, b"ACCB", ccb(1)) + frame(0, 3, 0x7C00)
+          + sanm(10, 0, b"ACCB", ccb(2)) + frame(10, 0, 0x03E0) + frame(60, 3, 0x001F) + frame(70, 0, 0x7FFF))
+
+
+def join_seeds():
+    imag = b"IMAG" + be32(28, 2, 2, 4) + bytes([16, 3, 1, 0, 0, 0, 1, 0]) + b"PDAT" + be32(16) + struct.pack(">4H", 0x7C00, 0x7C00, 0x001F, 0x001F)
+    half = len(imag) // 2
+    head = lambda t, data: b"JOIN" + be32(40 + len(data), t, 0) + b"IMAGJHDR" + be32(len(imag), 0, 0, len(data)) + data
+    piece = lambda t, data: b"JOIN" + be32(28 + len(data), t, 0) + b"IMAGJDAT" + be32(len(data)) + data
+    fill = b"FILL" + be32(12, 0)
+    write("join", "two_slides", head(0, imag[:half]) + fill + piece(0, imag[half:]) + head(480, imag) )
+    write("join", "missing_piece", head(0, imag[:half]) + head(480, imag))
 
 
 def film(subtype, fields):
@@ -173,6 +219,9 @@ def sample_seeds(samples, out):
                 write("stream_sound", path.name, sound, out)
         if data[:4] == b"CCB " and len(data) <= 16384:
             write("cel", path.name, data, out)
+        elif data[:4] == b"CCB ":
+            # An animation: its first frames.
+            write("anim", path.name, data[:16384], out)
         elif data[:4] == b"IMAG":
             # The first rows only: the height cut to 8 and the file cut after them.
             pdat = data.find(b"PDAT")
@@ -209,6 +258,10 @@ if __name__ == "__main__":
     else:
         cel_seeds()
         imag_seeds()
+        imag_colour_seeds()
+        anim_seeds()
+        sanm_seeds()
+        join_seeds()
         stream_seeds()
         stream_sound_seeds()
         aiff_seeds()

@@ -33,11 +33,23 @@ const char* LoadedKindName(LoadedKind kind) {
         case LoadedKind::Imag: return "IMAG";
         case LoadedKind::Banner: return "BANNER";
         case LoadedKind::Stream: return "STREAM";
+        case LoadedKind::Animation: return "ANIMATION";
     }
     return "";
 }
 
 Result<LoadedFile> LoadResourceFile(const std::string& path) {
+    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
+        std::unique_ptr<FrameSequence> frames = std::move(sequences->front());
+        if (Result<Frame> first = frames->Next()) {
+            LoadedFile loaded;
+            loaded.kind = LoadedKind::Animation;
+            loaded.picture = std::move(first->picture);
+            frames->playback().delay = FrameTicks(first->milliseconds);
+            loaded.frames = std::move(frames);
+            return loaded;
+        }
+    }
     {
         // The picture readers share one read of the file.
         Result<FileImage> image = ReadFileImage(path);

@@ -1,6 +1,6 @@
 #pragma once
-// Turns a path into a picture by trying every reader in turn: CEL, IMAG (and banner
-// screens), then stream.
+// Turns a path into a picture by trying every reader in turn: animations, CEL, IMAG (and
+// banner screens), then stream.
 
 #include <cstdint>
 #include <optional>
@@ -8,19 +8,24 @@
 
 #include "core/error.h"
 #include "core/picture.h"
+#include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
 
-enum class LoadedKind { Cel, Imag, Banner, Stream };
+enum class LoadedKind { Cel, Imag, Banner, Stream, Animation };
 
-// "CEL", "IMAG", "BANNER" or "STREAM".
+// "CEL", "IMAG", "BANNER", "STREAM" or "ANIMATION".
 const char* LoadedKindName(LoadedKind kind);
 
 struct LoadedFile {
     LoadedKind kind = LoadedKind::Cel;
-    // The picture of a CEL, IMAG or banner; empty for a stream, whose picture is its own.
+    // The picture of a CEL, IMAG or banner, or an animation's first frame; empty for a
+    // stream, whose picture is its own.
     Picture picture;
+    // An ANIM file, streamed cel animation (its first channel) or slide show, after its
+    // first frame.
+    std::unique_ptr<FrameSequence> frames;
     // The open stream, positioned on its first frame, for the caller to step.
     std::optional<FilmStream> stream;
     // The source's bits per pixel (a CEL's depth, 16 for IMAG and banners, 24 for a
@@ -35,7 +40,8 @@ struct LoadedFile {
     int32_t height() const { return shown().height(); }
 };
 
-// Refused (legacyCode 1) when no reader takes the file. The error is CannotOpen when the
+// Animations and slide shows are tried first (an ANIM file may start as a CEL does), then
+// CEL, IMAG and stream. Refused (legacyCode 1) when no reader takes the file. The error is CannotOpen when the
 // file cannot be read at all, Unsupported for a CEL whose depth is not decoded (no other
 // reader is tried then), and otherwise the stream reader's refusal.
 Result<LoadedFile> LoadResourceFile(const std::string& path);

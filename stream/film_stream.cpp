@@ -127,7 +127,8 @@ Result<HeaderPlace> FindHeader(File& file, const ChunkHeaders& chunks, int64_t f
     const Error notStream = Refuse(ErrorCode::NotThisKind, 2, "not a stream file");
     if (got < 4) return notStream;
     const uint32_t tag = LoadWord(lead, 0);
-    if (tag == kFilmTag) return HeaderPlace{0, 0, 0};
+    // An "EZFL" chunk counts as a film chunk here as everywhere else in a stream.
+    if (ChunkHeaders::IsFilm(tag)) return HeaderPlace{0, 0, 0};
     if (tag == kFhdrTag) {
         // The chunk at offset 28 follows the bare header; the frame walk starts after it.
         file.ReadAt(0, header, sizeof header);

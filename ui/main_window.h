@@ -5,9 +5,9 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "core/picture.h"
+#include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 #include "ui/bitmap.h"
 
@@ -76,7 +76,9 @@ public:
     // nothing after a failed load.
     const Picture* shownPicture() const;
     // The stream the last load opened, if it was one.
-    FilmStream* openStream() { return stream_ ? &*stream_ : nullptr; }
+    FilmStream* openStream() { return frames_ ? frames_->film() : nullptr; }
+    // The frames the last load gave (a film's, an animation's, a slide show's), if any.
+    FrameSequence* openFrames() { return frames_.get(); }
 
     // BMP export.
     void onSave();
@@ -102,6 +104,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool advance();
     void createComponents();
     void createMenus();
     void chainTabOrder();
@@ -119,12 +122,13 @@ private:
     void endRun();
 
     PlaybackArea* playbackArea_;
-    // What the last load gave: a picture, or an open stream that holds its own.
+    // What the last load gave: a picture (an animation's current frame), or an open film
+    // stream that holds its own; the frames to step and play.
     Picture picture_;
-    std::optional<FilmStream> stream_;
     std::unique_ptr<RealSpeedPlayer> player_;
     // Whether this run has drawn a frame since "->".
     bool framePlayed_ = false;
+    std::unique_ptr<FrameSequence> frames_;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

@@ -46,11 +46,11 @@ int MainWindow::showResourceFile(const QString& path) {
     player_->Load(path.toStdString());
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
-    stream_.reset();
+    frames_.reset();
     Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
     if (!loaded) return 1;
     picture_ = std::move(loaded->picture);
-    stream_ = std::move(loaded->stream);
+    frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
     const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(shown.width(), shown.height());
@@ -62,7 +62,7 @@ int MainWindow::showResourceFile(const QString& path) {
 }
 
 const Picture* MainWindow::shownPicture() const {
-    if (stream_) return &stream_->picture();
+    if (const FilmStream* film = frames_ ? frames_->film() : nullptr) return &film->picture();
     return picture_.empty() ? nullptr : &picture_;
 }
 

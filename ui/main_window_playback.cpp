@@ -1,4 +1,4 @@
-// Stepping through and playing the frames of an open stream.
+// Stepping through and playing the frames of a film, an animation or a slide show.
 
 #include "ui/main_window.h"
 
@@ -32,44 +32,58 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 
 }  // namespace
 
+// The next frame becomes what is shown; false when there is none.
+bool MainWindow::advance() {
+    if (!frames_) return false;
+    Result<Frame> frame = frames_->Next();
+    if (!frame) return false;
+    // A film shows its stream's own picture and keeps its own delay (a pause at a stream
+    // header leaves it as it was).
+    if (frames_->film()) return true;
+    frames_->playback().delay = FrameTicks(frame->milliseconds);
+    picture_ = std::move(frame->picture);
+    return true;
+}
+
 void MainWindow::onStep() {
-    if (!stream_ || !stream_->Next()) return;
+    if (!advance()) return;
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(stream_->picture(), picturePanel->Picture());
+    CopyFrame(*shownPicture(), picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
-// Without an open stream only a sound plays; the next stream starts stopped anyway.
+// Without frames only a sound plays; the next file starts stopped anyway.
 void MainWindow::onPlay() {
     framePlayed_ = false;
-    if (!stream_) {
+    if (!frames_) {
         player_->PlaySound();
         return;
     }
-    if (realSpeedAction->isChecked() && !noDelayCheck->isChecked())
-        player_->StartFilm(*stream_);  // a film whose frames have no times found keeps the frames' own pace
-    stream_->playback().playing = true;
+    // A film whose frames have no times found keeps the frames' own pace.
+    if (FilmStream* film = frames_->film(); film && realSpeedAction->isChecked() && !noDelayCheck->isChecked())
+        player_->StartFilm(*film);
+    frames_->playback().playing = true;
 }
 
 void MainWindow::onStop() {
-    if (stream_) stream_->playback().playing = false;
+    if (frames_) frames_->playback().playing = false;
     player_->Stop();
     keepPlayedFrame();
 }
 
 void MainWindow::onTick() {
-    if (!stream_ || !stream_->playback().playing) {
+    if (!frames_ || !frames_->playback().playing) {
         picturePanel->setVisible(true);
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
-    FilmPlayback& playback = stream_->playback();
+    FilmPlayback& playback = frames_->playback();
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
     if (player_->FilmRunning() && noDelayCheck->isChecked()) player_->Stop();
-    if (player_->FilmRunning()) {
-        if (!player_->Tick(*stream_, [this, &playback] {
+    if (FilmStream* film = frames_->film(); film && player_->FilmRunning()) {
+        if (!player_->Tick(*film, [this, &playback] {
                 ++playback.framesPlayed;
                 showPlayedFrame();
             }))
@@ -86,18 +100,18 @@ void MainWindow::onTick() {
         return;
     }
     ++playback.framesPlayed;
-    (void)stream_->Next();  // at the end of the stream it wraps; the unchanged frame is shown again
+    (void)advance();  // at the end of a film it wraps; the unchanged frame is shown again
     showPlayedFrame();
 }
 
 void MainWindow::endRun() {
-    stream_->playback().playing = false;
-    stream_->playback().framesPlayed = 0;
+    frames_->playback().playing = false;
+    frames_->playback().framesPlayed = 0;
     keepPlayedFrame();
 }
 
 void MainWindow::showPlayedFrame() {
-    CopyFrame(stream_->picture(), offscreenBitmap);
+    CopyFrame(*shownPicture(), offscreenBitmap);
     playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
     framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;

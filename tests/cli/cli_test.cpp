@@ -128,6 +128,10 @@ TEST(Cli, InfoOnTheSamples) {
         {"Cockpit.cel", "CEL 320x240, 16 bpp, uncoded, packed"},
         {"alt.cel", "CEL 64x128, 8 bpp, coded, packed"},
         {"Sky.img", "IMAG 320x240"},
+        {"globe.anim", "ANIM 50x50, 16 bpp, 23 frames"},
+        // Four channels; the first to send a frame is told.
+        {"count.sanim", "SANM 32x32, 10 frames, 4 channels"},
+        {"bars_z24.imag", "IMAG 320x240"},
     };
     for (const auto& [name, description] : samples) {
         const std::string path = testing::SamplePath(name);

@@ -145,5 +145,35 @@ TEST(CliStream, RealFilmGivesItsFramesInOrder) {
     EXPECT_FALSE(std::filesystem::exists(base + "367.bmp"));
 }
 
+TEST(CliAnimations, FramesWritesEveryFrameAndEveryChannel) {
+    struct Case {
+        const char* sample;
+        std::vector<std::string> names;  // of the first and last frame files
+        int count;
+    } cases[] = {
+        {"globe.anim", {"globe.anim_fr_0.bmp", "globe.anim_fr_22.bmp"}, 23},
+        {"count.sanim", {"count.sanim_3_fr_0.bmp", "count.sanim_0_fr_9.bmp", "count.sanim_2_fr_9.bmp"}, 40},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testing::SamplePath(c.sample);
+        if (path.empty()) GTEST_SKIP() << "development-kit samples not present";
+        TempDir dir;
+        const CliRun r = RunCli(dir, {"frames", "-o", dir.path().string(), path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::to_string(c.count) + " frames written\n");
+        for (const std::string& name : c.names) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+        int bmpFiles = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) bmpFiles += entry.path().extension() == ".bmp";
+        EXPECT_EQ(bmpFiles, c.count);
+    }
+    // Convert writes the first frame, as the window shows it on selection.
+    const std::string globe = testing::SamplePath("globe.anim");
+    TempDir dir;
+    ASSERT_EQ(RunCli(dir, {"frames", "-o", dir.path().string(), globe}).status, 0);
+    const CliRun c = RunCli(dir, {"convert", "-o", dir.path().string(), globe});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(ReadAll((dir.path() / "globe.anim.bmp").string()), ReadAll((dir.path() / "globe.anim_fr_0.bmp").string()));
+}
+
 }  // namespace
 }  // namespace tarnwick

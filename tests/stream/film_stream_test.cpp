@@ -80,6 +80,7 @@ TEST_F(StreamReader, OpensEveryLeadingFormAtItsFirstFrame) {
         {"FILL, other chunk before the header", Join({StreamChunk("FILL", {}), StreamChunk("XTRA", Bytes(4, 1)), header, frames}), 20},
         {"SHDR", Join({StreamChunk("SHDR", Bytes(12, 0)), header, frames}), 20},
         {"EZFL", Join({StreamChunk("CTRL", {}), FilmHeader(kW, kH, 5, "cvid", "EZFL"), Frame(10, 7, "EZFL"), Frame(20, 1, "EZFL")}), 8},
+        {"EZFL at the start", Join({FilmHeader(kW, kH, 5, "cvid", "EZFL"), Frame(10, 7, "EZFL"), Frame(20, 1, "EZFL")}), 0},
         {"raw codec", Join({FilmHeader(kW, kH, 5, "raw "), frames}), 0},
         // The walk starts at the chunk after the one at 28, and first steps over it.
         {"bare FHDR", Join({BareHeader(16), StreamChunk("XTRA", {}), frames}), 44},

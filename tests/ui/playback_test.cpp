@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include "core/bmp.h"
+#include "core/bytes.h"
+#include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
 #include "ui/folder_list.h"
 #include "ui/picture_panel.h"
@@ -218,6 +220,66 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
     EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
     EXPECT_EQ(frameFileCounter, 0);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// An ANIM of 1 x 1 uncoded 16-bit frames in these colours, 3/60 s (five ticks) each.
+Bytes Anim(const std::vector<uint16_t>& colours) {
+    Bytes file = Join({StreamChunk("ANIM", Join({Be32(0), Be32(1), Be32(static_cast<uint32_t>(colours.size())), Be32(3),
+                                                 Be32(0), Be32(0)}))});
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        const Bytes pixels = {static_cast<uint8_t>(colours[k] >> 8), static_cast<uint8_t>(colours[k]), 0, 0, 0, 0, 0, 0};
+        if (k == 0) {
+            CelSpec spec;
+            spec.width = spec.height = 1;
+            spec.flags = kPreambleInCcb;
+            spec.pre0 = DepthCode(16) | kUncoded;
+            spec.pixels = pixels;
+            file = Join({file, BuildCel(spec)});
+        } else {
+            file = Join({file, StreamChunk("PDAT", pixels)});
+        }
+    }
+    return file;
+}
+
+class AnimPlaybackTest : public WindowTest {
+protected:
+    uint32_t Shown() const { return window_->shownPicture()->pixels()[0]; }
+};
+
+TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
+    dir_.Write("spin.anim", Anim({0x7C00, 0x03E0, 0x001F}));
+    StartWindow();
+    Select("spin.anim");
+    ASSERT_NE(window_->openFrames(), nullptr);
+    EXPECT_EQ(window_->openStream(), nullptr);
+    EXPECT_EQ(Shown(), Rgb555To888(0x7C00));  // the first frame on selection
+    window_->framesToBmpCheck->setChecked(true);
+    window_->stepButton->click();
+    EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
+    EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_0.bmp"));
+
+    // Three frames a run, each staying five ticks.
+    FilmPlayback& playback = window_->openFrames()->playback();
+    EXPECT_EQ(playback.frameLimit, 3);
+    window_->framesToBmpCheck->setChecked(false);
+    window_->playButton->click();
+    std::vector<int> advanced;
+    for (int tick = 1; tick <= 40 && playback.playing; ++tick) {
+        const int32_t before = playback.framesPlayed;
+        window_->onTick();
+        if (playback.framesPlayed != before && playback.playing) advanced.push_back(tick);
+    }
+    EXPECT_EQ(advanced, (std::vector<int>{5, 10, 15}));
+    EXPECT_FALSE(playback.playing);
+    // Frames 2, 0 and 1 were shown: the last one stays.
+    EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// A stream's "JOIN" pieces joined, and the joined pictures read as IMAG files.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/file.h"
+#include "formats/cel_picture.h"
+#include "fuzz/fuzz_support.h"
+#include "stream/join.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tarnwick;
+    const std::string path = fuzz::ScratchDir() + "/input.stream";
+    fuzz::WriteWholeFile(path, data, size);
+    File file = File::OpenRead(path);
+    const Result<std::vector<JoinedElement>> joined = ReadJoined(file, static_cast<int64_t>(size));
+    if (!joined) return 0;
+    std::size_t total = 0;
+    for (const JoinedElement& e : *joined) {
+        total += e.data.size();
+        const Result<Picture> picture = PictureOfImag(e.data);
+        if (picture && (picture->width() <= 0 || picture->height() <= 0)) fuzz::Fail("a picture without pixels");
+    }
+    // Every joined byte came from a piece of the file.
+    if (total > size) fuzz::Fail("more joined bytes than the file holds");
+    return 0;
+}

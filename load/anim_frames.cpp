@@ -1,0 +1,265 @@
+#include "load/anim_frames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+
+#include "core/bytes.h"
+#include "core/file.h"
+#include "core/file_image.h"
+#include "formats/anim.h"
+#include "formats/cel_picture.h"
+#include "stream/chunk_walker.h"
+#include "stream/join.h"
+#include "stream/sanm.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr uint32_t kPreambleInCcb = 0x00400000;
+const int32_t kBitsByDepthCode[8] = {0, 1, 2, 4, 6, 8, 16, 0};
+
+int32_t StreamTicksToMilliseconds(uint32_t ticks) {
+    if (ticks == 0) return kDefaultFrameMilliseconds;
+    return static_cast<int32_t>(std::lround(ticks * 1000.0 / kStreamTicksPerSecond));
+}
+
+std::string Plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Steps through frames 0 .. count-1 and round again; subclasses decode frame k.
+class IndexedFrames : public FrameSequence {
+public:
+    Result<Frame> Next() override {
+        const std::size_t k = next_;
+        next_ = (next_ + 1) % FrameCount();
+        return Decode(k);
+    }
+    void Rewind() override { next_ = 0; }
+
+protected:
+    virtual Result<Frame> Decode(std::size_t k) = 0;
+
+private:
+    std::size_t next_ = 0;
+};
+
+class AnimFrames final : public IndexedFrames {
+public:
+    AnimFrames(FileImage image, AnimFile anim) : image_(std::move(image)), anim_(std::move(anim)) {}
+
+    Status Prepare() {
+        Result<Frame> first = Decode(0);
+        if (!first) return std::move(first).error();
+        width_ = first->picture.width();
+        height_ = first->picture.height();
+        return {};
+    }
+
+    std::string Describe() const override {
+        std::string text = "ANIM " + SizeText(width_, height_);
+        if (const int32_t bits = FirstFrameBits(); bits > 0) text += ", " + std::to_string(bits) + " bpp";
+        return text + ", " + Plural(FrameCount(), "frame");
+    }
+    std::size_t FrameCount() const override { return anim_.frames.size(); }
+
+protected:
+    Result<Frame> Decode(std::size_t k) override {
+        Result<Picture> picture = PictureOfCel(AnimFrameCel(image_.bytes.get(), image_.size, anim_.frames[k]));
+        if (!picture) return std::move(picture).error();
+        const int32_t ms = anim_.frameSixtieths > 0 ? static_cast<int32_t>(std::lround(anim_.frameSixtieths * 1000.0 / 60))
+                                                    : kDefaultFrameMilliseconds;
+        return Frame{std::move(picture).value(), ms};
+    }
+
+private:
+    // PRE0 stands in the control block, or as the first word of the pixel data.
+    int32_t FirstFrameBits() const {
+        const uint8_t* b = image_.bytes.get();
+        const AnimFrame& f = anim_.frames.front();
+        const uint32_t flags = static_cast<uint32_t>(ReadBE32(b + f.ccbAt + 12));
+        const uint32_t pre0 = static_cast<uint32_t>(
+            (flags & kPreambleInCcb) ? ReadBE32(b + f.ccbAt + 12 + 4 * 13) : ReadBE32(b + f.pdatAt + 8));
+        return kBitsByDepthCode[pre0 & 7];
+    }
+
+    FileImage image_;  // the slack after the end covers the reads above
+    AnimFile anim_;
+    int32_t width_ = 0, height_ = 0;
+};
+
+// One channel of a streamed animation; the channels share the open file.
+class SanmFrames final : public IndexedFrames {
+public:
+    SanmFrames(std::shared_ptr<File> file, std::shared_ptr<const SanmStream> stream, std::size_t channel)
+        : file_(std::move(file)), stream_(std::move(stream)), channel_(stream_->channels[channel]) {}
+
+    std::string Describe() const override {
+        const auto& ccb = stream_->ccbs[channel_.frames.front().ccb];
+        std::string text = "SANM " + SizeText(static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16])) + ", " +
+                           Plural(FrameCount(), "frame");
+        // A header rate of 0 (frames further apart than a second) tells nothing.
+        if (channel_.framesPerSecond > 0) text += ", " + std::to_string(channel_.framesPerSecond) + " fps";
+        return text;
+    }
+    std::size_t FrameCount() const override { return channel_.frames.size(); }
+    std::string Label() const override { return std::to_string(channel_.channel); }
+
+protected:
+    Result<Frame> Decode(std::size_t k) override {
+        const SanmFrame& f = channel_.frames[k];
+        Result<FileImage> cel = SanmFrameCel(*file_, *stream_, f);
+        if (!cel) return std::move(cel).error();
+        Result<Picture> picture = PictureOfCel(*cel);
+        if (!picture) return std::move(picture).error().AtOffset(f.celAt);
+        return Frame{std::move(picture).value(), StreamTicksToMilliseconds(f.duration)};
+    }
+
+private:
+    std::shared_ptr<File> file_;
+    std::shared_ptr<const SanmStream> stream_;
+    const SanmChannel& channel_;
+};
+
+class SlideFrames final : public IndexedFrames {
+public:
+    explicit SlideFrames(std::vector<JoinedElement> slides) : slides_(std::move(slides)) {}
+
+    Status Prepare() {
+        Result<Frame> first = Decode(0);
+        if (!first) return std::move(first).error();
+        width_ = first->picture.width();
+        height_ = first->picture.height();
+        return {};
+    }
+
+    std::string Describe() const override {
+        return "SLIDES " + SizeText(width_, height_) + ", " + Plural(FrameCount(), "picture");
+    }
+    std::size_t FrameCount() const override { return slides_.size(); }
+
+protected:
+    Result<Frame> Decode(std::size_t k) override {
+        Result<Picture> picture = PictureOfImag(slides_[k].data);
+        if (!picture) return std::move(picture).error();
+        // A slide stays until the stream time of the next one.
+        const uint32_t ticks =
+            k + 1 < slides_.size() && slides_[k + 1].time > slides_[k].time ? slides_[k + 1].time - slides_[k].time : 0;
+        return Frame{std::move(picture).value(), StreamTicksToMilliseconds(ticks)};
+    }
+
+private:
+    std::vector<JoinedElement> slides_;
+    int32_t width_ = 0, height_ = 0;
+};
+
+class Film final : public FrameSequence {
+public:
+    explicit Film(FilmStream stream) : stream_(std::move(stream)) {}
+
+    std::string Describe() const override {
+        const FilmFacts& f = stream_.facts();
+        return "STREAM " + SizeText(f.width, f.height) + ", " + f.CodecName() + ", " + Plural(FrameCount(), "frame");
+    }
+    std::size_t FrameCount() const override { return static_cast<std::size_t>(std::max(0, stream_.facts().frameCount)); }
+    Result<Frame> Next() override {
+        if (Status next = stream_.Next(); !next) return std::move(next).error();
+        return Frame{stream_.picture().Clone(), stream_.frameDuration() * 10};
+    }
+    // A film plays on from where it is; its walk wraps at the end by itself.
+    void Rewind() override {}
+    FilmPlayback& playback() override { return stream_.playback(); }
+    FilmStream* film() override { return &stream_; }
+
+private:
+    FilmStream stream_;
+};
+
+Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
+    auto file = std::make_shared<File>(File::OpenRead(path));
+    if (!file->IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    size = file->Size();
+    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    return file;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream) { return std::make_unique<Film>(std::move(stream)); }
+
+Result<std::unique_ptr<FrameSequence>> OpenAnimFrames(const std::string& path) {
+    Result<FileImage> read = ReadFileImage(path);
+    if (!read) return std::move(read).error().InFile(path);
+    FileImage image = std::move(read).value();
+    Result<AnimFile> anim = ReadAnim(image.bytes.get(), image.size);
+    if (!anim) return std::move(anim).error().InFile(path);
+    auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
+    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    return std::unique_ptr<FrameSequence>(std::move(frames));
+}
+
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenSanmFrames(const std::string& path) {
+    int64_t size = 0;
+    Result<std::shared_ptr<File>> file = OpenFile(path, size);
+    if (!file) return std::move(file).error();
+    Result<SanmStream> stream = ReadSanm(**file, size);
+    if (!stream) return std::move(stream).error().InFile(path);
+    auto shared = std::make_shared<const SanmStream>(std::move(stream).value());
+    std::vector<std::unique_ptr<FrameSequence>> channels;
+    for (std::size_t c = 0; c < shared->channels.size(); ++c)
+        channels.push_back(std::make_unique<SanmFrames>(*file, shared, c));
+    // The first frame must decode, as a picture must for its file to be shown.
+    if (Result<Frame> first = channels.front()->Next(); !first) return std::move(first).error().InFile(path);
+    channels.front()->Rewind();
+    return channels;
+}
+
+Result<std::unique_ptr<FrameSequence>> OpenSlideFrames(const std::string& path) {
+    int64_t size = 0;
+    Result<std::shared_ptr<File>> file = OpenFile(path, size);
+    if (!file) return std::move(file).error();
+    Result<std::vector<JoinedElement>> joined = ReadJoined(**file, size);
+    if (!joined) return std::move(joined).error().InFile(path);
+    std::vector<JoinedElement> slides;
+    for (JoinedElement& e : *joined)
+        if (e.dataType == MakeTag("IMAG")) slides.push_back(std::move(e));
+    if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data").InFile(path);
+    auto frames = std::make_unique<SlideFrames>(std::move(slides));
+    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    return std::unique_ptr<FrameSequence>(std::move(frames));
+}
+
+namespace {
+
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenAny(const std::string& path) {
+    Result<std::unique_ptr<FrameSequence>> anim = OpenAnimFrames(path);
+    if (anim) {
+        std::vector<std::unique_ptr<FrameSequence>> one;
+        one.push_back(std::move(anim).value());
+        return one;
+    }
+    if (anim.error().code != ErrorCode::NotThisKind) return std::move(anim).error();
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sanm = OpenSanmFrames(path);
+    if (sanm || sanm.error().code != ErrorCode::NotThisKind) return sanm;
+    Result<std::unique_ptr<FrameSequence>> slides = OpenSlideFrames(path);
+    if (!slides) return std::move(slides).error();
+    std::vector<std::unique_ptr<FrameSequence>> one;
+    one.push_back(std::move(slides).value());
+    return one;
+}
+
+}  // namespace
+
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenAny(path);
+    if (sequences)
+        for (const std::unique_ptr<FrameSequence>& s : *sequences)
+            s->playback().frameLimit = static_cast<int32_t>(std::min<std::size_t>(s->FrameCount(), INT32_MAX));
+    return sequences;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,58 @@
+#pragma once
+// One way to step through anything that has frames: films, ANIM files, streamed cel
+// animations and slide shows. Each gives its frames in file order at its own pace.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/picture.h"
+#include "stream/film_stream.h"
+
+namespace tarnwick {
+
+// Where a file gives no pace of its own a frame stays one playback tick, as a film frame
+// without a duration does.
+constexpr int32_t kDefaultFrameMilliseconds = 10;
+
+struct Frame {
+    Picture picture;
+    int32_t milliseconds = 0;  // how long it stays before the next one
+};
+
+class FrameSequence {
+public:
+    virtual ~FrameSequence() = default;
+    // One line for `info`, such as "ANIM 50x50, 16 bpp, 23 frames".
+    virtual std::string Describe() const = 0;
+    virtual std::size_t FrameCount() const = 0;
+    // The frame after the one given last, the first at the start; after the last frame
+    // the first again.
+    virtual Result<Frame> Next() = 0;
+    virtual void Rewind() = 0;
+    // The name part of frame files for this sequence: empty, or a channel ("3").
+    virtual std::string Label() const { return {}; }
+    // What the window's playback counts while the sequence is shown.
+    virtual FilmPlayback& playback() { return playback_; }
+    // The film stream behind the sequence, when it is one.
+    virtual FilmStream* film() { return nullptr; }
+
+protected:
+    FilmPlayback playback_;
+};
+
+// Timer ticks (10 ms) a frame stays.
+constexpr int32_t FrameTicks(int32_t milliseconds) { return (milliseconds + 9) / 10; }
+
+// A film's frames, stepped as the stream steps: a pause at a stream header gives the
+// unchanged picture again, and the end of the film refuses once before the walk starts
+// over. A frame's time is its duration; the count is the header's.
+std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream);
+
+// ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
+// when the file is none of them.
+Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path);
+
+}  // namespace tarnwick

@@ -1,0 +1,30 @@
+#pragma once
+// Data a stream sends in pieces: "JOIN" chunks, a header piece ("JHDR") with the whole
+// size followed by data pieces ("JDAT"), joined back into one element, such as the IMAG
+// files of a slide show.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file.h"
+
+namespace tarnwick {
+
+// A joined element may not be larger than this, nor than the file.
+constexpr uint32_t kJoinedSizeLimit = 64'000'000;
+
+struct JoinedElement {
+    uint32_t dataType = 0;  // the chunks' subtype, as MakeTag spells it ("IMAG")
+    uint32_t channel = 0;
+    uint32_t time = 0;  // stream time of the header piece
+    std::vector<uint8_t> data;
+};
+
+// Every element of the file, in the order they are completed. NotThisKind when it has no
+// "JOIN" chunk. Refused: a data piece with no element open on its channel, a header piece
+// while one is still open (pieces missing), pieces overrunning the whole size, an element
+// still open at the end, and compressed elements.
+Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize);
+
+}  // namespace tarnwick

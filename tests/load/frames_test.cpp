@@ -1,0 +1,143 @@
+// Frame sequences: the real animations of the development kit, and a slide show made here.
+
+#include "load/frame_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "core/bytes.h"
+#include "formats/cel_builder.h"
+#include "formats/cel_picture.h"
+#include "stream/stream_builder.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::Be32;
+using testing::Bytes;
+using testing::Join;
+using testing::StreamChunk;
+using testing::Tag;
+
+std::vector<std::unique_ptr<FrameSequence>> Open(const std::string& path) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    EXPECT_TRUE(sequences) << sequences.error().Message();
+    return sequences ? std::move(sequences).value() : std::vector<std::unique_ptr<FrameSequence>>{};
+}
+
+uint32_t At(const Picture& p, int32_t x, int32_t y) { return p.row(y)[x]; }
+
+TEST(FrameSamples, GlobeAnimTurnsThroughItsFrames) {
+    const std::string path = testing::SamplePath("globe.anim");
+    if (path.empty()) GTEST_SKIP() << "samples not present";
+    auto sequences = Open(path);
+    ASSERT_EQ(sequences.size(), 1u);
+    FrameSequence& globe = *sequences[0];
+    EXPECT_EQ(globe.Describe(), "ANIM 50x50, 16 bpp, 23 frames");
+    ASSERT_EQ(globe.FrameCount(), 23u);
+    std::vector<Picture> frames;
+    for (std::size_t k = 0; k < 23; ++k) {
+        Result<Frame> f = globe.Next();
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(f->milliseconds, kDefaultFrameMilliseconds);  // no ANIM chunk
+        frames.push_back(std::move(f->picture));
+    }
+    // The first frame is the picture the file shows as a CEL.
+    const Bytes file = testing::ReadAll(path);
+    const Result<Picture> asCel = PictureOfCel(file);
+    ASSERT_TRUE(asCel);
+    EXPECT_TRUE(std::equal(asCel->pixels(), asCel->pixels() + asCel->pixelCount(), frames[0].pixels()));
+    // Black corners around the globe; its middle turns from frame to frame, and the last
+    // frame leads back to the first.
+    for (const Picture* p : {&frames[0], &frames[22]}) {
+        EXPECT_EQ(At(*p, 0, 0), 0u);
+        EXPECT_EQ(At(*p, 49, 49), 0u);
+        EXPECT_NE(At(*p, 25, 25), 0u);
+    }
+    EXPECT_FALSE(std::equal(frames[0].pixels(), frames[0].pixels() + 2500, frames[11].pixels()));
+    EXPECT_FALSE(std::equal(frames[21].pixels(), frames[21].pixels() + 2500, frames[22].pixels()));
+    // After the last frame the first comes again.
+    Result<Frame> again = globe.Next();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(std::equal(frames[0].pixels(), frames[0].pixels() + 2500, again->picture.pixels()));
+}
+
+TEST(FrameSamples, CountSanimHasFourChannelsAtTheirOwnPace) {
+    const std::string path = testing::SamplePath("count.sanim");
+    if (path.empty()) GTEST_SKIP() << "samples not present";
+    auto channels = Open(path);
+    ASSERT_EQ(channels.size(), 4u);
+    // Channels in the order their first frame comes: 3, 0, 1, 2; their headers give 0, 2, 4
+    // and 1 frames a second, and their frames come 300, 120, 60 and 240 ticks apart.
+    const struct {
+        const char* label;
+        int32_t fps;
+        int32_t milliseconds;
+    } want[] = {{"3", 0, 1252}, {"0", 2, 501}, {"1", 4, 250}, {"2", 1, 1001}};
+    for (std::size_t c = 0; c < 4; ++c) {
+        FrameSequence& s = *channels[c];
+        EXPECT_EQ(s.Label(), want[c].label);
+        EXPECT_EQ(s.Describe(), want[c].fps > 0 ? "SANM 32x32, 10 frames, " + std::to_string(want[c].fps) + " fps"
+                                                : std::string("SANM 32x32, 10 frames"));
+        ASSERT_EQ(s.FrameCount(), 10u);
+        for (std::size_t k = 0; k < 10; ++k) {
+            Result<Frame> f = s.Next();
+            ASSERT_TRUE(f) << c << " " << k;
+            EXPECT_EQ(f->picture.width(), 32);
+            if (k < 9) {
+                EXPECT_EQ(f->milliseconds, want[c].milliseconds) << c << " " << k;
+            }
+        }
+    }
+}
+
+Bytes Imag(uint16_t colour) {
+    Bytes out = Join({Tag("IMAG"), Be32(28), Be32(2), Be32(2), Be32(4), Be32(0x10030100), Be32(0x00000100), Tag("PDAT"),
+                      Be32(16)});
+    for (int i = 0; i < 4; ++i) out = Join({out, {static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)}});
+    return out;
+}
+
+// Each picture in a header piece and one data piece, with a fill chunk between.
+Bytes Slide(uint32_t time, const Bytes& imag) {
+    const std::size_t half = imag.size() / 2;
+    const Bytes first(imag.begin(), imag.begin() + static_cast<std::ptrdiff_t>(half));
+    const Bytes rest(imag.begin() + static_cast<std::ptrdiff_t>(half), imag.end());
+    return Join({StreamChunk("JOIN", Join({Be32(time), Be32(0), Tag("IMAG"), Tag("JHDR"), Be32(static_cast<uint32_t>(imag.size())),
+                                           Be32(0), Be32(0), Be32(static_cast<uint32_t>(first.size())), first})),
+                 StreamChunk("FILL", Bytes(4, 0)),
+                 StreamChunk("JOIN", Join({Be32(time), Be32(0), Tag("IMAG"), Tag("JDAT"), Be32(static_cast<uint32_t>(rest.size())), rest}))});
+}
+
+TEST(Slides, PicturesJoinedFromTheStreamStayUntilTheNext) {
+    testing::TempDir dir;
+    const std::string path = dir.Write("show.stream", Join({StreamChunk("SHDR", Bytes(12, 0)), Slide(0, Imag(0x7C00)),
+                                                            Slide(480, Imag(0x001F)), Slide(600, Imag(0x03E0))}));
+    auto sequences = Open(path);
+    ASSERT_EQ(sequences.size(), 1u);
+    FrameSequence& show = *sequences[0];
+    EXPECT_EQ(show.Describe(), "SLIDES 2x2, 3 pictures");
+    const struct {
+        uint16_t colour;
+        int32_t milliseconds;
+    } want[] = {{0x7C00, 2003}, {0x001F, 501}, {0x03E0, kDefaultFrameMilliseconds}};
+    for (const auto& w : want) {
+        Result<Frame> f = show.Next();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(At(f->picture, 1, 1), Rgb555To888(w.colour));
+        EXPECT_EQ(f->milliseconds, w.milliseconds);
+    }
+    show.Rewind();
+    EXPECT_EQ(At(show.Next()->picture, 0, 0), Rgb555To888(0x7C00));
+}
+
+TEST(Slides, FilesOfNoFrameKindAreRefusedAsSuch) {
+    testing::TempDir dir;
+    const std::string path = dir.Write("a.cel", Bytes(64, 0));
+    const Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    ASSERT_FALSE(sequences);
+    EXPECT_EQ(sequences.error().code, ErrorCode::NotThisKind);
+}
+
+}  // namespace
+}  // namespace tarnwick
