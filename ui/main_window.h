@@ -6,9 +6,14 @@
 #include <cstdint>
 
 #include "ui/bitmap.h"
+#include "ui/error_box.h"
+#include "ui/status_text.h"
+#include "ui/zoom.h"
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -57,6 +62,18 @@ public:
     QTimer* playbackTimer;
     QCheckBox* noDelayCheck;
     QCheckBox* framesToBmpCheck;
+    // Additions beyond the original window: zoom, playback keys, the status line.
+    QMenu* viewMenu;
+    QAction* fitAction;
+    QActionGroup* zoomGroup;
+    QAction* zoomInAction;
+    QAction* zoomOutAction;
+    QAction* showUndrawnAction;
+    QMenu* playbackMenu;
+    QAction* stepAction;
+    QAction* playStopAction;
+    QAction* firstFrameAction;
+    QLabel* statusLabel;
 
     // Browsing and display.
     void onDriveChanged();
@@ -77,6 +94,18 @@ public:
 
     void onExtract();
 
+    // View: zoom and the undrawn pixels.
+    void onZoomIn();
+    void onZoomOut();
+    void setZoom(Zoom zoom);
+    // Space: plays when stopped, stops when playing.
+    void onPlayStop();
+    // Home: the stream from its first frame again.
+    void onFirstFrame();
+    // Opens the folder of `path` and selects the file, or just the folder; applied once
+    // the window has listed its first folder.
+    void openPath(const QString& path);
+
     // Log panel.
     void onSaveLog();
     void onLogDoubleClicked();
@@ -89,16 +118,31 @@ protected:
 private:
     void createComponents();
     void createMenus();
+    void createViewMenus();
+    void connectViewSignals();
+    void onClientResized(QSize size);
+    void showZoomChecks();
+    void applyOpenPath(const QString& path);
+    void showStatus();
+    // After a stream frame was decoded: the frame number and time move on.
+    void followFrame();
     void chainTabOrder();
     void connectSignals();
     void setCaption(QString text);
     template <typename Sender, typename Signal>
-    void wire(Sender* sender, Signal signal, void (MainWindow::*handler)());
+    void wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
+        connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    }
 
     PlaybackArea* playbackArea_;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;
+    // Until the user picks a zoom, it follows the window's size.
+    bool zoomChosen_ = false;
+    QString pendingPath_;
+    PictureFacts shownFacts_;
+    FramePosition framePosition_;
 };
 
 }  // namespace tarnwick

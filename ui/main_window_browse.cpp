@@ -12,6 +12,7 @@
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
+#include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 
 namespace tarnwick {
@@ -34,6 +35,8 @@ void MainWindow::onFileSelected() {
     setCaption(captionText + fileName);
     picturePanel->Picture().SetSize(0, 0);
     picturePanel->update();
+    shownFacts_ = {};
+    showStatus();
     if (fileName.isEmpty()) return;
     ResetBig();
     OpenBig(fileName.toStdString());
@@ -43,7 +46,11 @@ void MainWindow::onFileSelected() {
 
 int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
-    if (LoadResourceFile(path.toStdString()) != 0) return 1;
+    if (LoadResourceFile(path.toStdString()) != 0) {
+        shownFacts_ = {};
+        showStatus();
+        return 1;
+    }
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(picdata.width, picdata.height);
     offscreenBitmap.SetSize(picdata.width, picdata.height);
@@ -52,6 +59,9 @@ int MainWindow::showResourceFile(const QString& path) {
                            picdata.width, streamstate.isOpen);
     picturePanel->update();
     pictureShown_ = true;
+    shownFacts_ = LoadedPictureFacts();
+    framePosition_.Restart(streamstate.delay);
+    showStatus();
     return 0;
 }
 

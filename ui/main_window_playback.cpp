@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QTimer>
 
 #include "core/picdata.h"
 #include "stream/stream_reader.h"
@@ -34,18 +35,39 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 
 void MainWindow::onStep() {
     if (NextStreamFrame() != 0) return;
+    followFrame();
     CopyFrame(picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
-void MainWindow::onPlay() { streamstate.isPlaying = true; }
+void MainWindow::onPlay() {
+    streamstate.isPlaying = true;
+    // The timer rests while nothing plays; what it shows is the same as ticking idly.
+    if (!playbackTimer->isActive()) playbackTimer->start();
+}
+
+void MainWindow::onPlayStop() {
+    if (streamstate.isPlaying)
+        onStop();
+    else
+        onPlay();
+}
+
+void MainWindow::onFirstFrame() {
+    const QString fileName = fileList->FileName();
+    if (!streamstate.isOpen || fileName.isEmpty()) return;
+    const bool playing = streamstate.isPlaying;
+    showResourceFile(fileName);
+    if (playing && streamstate.isOpen) onPlay();
+}
 
 void MainWindow::onStop() { streamstate.isPlaying = false; }
 
 void MainWindow::onTick() {
     if (!streamstate.isPlaying || !streamstate.isOpen) {
         picturePanel->setVisible(true);
+        playbackTimer->stop();
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
@@ -61,9 +83,10 @@ void MainWindow::onTick() {
         return;
     }
     ++streamstate.framesPlayed;
-    NextStreamFrame();  // at the end of the stream it wraps; the unchanged frame is shown again
+    // At the end of the stream it wraps; the unchanged frame is shown again.
+    if (NextStreamFrame() == 0) followFrame();
     CopyFrame(offscreenBitmap);
-    playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
+    playbackArea_->DrawFrame(offscreenBitmap);
     if (!framesToBmpCheck->isChecked()) return;
     Bitmap& panel = picturePanel->Picture();
     if (panel.Empty()) panel.SetSize(offscreenBitmap.Width(), offscreenBitmap.Height());
