@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
@@ -260,6 +261,24 @@ TEST_F(ViewerTest, NewAndVanishedFilesShowUpKeepingTheSelection) {
     std::filesystem::remove(Path("c.img"));
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "d.img"}));
     EXPECT_EQ(window_->windowTitle(), captionText);
+}
+
+TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) {
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(QLocale(QLocale::Russian), "tarnwick", "_", ":/i18n"));
+    QCoreApplication::installTranslator(&russian);
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    QCoreApplication::removeTranslator(&russian);
+    EXPECT_EQ(window_->viewMenu->title(), "Вид");
+    EXPECT_EQ(window_->extractButton->text(), "Извлечь");
+    EXPECT_EQ(window_->stepButton->text(), ">");
+    EXPECT_EQ(window_->logView->Text(),
+              "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
+    QCoreApplication::installTranslator(&russian);
+    Select("tiny.img");
+    QCoreApplication::removeTranslator(&russian);
+    EXPECT_EQ(window_->statusLabel->text(), "IMAG · 2 × 2 · 16 бит на пиксель");
 }
 
 TEST(CommandLine, TakesOneFileOrFolderAndAnswersHelpAndVersion) {
