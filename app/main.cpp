@@ -1,5 +1,6 @@
 // The program entry: one window, run until it is closed.
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnwick: %s\n%s", line.message.c_str(), tarnwick::UsageText().c_str());
         return 2;
     }
+    if (!line.path.empty() && !QFileInfo::exists(QString::fromStdString(line.path)))
+        std::fprintf(stderr, "tarnwick: '%s' does not exist\n", line.path.c_str());
     QTranslator qtTexts, ownTexts;
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

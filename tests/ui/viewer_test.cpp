@@ -181,6 +181,25 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
     EXPECT_TRUE(Status().endsWith("frame 1 of 3 · 0:00.00")) << Status().toStdString();
 }
 
+TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
+    WriteMovie();
+    StartWindow();
+    ResizeClient({933, 664});
+    Select("movie");
+    window_->setZoom({false, 2});
+    window_->noDelayCheck->setChecked(true);
+    window_->onPlay();
+    window_->onTick();
+    ASSERT_FALSE(window_->picturePanel->isVisible());
+    const QImage area = window_->centralWidget()->grab().toImage();
+    // The first frame played is the second of the film, 16 x 8 grey, drawn as 32 x 16.
+    const QRgb grey = qRgb(0x50, 0x50, 0x50);
+    EXPECT_EQ(area.pixel(8, 8), grey);
+    EXPECT_EQ(area.pixel(8 + 31, 8 + 15), grey);
+    EXPECT_NE(area.pixel(8 + 32, 8), grey);
+    EXPECT_NE(area.pixel(8, 8 + 16), grey);
+}
+
 TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     WriteMovie();
     StartActive();
