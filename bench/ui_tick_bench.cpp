@@ -10,7 +10,6 @@
 
 #include "cinepak_clip.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "support/temp_dir.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -34,9 +33,9 @@ public:
         path_ = dir_.Write("clip", file);
         window_.playbackTimer->stop();  // ticks come from the benchmark loop only
         window_.show();
-        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !streamstate.isOpen)
+        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
-        streamstate.frameLimit = std::numeric_limits<int32_t>::max();
+        window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
         window_.noDelayCheck->setChecked(true);
         window_.onPlay();
     }
@@ -62,7 +61,8 @@ BENCHMARK(AdvancingTick)->Unit(benchmark::kMicrosecond);
 // The decoding alone, for comparison.
 void NextFrameOnly(benchmark::State& state) {
     PlayingWindow window;
-    for (auto _ : state) benchmark::DoNotOptimize(NextStreamFrame());
+    FilmStream& stream = *window.Window().openStream();
+    for (auto _ : state) benchmark::DoNotOptimize(stream.Next().ok());
 }
 BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
@@ -72,7 +72,7 @@ void WaitingTick(benchmark::State& state) {
     MainWindow& mainWindow = window.Window();
     mainWindow.noDelayCheck->setChecked(false);
     for (auto _ : state) {
-        streamstate.delay = 1000;
+        mainWindow.openStream()->playback().delay = 1000;
         mainWindow.onTick();
     }
 }

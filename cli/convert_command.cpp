@@ -10,9 +10,7 @@
 #include "cli/input_files.h"
 #include "cli/job_runner.h"
 #include "cli/picture_file.h"
-#include "core/file.h"
-#include "core/loader.h"
-#include "stream/stream_reader.h"
+#include "load/loader.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -51,9 +49,9 @@ int ProcessorCount() {
 
 JobResult ConvertFile(const InputFile& input, PictureFormat format) {
     JobResult result;
-    if (LoadResourceFile(input.path) != 0) {
-        // Told apart only now: checking every file up front costs an open per file.
-        if (!File::OpenRead(input.path).IsOpen()) {
+    const Result<LoadedFile> loaded = LoadResourceFile(input.path);
+    if (!loaded) {
+        if (loaded.error().code == ErrorCode::CannotOpen) {
             result.kind = kBatchFailed;
             result.err = input.path + ": cannot be read\n";
         } else {
@@ -63,7 +61,7 @@ JobResult ConvertFile(const InputFile& input, PictureFormat format) {
         return result;
     }
     const std::string output = input.outputBase + PictureExtension(format);
-    const auto write = [&] { return WritePicture(format, output, streamstate.isOpen); };
+    const auto write = [&] { return WritePicture(format, output, loaded->shown()); };
     bool written = write();
     if (!written) {
         // The mirrored folder is made when its first file needs it (maybe by another worker).

@@ -1,12 +1,9 @@
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "cli/command.h"
 #include "cli/picture_file.h"
-#include "core/picdata.h"
-#include "formats/cel_decoder.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -26,37 +23,31 @@ constexpr const char* kHelp =
     "written, 1 when FILE is not a stream or some frame could not be decoded or\n"
     "written, 2 on a usage error.\n";
 
-// A walk that succeeded without a new picture stopped at a stream header.
-bool AtStreamHeader() {
-    char tag[4];
-    return streamstate.file.ReadAt(streamstate.offset, tag, sizeof tag) == 4 &&
-           std::memcmp(tag, "SHDR", 4) == 0;
-}
-
 // Writes the stream's frames from the open position to the last one; false when some
 // frame could not be decoded or written.
-bool WriteFrames(const std::string& path, const std::string& base, PictureFormat format, int& written) {
+bool WriteFrames(FilmStream& stream, const std::string& path, const std::string& base, PictureFormat format,
+                 int& written) {
     bool complete = true;
     const auto write = [&] {
         const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
-        if (!WritePicture(format, name, true)) {
+        if (!WritePicture(format, name, stream.picture())) {
             std::cerr << name << ": cannot be written\n";
             complete = false;
             return;
         }
         ++written;
     };
-    if (!AtStreamHeader()) write();
+    if (!stream.pausedAtStreamHeader()) write();
     // Offsets only grow until the walk wraps back to the start.
-    for (int32_t previous = streamstate.offset;;) {
-        const int result = NextStreamFrame();
-        if (streamstate.offset <= previous || result == 2) break;
-        previous = streamstate.offset;
-        if (result == 0) {
-            if (!AtStreamHeader()) write();
-        } else if (result != 4) {  // 4: a film chunk that holds no frame
-            std::cerr << path << ": the frame at offset " << previous << " cannot be decoded (" << result
-                      << ")\n";
+    for (int64_t previous = stream.offset();;) {
+        const Status next = stream.Next();
+        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
+        previous = stream.offset();
+        if (next) {
+            if (!stream.pausedAtStreamHeader()) write();
+        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
+            std::cerr << path << ": the frame at offset " << previous << " cannot be decoded ("
+                      << next.error().legacyCode << ")\n";
             complete = false;
         }
     }
@@ -80,17 +71,15 @@ int RunFrames(const std::vector<std::string>& args) {
     const std::optional<PictureFormat> format = ParsePictureFormat(OptionValue(parsed, 'f').value_or("bmp"));
     if (!format) return UsageError("frames", "the format must be bmp or png");
 
-    FreeCel();
-    if (OpenStream(path) != 0) {
+    Result<FilmStream> stream = FilmStream::Open(path);
+    if (!stream) {
         std::cerr << path << ": not a stream\n";
         return 1;
     }
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
-    const bool complete = WriteFrames(path, base, *format, written);
-    CloseStream();
-    FreeCel();
+    const bool complete = WriteFrames(*stream, path, base, *format, written);
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
     return complete ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 
 #include "core/bmp.h"
 #include "core/display.h"
-#include "core/picdata.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -48,12 +47,12 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name) {
 
 const char* PictureExtension(PictureFormat format) { return format == PictureFormat::Png ? ".png" : ".bmp"; }
 
-bool WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame) {
-    if (!picdata.pixels) return false;
+bool WritePicture(PictureFormat format, const std::string& path, const Picture& picture) {
+    if (picture.empty()) return false;
     if (format == PictureFormat::Png)
-        return WritePng(path, picdata.width, picdata.height, PicdataToBitmap(isStreamFrame).data());
-    return WriteBmp(path, picdata.width, picdata.height,
-                    [=](int32_t y, uint32_t* row) { PicdataRowToBitmap(y, row, isStreamFrame); });
+        return WritePng(path, picture.width(), picture.height(), PictureToBitmap(picture).data());
+    return WriteBmp(path, picture.width(), picture.height(),
+                    [&](int32_t y, uint32_t* row) { PictureRowToBitmap(picture, y, row); });
 }
 
 }  // namespace tarnwick::cli

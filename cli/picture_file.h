@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/picture.h"
+
 namespace tarnwick::cli {
 
 enum class PictureFormat { Bmp, Png };
@@ -15,10 +17,10 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name);
 // ".bmp" or ".png".
 const char* PictureExtension(PictureFormat format);
 
-// Writes picdata's picture as the window shows it (see PicdataToBitmap). A PNG holds the
+// Writes `picture` as the window shows it (see PictureToBitmap). A PNG holds the
 // same red, green and blue; it is RGB when every fourth byte is 0, and otherwise RGBA with
 // alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
 // Creates or replaces `path`; false when it cannot be written completely.
-bool WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame);
+bool WritePicture(PictureFormat format, const std::string& path, const Picture& picture);
 
 }  // namespace tarnwick::cli

@@ -31,6 +31,10 @@
         <source>frame %1 of %2</source>
         <translation>кадр %1 из %2</translation>
     </message>
+    <message>
+        <source>Banner</source>
+        <translation>Заставка</translation>
+    </message>
 </context>
 <context>
     <name>tarnwick::MainWindow</name>

@@ -1,11 +1,12 @@
 #pragma once
-// What the last successful load left: its kind, size, depth and coding.
+// What a load gave, as the status line tells it: kind, size, depth and coding.
 
 #include "ui/status_text.h"
 
 namespace tarnwick {
 
-// Facts about the picture the loader chain has just loaded.
-PictureFacts LoadedPictureFacts();
+struct LoadedFile;
+
+PictureFacts LoadedPictureFacts(const LoadedFile& loaded);
 
 }  // namespace tarnwick

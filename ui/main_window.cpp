@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "stream/stream_reader.h"
 #include "ui/drive_selector.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -67,7 +66,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The panel starts white; the file list's first reading empties it as the window opens.
     picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
     picturePanel->Picture().Fill(0x00FFFFFF);
-    ResetStreamState();
     setCaption(captionText);
     extractButton->setEnabled(false);
 }

@@ -4,7 +4,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
+#include "core/picture.h"
+#include "stream/film_stream.h"
 #include "ui/bitmap.h"
 #include "ui/error_box.h"
 #include "ui/status_text.h"
@@ -81,6 +84,11 @@ public:
     void onFileSelected();
     // 0 when `path` loaded and is shown, 1 when nothing loaded.
     int showResourceFile(const QString& path);
+    // What the window shows: the loaded picture, or the open stream's current frame;
+    // nothing after a failed load.
+    const Picture* shownPicture() const;
+    // The stream the last load opened, if it was one.
+    FilmStream* openStream() { return stream_ ? &*stream_ : nullptr; }
 
     // BMP export.
     void onSave();
@@ -135,6 +143,9 @@ private:
     }
 
     PlaybackArea* playbackArea_;
+    // What the last load gave: a picture, or an open stream that holds its own.
+    Picture picture_;
+    std::optional<FilmStream> stream_;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

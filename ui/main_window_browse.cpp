@@ -6,9 +6,7 @@
 
 #include "archive/big_listing.h"
 #include "core/display.h"
-#include "core/loader.h"
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
+#include "load/loader.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
@@ -46,23 +44,33 @@ void MainWindow::onFileSelected() {
 
 int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
-    if (LoadResourceFile(path.toStdString()) != 0) {
+    // The previous picture and stream go first, whatever the load gives.
+    picture_ = Picture{};
+    stream_.reset();
+    Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
+    if (!loaded) {
         shownFacts_ = {};
         showStatus();
         return 1;
     }
+    shownFacts_ = LoadedPictureFacts(*loaded);
+    picture_ = std::move(loaded->picture);
+    stream_ = std::move(loaded->stream);
+    const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
-    picture.SetSize(picdata.width, picdata.height);
-    offscreenBitmap.SetSize(picdata.width, picdata.height);
-    for (int32_t y = 0; y < picdata.height; ++y)
-        PictureRowToBitmap(&picdata.pixels[static_cast<std::size_t>(y) * picdata.width], picture.ScanLine(y),
-                           picdata.width, streamstate.isOpen);
+    picture.SetSize(shown.width(), shown.height());
+    offscreenBitmap.SetSize(shown.width(), shown.height());
+    for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
     picturePanel->update();
     pictureShown_ = true;
-    shownFacts_ = LoadedPictureFacts();
-    framePosition_.Restart(streamstate.delay);
+    framePosition_.Restart(stream_ ? stream_->frameDuration() : 0);
     showStatus();
     return 0;
+}
+
+const Picture* MainWindow::shownPicture() const {
+    if (stream_) return &stream_->picture();
+    return picture_.empty() ? nullptr : &picture_;
 }
 
 }  // namespace tarnwick

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 
-#include "core/picdata.h"
 #include "ui/file_list.h"
 #include "ui/folders.h"
 #include "ui/log_view.h"
@@ -28,8 +27,9 @@ public:
 void MainWindow::onSave() {
     const QString fileName = fileList->FileName();
     if (fileName.isEmpty() || !pictureShown_) return;
+    const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
-    picture.SetSize(picdata.width, picdata.height);
+    picture.SetSize(shown.width(), shown.height());
     picture.SaveToFile((fileName + ".bmp").toStdString());
     logView->AppendLine(QStringLiteral("Cel saved as BMP."));
 }

@@ -5,8 +5,6 @@
 #include <QCheckBox>
 #include <QTimer>
 
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
@@ -16,10 +14,10 @@ namespace tarnwick {
 namespace {
 
 // The current frame into `target`, sized to it first, with the top byte of every word cleared.
-void CopyFrame(Bitmap& target) {
-    target.SetSize(picdata.width, picdata.height);
+void CopyFrame(const Picture& frame, Bitmap& target) {
+    target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
-        const uint32_t* source = &picdata.pixels[static_cast<std::size_t>(y) * picdata.width];
+        const uint32_t* source = frame.row(y);
         uint32_t* row = target.ScanLine(y);
         for (int32_t x = 0; x < target.Width(); ++x) row[x] = source[x] & 0x00FFFFFFu;
     }
@@ -34,21 +32,22 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 }  // namespace
 
 void MainWindow::onStep() {
-    if (NextStreamFrame() != 0) return;
+    if (!stream_ || !stream_->Next()) return;
     followFrame();
-    CopyFrame(picturePanel->Picture());
+    CopyFrame(stream_->picture(), picturePanel->Picture());
     picturePanel->update();
     if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
 }
 
+// Without an open stream there is nothing to play; the next stream starts stopped anyway.
 void MainWindow::onPlay() {
-    streamstate.isPlaying = true;
-    // The timer rests while nothing plays; what it shows is the same as ticking idly.
+    if (stream_) stream_->playback().playing = true;
+    // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
     if (!playbackTimer->isActive()) playbackTimer->start();
 }
 
 void MainWindow::onPlayStop() {
-    if (streamstate.isPlaying)
+    if (stream_ && stream_->playback().playing)
         onStop();
     else
         onPlay();
@@ -56,36 +55,39 @@ void MainWindow::onPlayStop() {
 
 void MainWindow::onFirstFrame() {
     const QString fileName = fileList->FileName();
-    if (!streamstate.isOpen || fileName.isEmpty()) return;
-    const bool playing = streamstate.isPlaying;
+    if (!stream_ || fileName.isEmpty()) return;
+    const bool playing = stream_->playback().playing;
     showResourceFile(fileName);
-    if (playing && streamstate.isOpen) onPlay();
+    if (playing && stream_) onPlay();
 }
 
-void MainWindow::onStop() { streamstate.isPlaying = false; }
+void MainWindow::onStop() {
+    if (stream_) stream_->playback().playing = false;
+}
 
 void MainWindow::onTick() {
-    if (!streamstate.isPlaying || !streamstate.isOpen) {
+    if (!stream_ || !stream_->playback().playing) {
         picturePanel->setVisible(true);
         playbackTimer->stop();
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
+    FilmPlayback& playback = stream_->playback();
     if (noDelayCheck->isChecked())
-        streamstate.delay = 0;
+        playback.delay = 0;
     else
-        --streamstate.delay;
-    if (streamstate.delay > 0) return;
-    if (streamstate.framesPlayed == streamstate.frameLimit) {
-        streamstate.isPlaying = false;
-        streamstate.framesPlayed = 0;
+        --playback.delay;
+    if (playback.delay > 0) return;
+    if (playback.framesPlayed == playback.frameLimit) {
+        playback.playing = false;
+        playback.framesPlayed = 0;
         return;
     }
-    ++streamstate.framesPlayed;
+    ++playback.framesPlayed;
     // At the end of the stream it wraps; the unchanged frame is shown again.
-    if (NextStreamFrame() == 0) followFrame();
-    CopyFrame(offscreenBitmap);
+    if (stream_->Next()) followFrame();
+    CopyFrame(stream_->picture(), offscreenBitmap);
     playbackArea_->DrawFrame(offscreenBitmap);
     if (!framesToBmpCheck->isChecked()) return;
     Bitmap& panel = picturePanel->Picture();

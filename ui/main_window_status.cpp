@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include "stream/stream_reader.h"
 #include "ui/main_window.h"
 
 namespace tarnwick {
@@ -10,7 +9,7 @@ namespace tarnwick {
 void MainWindow::showStatus() { statusLabel->setText(StatusText(shownFacts_, framePosition_)); }
 
 void MainWindow::followFrame() {
-    framePosition_.Advance(streamstate.offset, streamstate.delay);
+    framePosition_.Advance(stream_->offset(), stream_->frameDuration());
     showStatus();
 }
 

@@ -13,7 +13,7 @@ void FramePosition::Restart(int32_t duration) {
     lastDuration_ = duration;
 }
 
-void FramePosition::Advance(int32_t offset, int32_t duration) {
+void FramePosition::Advance(int64_t offset, int32_t duration) {
     if (offset < lastOffset_) {
         Restart(duration);
     } else {

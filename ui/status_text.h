@@ -23,14 +23,14 @@ public:
     void Restart(int32_t duration);
     // Another frame was decoded from `offset` in the file and lasts `duration` ticks; a
     // smaller offset than the last one means the film started over.
-    void Advance(int32_t offset, int32_t duration);
+    void Advance(int64_t offset, int32_t duration);
     int32_t Frame() const { return frame_; }
     int64_t Milliseconds() const { return milliseconds_; }
 
 private:
     int32_t frame_ = 1;
     int64_t milliseconds_ = 0;
-    int32_t lastOffset_ = 0;
+    int64_t lastOffset_ = 0;
     int32_t lastDuration_ = 0;
 };
 

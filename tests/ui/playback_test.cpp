@@ -6,9 +6,7 @@
 #include <QTimer>
 
 #include "core/bmp.h"
-#include "core/picdata.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "ui/folder_list.h"
 #include "ui/picture_panel.h"
 #include "window_fixture.h"
@@ -40,11 +38,13 @@ protected:
         WriteMovie(durations, frameCount);
         StartWindow();
         Select("movie");
-        ASSERT_TRUE(streamstate.isOpen);
+        ASSERT_NE(window_->openStream(), nullptr);
     }
+    FilmPlayback& Playback() { return window_->openStream()->playback(); }
     // The current frame as the bitmaps hold it.
-    static std::vector<uint32_t> FrameWords() {
-        std::vector<uint32_t> words(picdata.pixels.get(), picdata.pixels.get() + picdata.width * picdata.height);
+    std::vector<uint32_t> FrameWords() const {
+        const Picture& frame = *window_->shownPicture();
+        std::vector<uint32_t> words(frame.pixels(), frame.pixels() + frame.pixelCount());
         for (uint32_t& word : words) word &= 0x00FFFFFFu;
         return words;
     }
@@ -57,10 +57,10 @@ protected:
     // Ticks until playback stops by itself; the numbers of the ticks that advanced.
     std::vector<int> PlayToTheEnd() {
         std::vector<int> advanced;
-        for (int tick = 1; tick <= 100 && streamstate.isPlaying; ++tick) {
-            const int32_t before = streamstate.framesPlayed;
+        for (int tick = 1; tick <= 100 && Playback().playing; ++tick) {
+            const int32_t before = Playback().framesPlayed;
             window_->onTick();
-            if (streamstate.framesPlayed != before && streamstate.isPlaying) advanced.push_back(tick);
+            if (Playback().framesPlayed != before && Playback().playing) advanced.push_back(tick);
         }
         return advanced;
     }
@@ -81,7 +81,7 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
     EXPECT_EQ(frameFileCounter, 2);
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
 }
 
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
@@ -111,7 +111,7 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     // Frame 0 stays 3 ticks, frame 1 one tick, frame 2 two ticks; the third advance runs
     // off the end (the picture stays), and the next due tick ends the run.
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
-    EXPECT_EQ(streamstate.framesPlayed, 0);
+    EXPECT_EQ(Playback().framesPlayed, 0);
     EXPECT_TRUE(window_->picturePanel->isHidden());
     window_->onTick();
     EXPECT_FALSE(window_->picturePanel->isHidden());
@@ -128,16 +128,16 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
-    EXPECT_EQ(streamstate.framesPlayed, 1);
+    EXPECT_EQ(Playback().framesPlayed, 1);
     EXPECT_EQ(Words(offscreenBitmap), Grey(1));
     EXPECT_TRUE(window_->picturePanel->isHidden());
     window_->onTick();
-    EXPECT_EQ(streamstate.framesPlayed, 2);
+    EXPECT_EQ(Playback().framesPlayed, 2);
     window_->stopButton->click();
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
     window_->onTick();
     EXPECT_FALSE(window_->picturePanel->isHidden());
-    EXPECT_EQ(streamstate.framesPlayed, 2);
+    EXPECT_EQ(Playback().framesPlayed, 2);
 }
 
 TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
@@ -145,7 +145,7 @@ TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     const std::vector<uint32_t> shown = FrameWords();
     window_->playButton->click();
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
     EXPECT_EQ(FrameWords(), shown);
     EXPECT_EQ(shown, Grey(0));
 }

@@ -16,7 +16,7 @@
 
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 #include "ui/command_line.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
@@ -236,13 +236,14 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
 
     window_->logView->setFocus();
     QTest::keyClick(window_->logView, Qt::Key_Space);
-    EXPECT_TRUE(streamstate.isPlaying);
+    ASSERT_NE(window_->openStream(), nullptr);
+    EXPECT_TRUE(window_->openStream()->playback().playing);
     EXPECT_TRUE(window_->playbackTimer->isActive());
     QTest::keyClick(window_->logView, Qt::Key_Space);
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(window_->openStream()->playback().playing);
     QTest::keyClick(window_->logView, Qt::Key_Home);
     EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
-    EXPECT_TRUE(streamstate.isOpen);
+    EXPECT_NE(window_->openStream(), nullptr);
     EXPECT_TRUE(errors_.isEmpty());
 }
 

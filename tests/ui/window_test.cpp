@@ -10,8 +10,6 @@
 #include <QTest>
 
 #include "archive/big_builder.h"
-#include "core/picdata.h"
-#include "stream/stream_reader.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
@@ -142,16 +140,17 @@ TEST_F(WindowTest, SamplePicturesShowInBitmapOrder) {
     ASSERT_EQ(window_->picturePanel->Picture().Height(), 75);
     std::vector<uint32_t> exchanged;
     for (int32_t i = 0; i < 75 * 75; ++i) {
-        const uint32_t v = picdata.pixels[i];
+        const uint32_t v = window_->shownPicture()->pixels()[i];
         exchanged.push_back((v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu));
     }
     EXPECT_EQ(PanelWords(), exchanged);
 
     Select("movie");
-    ASSERT_TRUE(streamstate.isOpen);
+    ASSERT_NE(window_->openStream(), nullptr);
     ASSERT_EQ(window_->picturePanel->Picture().Width(), 160);
     ASSERT_EQ(window_->picturePanel->Picture().Height(), 120);
-    EXPECT_EQ(PanelWords(), std::vector<uint32_t>(picdata.pixels.get(), picdata.pixels.get() + 160 * 120));
+    const uint32_t* frame = window_->openStream()->picture().pixels();
+    EXPECT_EQ(PanelWords(), std::vector<uint32_t>(frame, frame + 160 * 120));
     EXPECT_FALSE(window_->extractButton->isEnabled());
 }
 
@@ -171,7 +170,7 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     EXPECT_EQ(window_->windowTitle(), captionText);
     EXPECT_TRUE(window_->picturePanel->Picture().Empty());
     EXPECT_EQ(frameFileCounter, 0);
-    EXPECT_TRUE(streamstate.isOpen);
+    EXPECT_NE(window_->openStream(), nullptr);
 }
 
 TEST_F(WindowTest, ADriveChangeListsThatDrivesFolderWithNothingSelected) {
