@@ -31,13 +31,13 @@ public:
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
         path_ = dir_.Write("clip", file);
-        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
         window_.show();
         if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
         window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
         window_.noDelayCheck->setChecked(true);
         window_.onPlay();
+        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
     }
     MainWindow& Window() { return window_; }
 
