@@ -1,54 +1,81 @@
 // One playback tick of the window on a 320x240 stream: decoding the frame, copying it into
-// the off-screen bitmap and painting it where the panel sits. Runs on the off-screen platform.
+// the off-screen bitmap and painting it where the panel sits; at the frames' pace and at
+// real speed with sound. Runs on the off-screen platform.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QTimer>
 #include <filesystem>
 #include <limits>
 
+#include "audio/sound_builder.h"
 #include "cinepak_clip.h"
+#include "fake_sound_output.h"
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
+#include "ui/real_speed_player.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::TempDir;
 
-// A window playing a 320x240 stream that never stops by itself.
+// Made once: every benchmark sets up its window again for each of its runs, and FFmpeg takes
+// a while over the clip.
+const bench::CinepakClip& Clip() {
+    static const bench::CinepakClip clip = bench::MakeCinepakClip();
+    return clip;
+}
+
+// A frame's stream time: the clip's frames are 8 ticks apart, about 30 a second.
+constexpr uint32_t kTicksPerFrame = 8;
+constexpr double kFrameSeconds = kTicksPerFrame * 184 / 44100.0;
+// 8 ticks of 22050 Hz sound.
+constexpr std::size_t kSamplesPerFrame = kTicksPerFrame * 92;
+
+// A window playing a 320x240 stream, each frame with its stretch of 16-bit stereo sound.
+// At the frames' pace it never stops by itself; at real speed the sound device is a
+// stand-in whose position the benchmark moves.
 class PlayingWindow {
 public:
-    PlayingWindow() {
-        const bench::CinepakClip clip = bench::MakeCinepakClip();
+    explicit PlayingWindow(bool realSpeed) {
+        const bench::CinepakClip& clip = Clip();
         if (clip.frames.empty()) throw std::runtime_error(clip.error);
-        testing::Bytes file = testing::FilmHeader(320, 240, 0);
+        testing::Bytes file = testing::Join({testing::FilmHeader(320, 240, 0), testing::SoundHeader(22050, 2, 16, {})});
+        const testing::Bytes sound(kSamplesPerFrame * 2 * 2, 0x11);
+        uint32_t time = 0;
         for (const auto& frame : clip.frames) {
-            const testing::Bytes chunk = testing::FilmFrame(frame);
-            file.insert(file.end(), chunk.begin(), chunk.end());
+            file = testing::Join({file, testing::SampleChunk(time, sound), testing::TimedFrame(time, frame)});
+            time += kTicksPerFrame;
         }
         path_ = dir_.Write("clip", file);
+        window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
         if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
         window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
-        window_.noDelayCheck->setChecked(true);
+        window_.noDelayCheck->setChecked(!realSpeed);
+        window_.realSpeedAction->setChecked(realSpeed);
         window_.onPlay();
         window_.playbackTimer->stop();  // ticks come from the benchmark loop only
+        if (realSpeed && !device_->playing) throw std::runtime_error("the run at real speed has no sound");
     }
     MainWindow& Window() { return window_; }
+    testing::FakeSoundDevice& Device() { return *device_; }
 
 private:
     TempDir dir_;
     std::string path_;
+    std::shared_ptr<testing::FakeSoundDevice> device_ = std::make_shared<testing::FakeSoundDevice>();
     MainWindow window_;
 };
 
 void AdvancingTick(benchmark::State& state) {
-    PlayingWindow window;
+    PlayingWindow window(false);
     MainWindow& mainWindow = window.Window();
     for (auto _ : state) {
         mainWindow.onTick();
@@ -60,7 +87,7 @@ BENCHMARK(AdvancingTick)->Unit(benchmark::kMicrosecond);
 
 // The decoding alone, for comparison.
 void NextFrameOnly(benchmark::State& state) {
-    PlayingWindow window;
+    PlayingWindow window(false);
     FilmStream& stream = *window.Window().openStream();
     for (auto _ : state) benchmark::DoNotOptimize(stream.Next().ok());
 }
@@ -68,7 +95,7 @@ BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
 // A tick that waits out a frame's duration.
 void WaitingTick(benchmark::State& state) {
-    PlayingWindow window;
+    PlayingWindow window(false);
     MainWindow& mainWindow = window.Window();
     mainWindow.noDelayCheck->setChecked(false);
     for (auto _ : state) {
@@ -77,6 +104,35 @@ void WaitingTick(benchmark::State& state) {
     }
 }
 BENCHMARK(WaitingTick)->Unit(benchmark::kMicrosecond);
+
+// At real speed with sound, each tick the sound has moved on by one frame: the sound clock
+// is read, the due frame found, decoded, copied and painted.
+void AdvancingTickWithSound(benchmark::State& state) {
+    PlayingWindow window(true);
+    MainWindow& mainWindow = window.Window();
+    testing::FakeSoundDevice& device = window.Device();
+    for (auto _ : state) {
+        device.position += kFrameSeconds;
+        mainWindow.onTick();
+        mainWindow.centralWidget()->repaint(8, 8, 320, 240);
+        if (!window.Window().openStream()->playback().playing) {  // the film is over: the next run starts from its first frame
+            state.PauseTiming();
+            mainWindow.onPlay();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AdvancingTickWithSound)->Unit(benchmark::kMicrosecond);
+
+// At real speed with sound, a tick between two frames: only the clock is read.
+void WaitingTickWithSound(benchmark::State& state) {
+    PlayingWindow window(true);
+    MainWindow& mainWindow = window.Window();
+    window.Device().position = kFrameSeconds / 2;
+    for (auto _ : state) mainWindow.onTick();
+}
+BENCHMARK(WaitingTickWithSound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarnwick

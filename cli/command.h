@@ -23,6 +23,8 @@ int RunConvert(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunFrames(const std::vector<std::string>& args);
+int RunAudio(const std::vector<std::string>& args);
+int RunMovie(const std::vector<std::string>& args);
 
 struct OptionSpec {
     char shortName;

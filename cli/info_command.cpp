@@ -2,6 +2,8 @@
 #include <optional>
 
 #include "archive/big_listing.h"
+#include "audio/sound_file.h"
+#include "cli/stream_facts.h"
 #include "cli/command.h"
 #include "core/file.h"
 #include "formats/cel_reader.h"
@@ -15,7 +17,12 @@ constexpr const char* kHelp =
     "Usage: tarnwick-cli info FILE...\n"
     "Print one line per FILE telling what it holds: a 3DO CEL with its size, depth,\n"
     "colouring and packing, an IMAG picture or banner screen with its size, a 3DO\n"
-    "stream with its size, codec and the frame count of its header, or \"unknown\";\n"
+    "stream with its size, codec, the frame count of its header, its frames a second\n"
+    "(from the frames' stream times) and its sound, a stream with sound only, an\n"
+    "AIFF or AIFC sound file with its sound, or \"unknown\". Sound is told as its\n"
+    "coding (SDX2, 8-bit or 16-bit), rate, channels and length, as in\n"
+    "\"STREAM 160x120, cvid, 367 frames, 30 fps, sound SDX2 22050 Hz mono, 12.3 s\"\n"
+    "or \"AIFC SDX2 22050 Hz mono, 12.3 s\";\n"
     "a BIG archive is told with its member count, after the picture or stream when\n"
     "the file also reads as one.\n"
     "\n"
@@ -51,7 +58,7 @@ std::optional<std::string> DescribeStream(const std::string& path) {
     if (!stream) return std::nullopt;
     const FilmFacts& facts = stream->facts();
     return "STREAM " + Size(facts.width, facts.height) + ", " + facts.CodecName() + ", " +
-           std::to_string(facts.frameCount) + " frames";
+           std::to_string(facts.frameCount) + " frames" + StreamFilmAndSoundFacts(path);
 }
 
 std::optional<std::string> DescribeBig(const std::string& path) {
@@ -62,9 +69,21 @@ std::optional<std::string> DescribeBig(const std::string& path) {
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
 }
 
+// Sound files, and streams whose sound is all that can be read.
+std::optional<std::string> DescribeSoundFile(const std::string& path) {
+    const auto sound = ReadSound(path);
+    if (!sound) return std::nullopt;
+    switch (sound->container) {
+        case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);
+        case SoundContainer::Aifc: return "AIFC " + DescribeSound(*sound);
+        case SoundContainer::Stream: break;
+    }
+    return "STREAM sound " + DescribeSound(*sound);
+}
+
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
-const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream};
+const Describer kDescribers[] = {DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
 
 }  // namespace
 

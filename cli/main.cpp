@@ -18,6 +18,8 @@ const Command kCommands[] = {
     {"extract", "copy the members of BIG archives into folders", tarnwick::cli::RunExtract},
     {"info", "tell what each file holds", tarnwick::cli::RunInfo},
     {"frames", "write every frame of a 3DO stream as BMP files", tarnwick::cli::RunFrames},
+    {"audio", "write the sound of streams and sound files as WAV files", tarnwick::cli::RunAudio},
+    {"movie", "write the film of a 3DO stream, with its sound, as a movie file", tarnwick::cli::RunMovie},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -25,4 +25,14 @@ Result<FileImage> ReadFileImage(const std::string& path);
 // The same image made from bytes already in memory.
 Result<FileImage> MakeFileImage(const uint8_t* data, int64_t size);
 
+// A reader of file images run on the file at `path`; its refusal names the file.
+template <typename T>
+Result<T> ReadFileWith(const std::string& path, Result<T> (*read)(const FileImage&)) {
+    Result<FileImage> image = ReadFileImage(path);
+    if (!image) return std::move(image).error();
+    Result<T> value = read(*image);
+    if (!value) return std::move(value).error().InFile(path);
+    return value;
+}
+
 }  // namespace tarnwick

@@ -31,13 +31,7 @@ Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset =
 
 }  // namespace
 
-Result<CelFile> ReadCelFile(const std::string& path) {
-    Result<FileImage> image = ReadFileImage(path);
-    if (!image) return std::move(image).error();
-    Result<CelFile> cel = ReadCel(*image);
-    if (!cel) return std::move(cel).error().InFile(path);
-    return cel;
-}
+Result<CelFile> ReadCelFile(const std::string& path) { return ReadFileWith(path, ReadCel); }
 
 Result<CelFile> ReadCel(const FileImage& image) {
     const uint8_t* b = image.bytes.get();

@@ -72,13 +72,7 @@ bool IsBannerScreen(const FileImage& image) {
     return image.bytes && LoadWord(image.bytes.get(), 0) == kBannerTag && LoadWord(image.bytes.get(), 4) == kScreenTag;
 }
 
-Result<ImagPicture> ReadImagFile(const std::string& path) {
-    Result<FileImage> image = ReadFileImage(path);
-    if (!image) return std::move(image).error();
-    Result<ImagPicture> imag = ReadImag(*image);
-    if (!imag) return std::move(imag).error().InFile(path);
-    return imag;
-}
+Result<ImagPicture> ReadImagFile(const std::string& path) { return ReadFileWith(path, ReadImag); }
 
 Result<ImagPicture> ReadImag(const FileImage& image) {
     const Result<Layout> layout = FindLayout(image);

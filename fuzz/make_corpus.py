@@ -97,6 +97,45 @@ def stream_seeds():
     write("stream", "bare_header", bare + fill + frame)
 
 
+def sound_chunk(subtype, time, fields, channel=0):
+    return b"SNDS" + be32(20 + len(fields), time, channel) + subtype + fields
+
+
+def sound_header(rate, channels, bits, compression, channel=0):
+    fields = be32(0, 8, 0x7500, 0x4000, 0, bits, rate, channels) + compression + be32(2, 0)
+    return sound_chunk(b"SHDR", 0, fields, channel)
+
+
+def sample_chunk(time, data, channel=0):
+    return sound_chunk(b"SSMP", time, be32(len(data)) + data, channel)
+
+
+def stream_sound_seeds():
+    steps = bytes([0x02, 0x03, 0xFF, 0x80, 0x7F, 0x11, 0xFD, 0x01])
+    write("stream_sound", "sdx2_mono", sound_header(22050, 1, 16, b"SDX2") + sample_chunk(1, steps) + sample_chunk(9, steps))
+    write("stream_sound", "sdx2_stereo_channel_1", sound_header(44100, 2, 16, b"SDX2", 1) + sample_chunk(1, steps, 1))
+    write("stream_sound", "pcm8", sound_header(22050, 1, 8, bytes(4)) + sample_chunk(0, steps))
+    write("stream_sound", "pcm16_odd", sound_header(22050, 1, 16, bytes(4)) + sample_chunk(0, steps[:7]))
+    header = film(b"FHDR", be32(0) + b"cvid" + be32(4, 4, 0, 1))
+    write("stream_sound", "beside_film", header + sound_header(22050, 1, 16, b"SDX2") + sample_chunk(0, steps))
+
+
+def aiff_chunk(tag, payload):
+    return tag + be32(len(payload)) + payload + (b"\0" if len(payload) % 2 else b"")
+
+
+def aiff_seeds():
+    rate = struct.pack(">HQ", 16383 + 14, 22050 << (63 - 14))
+    pcm = bytes([0x12, 0x34, 0x80, 0x00, 0xFF, 0xFE, 0x00, 0x01])
+    comm = aiff_chunk(b"COMM", struct.pack(">HIH", 1, 4, 16) + rate)
+    write("aiff", "aiff16", aiff_chunk(b"FORM", b"AIFF" + comm + aiff_chunk(b"SSND", be32(0, 0) + pcm)))
+    write("aiff", "ssnd_first", aiff_chunk(b"FORM", b"AIFF" + aiff_chunk(b"SSND", be32(0, 0) + pcm) + comm))
+    comm8 = aiff_chunk(b"COMM", struct.pack(">HIH", 2, 4, 8) + rate)
+    write("aiff", "aiff8_stereo", aiff_chunk(b"FORM", b"AIFF" + comm8 + aiff_chunk(b"SSND", be32(0, 0) + pcm)))
+    commc = aiff_chunk(b"COMM", struct.pack(">HIH", 1, 8, 16) + rate + b"SDX2" + bytes([1]) + b"x")
+    write("aiff", "aifc_sdx2", aiff_chunk(b"FORM", b"AIFC" + commc + aiff_chunk(b"SSND", be32(0, 0) + pcm)))
+
+
 def cinepak_seeds():
     # The reference clips, each behind its picture size less one.
     for name, width, height in (("cinepak_colour", 64, 48), ("cinepak_grey", 48, 32)):
@@ -118,6 +157,20 @@ def chunks(data):
 def sample_seeds(samples, out):
     for path in sorted(samples.iterdir()):
         data = path.read_bytes()
+        if data[:4] == b"FORM" and data[8:12] in (b"AIFF", b"AIFC"):
+            # The start of the file, its sizes untouched: the sound data runs past the end.
+            write("aiff", path.name, data[:4096], out)
+        if b"SNDS" in data:
+            # The sound chunks only, each sample chunk cut to its first 512 bytes.
+            sound = b""
+            for at, tag, length in chunks(data):
+                if tag == b"SNDS" and data[at + 16:at + 20] == b"SHDR":
+                    sound += data[at:at + length]
+                elif tag == b"SNDS" and data[at + 16:at + 20] == b"SSMP" and len(sound) < 8192:
+                    sound += sample_chunk(struct.unpack(">I", data[at + 8:at + 12])[0], data[at + 24:at + 24 + 512],
+                                     struct.unpack(">I", data[at + 12:at + 16])[0])
+            if sound:
+                write("stream_sound", path.name, sound, out)
         if data[:4] == b"CCB " and len(data) <= 16384:
             write("cel", path.name, data, out)
         elif data[:4] == b"IMAG":
@@ -157,5 +210,7 @@ if __name__ == "__main__":
         cel_seeds()
         imag_seeds()
         stream_seeds()
+        stream_sound_seeds()
+        aiff_seeds()
         big_seeds()
         cinepak_seeds()

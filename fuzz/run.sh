@@ -3,7 +3,8 @@
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
-# Targets: the fuzz_*_fuzz.cpp files of this folder (cel, imag, cinepak, stream, big).
+# Targets: the fuzz_*_fuzz.cpp files of this folder (cel, imag, cinepak, stream, big,
+# stream_sound, aiff).
 # New inputs and findings go to $TARNWICK_FUZZ_WORK (default /tmp/tarnwick-fuzz), never
 # into the committed seeds of fuzz/corpus. $TARNWICK_FUZZ_JOBS targets run at a time
 # (default 1). Inputs derived from the development-kit samples seed the run when they are
@@ -57,14 +58,14 @@ done
 wait
 
 status=0
-printf '%-8s %8s %12s %8s %8s  %s\n' target seconds executions edges features findings
+printf '%-12s %8s %12s %8s %8s  %s\n' target seconds executions edges features findings
 for name in "${targets[@]}"; do
     log=$work/logs/$name.log
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     found=$(find "$work/findings/$name" -type f -newer "$work/logs/$name.start" | wc -l)
-    printf '%-8s %8s %12s %8s %8s  %s\n' "$name" "$(cat "$work/logs/$name.seconds")" \
+    printf '%-12s %8s %12s %8s %8s  %s\n' "$name" "$(cat "$work/logs/$name.seconds")" \
         "${runs:-?}" "${cov:-?}" "${ft:-?}" "$found"
     if ((found > 0)) || grep -q '^==[0-9]*==ERROR\|^SUMMARY: \|property broken' "$log"; then
         status=1

@@ -64,6 +64,7 @@ Result<LoadedFile> LoadResourceFile(const std::string& path) {
     if (!stream) return Folded(std::move(stream).error(), path);
     LoadedFile loaded;
     loaded.kind = LoadedKind::Stream;
+    loaded.bitsPerPixel = 24;
     loaded.stream.emplace(std::move(stream).value());
     return loaded;
 }

@@ -23,7 +23,8 @@ struct LoadedFile {
     Picture picture;
     // The open stream, positioned on its first frame, for the caller to step.
     std::optional<FilmStream> stream;
-    // Facts for a CEL: its depth, colouring and packing.
+    // The source's bits per pixel (a CEL's depth, 16 for IMAG and banners, 24 for a
+    // stream's frames); for a CEL also whether it is coded (palette) and packed.
     int32_t bitsPerPixel = 16;
     bool coded = false;
     bool packed = false;

@@ -1,6 +1,8 @@
 # Debian packages the project needs, and the one function that installs the missing ones.
-BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev qt6-base-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev fonts-dejavu-core)
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev)
+# libavformat-dev (with libavcodec-dev) gives `movie`; the project builds without it.
+BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libavformat-dev libavcodec-dev qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev fonts-dejavu-core)
+# ffmpeg is the tests' reference decoder; hyperfine times the command-line benchmarks.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev ffmpeg hyperfine xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev)
 
 install_packages() {
     local missing=() p

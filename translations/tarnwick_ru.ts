@@ -130,5 +130,9 @@
         <source>First Frame</source>
         <translation>Первый кадр</translation>
     </message>
+    <message>
+        <source>Real speed with sound</source>
+        <translation>Реальная скорость со звуком</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/device_sound_output.h"
 #include "ui/drive_selector.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -20,6 +21,7 @@
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
+#include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
 #include "ui/window_layout.h"
 
@@ -52,6 +54,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
 
+    player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
+                                                [this](const QString& line) { logView->AppendLine(line); });
     createComponents();
     createMenus();
     createViewMenus();
@@ -69,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCaption(captionText);
     extractButton->setEnabled(false);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::createComponents() {
     playbackArea_ = new PlaybackArea(this);
@@ -106,7 +112,10 @@ void MainWindow::createMenus() {
     saveAction = commandMenu->addAction(tr("Save"));
     commandMenu->addSeparator();
     saveLogAction = commandMenu->addAction(tr("Save Log"));
-    optionsAction = mainMenu->addAction(tr("Options"));
+    optionsMenu = mainMenu->addMenu(tr("Options"));
+    optionsAction = optionsMenu->menuAction();
+    realSpeedAction = optionsMenu->addAction(tr("Real speed with sound"));
+    realSpeedAction->setCheckable(true);
     helpAction = mainMenu->addAction(tr("Help"));
     aboutAction = mainMenu->addAction(tr("About"));
 }

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "core/picture.h"
@@ -30,6 +31,7 @@ class FileList;
 class PlaybackArea;
 class LogView;
 class PicturePanel;
+class RealSpeedPlayer;
 class SaveFileDialog;
 
 // The caption's prefix, blank included.
@@ -43,6 +45,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     LogView* logView;
     PicturePanel* picturePanel;
@@ -54,7 +57,9 @@ public:
     QAction* convertFolderAction;
     QAction* saveAction;
     QAction* saveLogAction;
-    QAction* optionsAction;
+    QMenu* optionsMenu;
+    QAction* optionsAction;  // the menu bar's entry of optionsMenu
+    QAction* realSpeedAction;
     QAction* helpAction;
     QAction* aboutAction;
     SaveFileDialog* saveLogDialog;
@@ -99,6 +104,8 @@ public:
     void onPlay();
     void onStop();
     void onTick();
+    // Plays films by their stream times with their sound, and sound files.
+    RealSpeedPlayer& Player() { return *player_; }
 
     void onExtract();
 
@@ -142,10 +149,21 @@ private:
         connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
 
+    // Shows a sound's waveform where a picture would stand; 0 when `path` holds a sound.
+    int showSoundFile(const QString& path);
+    // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
+    void showPlayedFrame();
+    // The panel keeps the frame last played, so that it does not jump back when playback stops.
+    void keepPlayedFrame();
+    void endRun();
+
     PlaybackArea* playbackArea_;
     // What the last load gave: a picture, or an open stream that holds its own.
     Picture picture_;
     std::optional<FilmStream> stream_;
+    std::unique_ptr<RealSpeedPlayer> player_;
+    // Whether this run has drawn a frame since "->".
+    bool framePlayed_ = false;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

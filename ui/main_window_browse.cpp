@@ -12,6 +12,7 @@
 #include "ui/folder_list.h"
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
+#include "ui/real_speed_player.h"
 
 namespace tarnwick {
 
@@ -39,11 +40,13 @@ void MainWindow::onFileSelected() {
     ResetBig();
     OpenBig(fileName.toStdString());
     extractButton->setEnabled(hackstr.isArchive != 0);
-    showResourceFile(fileName);
+    if (showResourceFile(fileName) != 0) showSoundFile(fileName);
 }
 
 int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
+    framePlayed_ = false;
+    player_->Load(path.toStdString());
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
     stream_.reset();

@@ -64,6 +64,7 @@ void MainWindow::createViewMenus() {
     saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveLogAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    realSpeedAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
     // Lists keep their own arrow and Home keys, buttons and check boxes their Space.
     const QList<int> listKeys{Qt::Key_Right, Qt::Key_Home};

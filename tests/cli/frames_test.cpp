@@ -126,7 +126,7 @@ TEST(CliStream, RealFilmGivesItsFramesInOrder) {
     if (path.empty()) GTEST_SKIP() << "development-kit samples not present";
     TempDir dir;
     CliRun r = RunCli(dir, {"info", path});
-    EXPECT_EQ(r.out, path + ": STREAM 160x120, cvid, 367 frames\n");
+    EXPECT_EQ(r.out, path + ": STREAM 160x120, cvid, 367 frames, 30 fps\n");
     r = RunCli(dir, {"frames", "-o", dir.path().string(), path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "367 frames written\n");

@@ -42,7 +42,13 @@ TEST(Bmp, WriteReplacesAnExistingFile) {
     const std::string path = dir.Write("out.bmp", std::vector<uint8_t>(1000, 7));
     const uint32_t words[3] = {1, 2, 3};
     ASSERT_TRUE(WriteBmp(path, 3, 1, words));
-    EXPECT_EQ(testing::ReadAll(path), EncodeBmp(3, 1, words));
+    const std::vector<uint8_t> expected = {
+        'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                      // file header
+        40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 12, 0, 0, 0,  // info header
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // resolution, colours
+        1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,                                 // the one row
+    };
+    EXPECT_EQ(testing::ReadAll(path), expected);
 }
 
 TEST(Bmp, WriteIntoAMissingFolderFails) {

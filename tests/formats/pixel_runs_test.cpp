@@ -10,6 +10,19 @@ namespace {
 
 constexpr uint32_t kSentinel = 0xDEADBEEF;
 
+// A random 3DO colour built from its parts, with the pixel word those parts make (red in
+// the low byte, each 5-bit part in the top of its byte); bit 15 set at random, as it
+// plays no part.
+struct Colour {
+    uint8_t high, low;  // big-endian bytes
+    uint32_t word;
+};
+Colour RandomColour(std::mt19937& rng) {
+    const uint32_t r = rng() % 32, g = rng() % 32, b = rng() % 32;
+    const uint32_t c = (rng() % 2) << 15 | r << 10 | g << 5 | b;
+    return {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), r * 8 | g * 8 << 8 | b * 8 << 16};
+}
+
 // Every run length up to past the longest packet, with sentinels on both sides that the
 // run must leave alone: the AVX2 kit works in overlapping groups of eight or sixteen.
 template <class Runs>
@@ -18,13 +31,18 @@ void CheckRuns() {
     std::vector<uint32_t> palette(32);
     for (uint32_t& c : palette) c = rng();
     for (int32_t count = 0; count <= 70; ++count) {
+        // Each value is an entry number with random bits above the five that count.
         std::vector<uint8_t> values(static_cast<std::size_t>(count));
-        for (uint8_t& v : values) v = static_cast<uint8_t>(rng());
+        std::vector<uint32_t> entries(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            entries[i] = rng() % 32;
+            values[i] = static_cast<uint8_t>(entries[i] | (rng() % 8) << 5);
+        }
         std::vector<uint32_t> out(static_cast<std::size_t>(count) + 2, kSentinel);
         Runs::Map32(values.data(), count, palette.data(), out.data() + 1);
         EXPECT_EQ(out.front(), kSentinel) << count;
         EXPECT_EQ(out.back(), kSentinel) << count;
-        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], palette[values[i] & 31]) << count << " " << i;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], palette[entries[i]]) << count << " " << i;
 
         std::fill(out.begin(), out.end(), kSentinel);
         Runs::Fill(out.data() + 1, count, 0x00ABCDEF);
@@ -33,14 +51,18 @@ void CheckRuns() {
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], 0x00ABCDEFu) << count << " " << i;
 
         // Big-endian colours, and the same bytes as pairs split into two rows.
-        std::vector<uint8_t> colors(4 * static_cast<std::size_t>(count));
-        for (uint8_t& c : colors) c = static_cast<uint8_t>(rng());
+        std::vector<Colour> parts(2 * static_cast<std::size_t>(count));
+        std::vector<uint8_t> colors;
+        for (Colour& c : parts) {
+            c = RandomColour(rng);
+            colors.push_back(c.high);
+            colors.push_back(c.low);
+        }
         std::fill(out.begin(), out.end(), kSentinel);
         Runs::Rgb555(colors.data(), count, out.data() + 1);
         EXPECT_EQ(out.front(), kSentinel) << count;
         EXPECT_EQ(out.back(), kSentinel) << count;
-        for (int32_t i = 0; i < count; ++i)
-            ASSERT_EQ(out[i + 1], Rgb555To888(ReadBE16(&colors[2 * i]))) << count << " " << i;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], parts[i].word) << count << " " << i;
 
         std::vector<uint32_t> lower(out.size(), kSentinel);
         std::fill(out.begin(), out.end(), kSentinel);
@@ -50,8 +72,8 @@ void CheckRuns() {
             EXPECT_EQ(row->back(), kSentinel) << count;
         }
         for (int32_t i = 0; i < count; ++i) {
-            ASSERT_EQ(out[i + 1], Rgb555To888(ReadBE16(&colors[4 * i]))) << count << " " << i;
-            ASSERT_EQ(lower[i + 1], Rgb555To888(ReadBE16(&colors[4 * i + 2]))) << count << " " << i;
+            ASSERT_EQ(out[i + 1], parts[2 * i].word) << count << " " << i;
+            ASSERT_EQ(lower[i + 1], parts[2 * i + 1].word) << count << " " << i;
         }
     }
 }

@@ -80,6 +80,7 @@ TEST_F(Loader, TellsWhatItLoaded) {
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->width(), 8);
     EXPECT_EQ(stream->height(), 4);
+    EXPECT_EQ(stream->bitsPerPixel, 24);
     EXPECT_EQ(stream->stream->facts().frameCount, 2);
     EXPECT_STREQ(LoadedKindName(stream->kind), "STREAM");
 }

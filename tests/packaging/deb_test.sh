@@ -27,6 +27,11 @@ grep -q "libstdc++6" <<<"$depends" || fail "Depends lacks the C++ library: $depe
 if [ "$window" = ON ]; then
     grep -q "libqt6widgets6" <<<"$depends" || fail "Depends lacks Qt 6 Widgets: $depends"
     grep -q "qt6-qpa-plugins" <<<"$depends" || fail "Depends lacks Qt's platform plugins: $depends"
+    grep -q "libqt6multimedia6" <<<"$depends" || fail "Depends lacks Qt 6 Multimedia: $depends"
+fi
+# `movie` opens libavformat at run time, where the build found it.
+if pkg-config --exists libavformat 2>/dev/null; then
+    grep -q "libavformat" <<<"$depends" || fail "Depends lacks libavformat: $depends"
 fi
 info=$(dpkg-deb -I "$deb")
 grep -q "^ Description: " <<<"$info" || fail "no description"

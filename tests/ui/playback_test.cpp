@@ -140,6 +140,30 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     EXPECT_EQ(Playback().framesPlayed, 2);
 }
 
+TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
+    StartMovie({5, 5, 5, 5}, 4);
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    window_->onTick();
+    window_->stopButton->click();
+    EXPECT_EQ(PanelWords(), Grey(2));
+    window_->onTick();
+    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_EQ(PanelWords(), Grey(2));
+    window_->stepButton->click();  // goes on from there
+    EXPECT_EQ(PanelWords(), Grey(3));
+    window_->stopButton->click();  // a step's frame stays too
+    EXPECT_EQ(PanelWords(), Grey(3));
+
+    // A run that ends by itself: "X" left the count at 2, so two more advances end it, the
+    // first meeting the header as the walk wraps, the second bringing frame 0.
+    ASSERT_EQ(Playback().framesPlayed, 2);
+    window_->playButton->click();
+    EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(PanelWords(), Grey(0));
+}
+
 TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     StartMovie({1, 1}, 0);
     const std::vector<uint32_t> shown = FrameWords();

@@ -214,7 +214,7 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
         {window_->firstFrameAction, QKeySequence(Qt::Key_Home)},
     };
     for (const auto& s : shortcuts) EXPECT_EQ(s.action->shortcut(), s.keys) << s.action->text().toStdString();
-    for (QMenu* menu : {window_->commandMenu, window_->viewMenu, window_->playbackMenu})
+    for (QMenu* menu : {window_->commandMenu, window_->viewMenu, window_->playbackMenu, window_->optionsMenu})
         for (QAction* action : menu->actions())
             EXPECT_TRUE(action->isSeparator() || !action->shortcut().isEmpty()) << action->text().toStdString();
 

@@ -86,7 +86,7 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     for (QAction* action : window_->commandMenu->actions()) command << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "-", "Save Log"}));
     const QString before = window_->logView->Text();
-    window_->optionsAction->trigger();  // "Options" does nothing
+    window_->optionsAction->trigger();  // the entry itself does nothing; its menu holds the choices
     EXPECT_EQ(window_->logView->Text(), before);
 }
 

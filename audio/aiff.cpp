@@ -1,0 +1,131 @@
+#include "audio/aiff.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "audio/sample_decoder.h"
+#include "audio/sound_tag.h"
+#include "core/byte_reader.h"
+#include "core/bytes.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr uint32_t kCommTag = MakeTag("COMM");
+constexpr uint32_t kSsndTag = MakeTag("SSND");
+constexpr uint32_t kSdx2Tag = MakeTag("SDX2");
+constexpr uint32_t kNoneTag = MakeTag("NONE");
+
+struct Comm {
+    SoundFormat format;
+    uint32_t frames = 0;
+};
+
+Result<Comm> ParseComm(const uint8_t* body, std::size_t size, bool compressed, int64_t at) {
+    ByteReader reader(body, size);
+    uint16_t channels = 0, bits = 0;
+    uint32_t frames = 0;
+    const uint8_t* rate = nullptr;
+    if (!reader.BE16(channels) || !reader.BE32(frames) || !reader.BE16(bits) || !(rate = reader.Take(10)))
+        return MakeError(ErrorCode::BadData, "the COMM chunk is too short").AtOffset(at);
+    Comm comm;
+    comm.frames = frames;
+    comm.format.channels = channels;
+    comm.format.rate = static_cast<int32_t>(std::min<int64_t>(ExtendedToRate(rate), kMaxSoundRate + 1));
+    uint32_t compression = kNoneTag;
+    if (compressed) {
+        const uint8_t* tag = reader.Take(4);
+        if (!tag) return MakeError(ErrorCode::BadData, "the COMM chunk is too short").AtOffset(at);
+        compression = LoadWord(tag, 0);
+    }
+    if (compression == kSdx2Tag) {
+        comm.format.encoding = SoundEncoding::Sdx2;
+    } else if (compression != kNoneTag) {
+        return MakeError(ErrorCode::Unsupported, "sound compressed as '" + SoundTagText(compression) + "' is not decoded")
+            .AtOffset(at);
+    } else if (bits >= 1 && bits <= 16) {
+        // Fewer bits stand left-justified in the byte or word the sample takes.
+        comm.format.encoding = bits <= 8 ? SoundEncoding::Pcm8 : SoundEncoding::Pcm16;
+    } else {
+        return MakeError(ErrorCode::Unsupported, std::to_string(bits) + "-bit sound is not decoded").AtOffset(at);
+    }
+    if (auto bad = CheckSoundFormat(comm.format)) return std::move(*bad).AtOffset(at);
+    return comm;
+}
+
+}  // namespace
+
+int64_t ExtendedToRate(const uint8_t* bytes) {
+    const uint16_t signAndExponent = ReadBE16(bytes);
+    uint64_t mantissa = 0;
+    for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | bytes[i];
+    const int exponent = signAndExponent & 0x7FFF;
+    if (signAndExponent & 0x8000 || exponent == 0x7FFF) return 0;
+    const double value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+    // Above this no rate is meant; it also keeps the conversion defined.
+    if (!(value < 1e12)) return 0;
+    return std::llround(value);
+}
+
+bool IsAiff(const uint8_t* data, std::size_t size) {
+    if (size < 12 || std::memcmp(data, "FORM", 4) != 0) return false;
+    return std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0;
+}
+
+Result<Sound> ReadAiff(const uint8_t* data, std::size_t size) {
+    if (!IsAiff(data, size)) return MakeError(ErrorCode::NotThisKind, "not an AIFF or AIFC file");
+    const bool compressed = data[11] == 'C';
+    Sound sound;
+    sound.container = compressed ? SoundContainer::Aifc : SoundContainer::Aiff;
+    // The FORM chunk's size is not trusted past the end of the data.
+    const std::size_t end = std::min<std::size_t>(size, uint64_t{static_cast<uint32_t>(ReadBE32(data + 4))} + 8);
+    std::optional<Comm> comm;
+    const uint8_t* samples = nullptr;
+    std::size_t sampleBytes = 0;
+    int64_t samplesAt = -1;
+    std::size_t at = 12;
+    while (at + 8 <= end) {
+        const uint32_t tag = LoadWord(data, at);
+        std::size_t chunkSize = static_cast<uint32_t>(ReadBE32(data + at + 4));
+        const std::size_t bodyAt = at + 8;
+        if (chunkSize > end - bodyAt) {
+            sound.warnings.push_back(
+                MakeError(ErrorCode::BadData, "a chunk reaches past the end of the file").AtOffset(static_cast<int64_t>(at)));
+            chunkSize = end - bodyAt;
+        }
+        if (tag == kCommTag && !comm) {
+            auto parsed = ParseComm(data + bodyAt, chunkSize, compressed, static_cast<int64_t>(at));
+            if (!parsed) return std::move(parsed).error();
+            comm = *parsed;
+        } else if (tag == kSsndTag && !samples) {
+            ByteReader reader(data + bodyAt, chunkSize);
+            uint32_t offset = 0, blockSize = 0;
+            if (!reader.BE32(offset) || !reader.BE32(blockSize) || !reader.Seek(std::size_t{8} + offset))
+                return MakeError(ErrorCode::BadData, "the SSND chunk is too short").AtOffset(static_cast<int64_t>(at));
+            samples = data + bodyAt + reader.Offset();
+            sampleBytes = reader.Remaining();
+            samplesAt = static_cast<int64_t>(at);
+        }
+        // Chunks are padded to an even size.
+        at = bodyAt + chunkSize + (chunkSize & 1);
+    }
+    if (!comm) return MakeError(ErrorCode::BadData, "no COMM chunk");
+    sound.format = comm->format;
+    if (comm->frames == 0) return sound;
+    if (!samples) return MakeError(ErrorCode::BadData, "no SSND chunk");
+    SampleDecoder decoder(sound.format);
+    const std::size_t present = sampleBytes / decoder.FrameBytes();
+    if (present < comm->frames)
+        sound.warnings.push_back(MakeError(ErrorCode::BadData, "the sound data holds " + std::to_string(present) +
+                                                                   " of " + std::to_string(comm->frames) + " frames")
+                                     .AtOffset(samplesAt));
+    const std::size_t frames = std::min<std::size_t>(present, comm->frames);
+    if (static_cast<int64_t>(frames) * sound.format.channels > kSoundSampleLimit)
+        return MakeError(ErrorCode::TooLarge, "the sound is longer than the decoder takes").AtOffset(samplesAt);
+    sound.samples.reserve(frames * static_cast<std::size_t>(sound.format.channels));
+    decoder.Decode(samples, frames * decoder.FrameBytes(), sound.samples);
+    return sound;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,14 @@
+#pragma once
+// The sound of any file the console plays sound from: an AIFF or AIFC file, or a stream.
+
+#include <string>
+
+#include "audio/sound.h"
+#include "core/error.h"
+
+namespace tarnwick {
+
+// NotThisKind when the file is neither a sound file nor a stream with sound.
+Result<Sound> ReadSound(const std::string& path);
+
+}  // namespace tarnwick

@@ -1,0 +1,151 @@
+#include "audio/stream_sound.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "audio/sample_decoder.h"
+#include "audio/sound_tag.h"
+#include "core/byte_reader.h"
+#include "core/bytes.h"
+#include "stream/chunk_walker.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr uint32_t kSndsTag = MakeTag("SNDS");
+constexpr uint32_t kShdrTag = MakeTag("SHDR");
+constexpr uint32_t kSsmpTag = MakeTag("SSMP");
+constexpr uint32_t kSdx2Tag = MakeTag("SDX2");
+constexpr uint32_t kNoneTag = MakeTag("NONE");
+
+// The sound header's sample description starts with a data format word at 36; the fields
+// read here follow it.
+constexpr uint32_t kHeaderBytes = 64;
+// Header chunks larger than this are refused rather than read.
+constexpr uint32_t kHeaderChunkLimit = 4096;
+constexpr uint32_t kSampleBitsAt = 40;
+// A sample chunk gives its byte count at 20; the samples follow.
+constexpr uint32_t kSampleCountAt = 20;
+constexpr uint32_t kSamplesAt = 24;
+// No sample chunk of a real stream comes near this; a bigger one is refused, not read.
+constexpr uint32_t kSampleChunkLimit = 16u << 20;
+
+
+Result<SoundFormat> ParseHeader(const std::vector<uint8_t>& body, int64_t at) {
+    ByteReader reader(body.data(), body.size());
+    uint32_t bits = 0, rate = 0, channels = 0;
+    if (!reader.Seek(kSampleBitsAt) || !reader.BE32(bits) || !reader.BE32(rate) || !reader.BE32(channels) ||
+        body.size() < kHeaderBytes)
+        return MakeError(ErrorCode::BadData, "the sound header is too short").AtOffset(at);
+    const uint32_t compression = LoadWord(body.data(), 52);
+    SoundFormat format;
+    format.rate = static_cast<int32_t>(std::min<uint32_t>(rate, kMaxSoundRate + 1));
+    format.channels = static_cast<int32_t>(std::min<uint32_t>(channels, kMaxSoundChannels + 1));
+    if (compression == kSdx2Tag) {
+        format.encoding = SoundEncoding::Sdx2;
+    } else if (compression != 0 && compression != kNoneTag) {
+        return MakeError(ErrorCode::Unsupported, "sound compressed as '" + SoundTagText(compression) + "' is not decoded")
+            .AtOffset(at);
+    } else if (bits == 8 || bits == 16) {
+        format.encoding = bits == 8 ? SoundEncoding::Pcm8 : SoundEncoding::Pcm16;
+    } else {
+        return MakeError(ErrorCode::Unsupported, std::to_string(bits) + "-bit sound is not decoded").AtOffset(at);
+    }
+    if (auto bad = CheckSoundFormat(format)) return std::move(*bad).AtOffset(at);
+    return format;
+}
+
+bool SameFormat(const SoundFormat& a, const SoundFormat& b) {
+    return a.encoding == b.encoding && a.rate == b.rate && a.channels == b.channels;
+}
+
+Error Warning(const std::string& cause, int64_t at) { return MakeError(ErrorCode::BadData, cause).AtOffset(at); }
+
+}  // namespace
+
+Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
+    Sound sound;
+    std::optional<SoundFormat> format;
+    std::optional<SampleDecoder> decoder;
+    uint32_t channel = 0;
+    bool formatChanged = false, otherChannel = false;
+    ChunkWalker walker(file, fileSize);
+    while (const std::optional<StreamChunk> chunk = walker.Next()) {
+        if (chunk->type != kSndsTag) continue;
+        if (chunk->subtype == kShdrTag) {
+            auto body = walker.ReadBody(*chunk, 0, kHeaderChunkLimit);
+            auto parsed = body ? ParseHeader(*body, chunk->offset) : Result<SoundFormat>(std::move(body).error());
+            if (!format) {
+                if (!parsed) return std::move(parsed).error();
+                format = *parsed;
+                channel = chunk->channel;
+                decoder.emplace(*format);
+                sound.format = *format;
+            } else if (chunk->channel == channel && !formatChanged && (!parsed || !SameFormat(*parsed, *format))) {
+                formatChanged = true;
+                sound.warnings.push_back(
+                    Warning("a sound header of another format; the sample chunks after it are skipped", chunk->offset));
+            }
+            continue;
+        }
+        if (chunk->subtype != kSsmpTag) continue;
+        if (!format) {
+            sound.warnings.push_back(Warning("a sample chunk before the sound header is skipped", chunk->offset));
+            continue;
+        }
+        if (chunk->channel != channel) {
+            if (!otherChannel)
+                sound.warnings.push_back(Warning("sample chunks of channel " + std::to_string(chunk->channel) +
+                                                     " are skipped; channel " + std::to_string(channel) + " is read",
+                                                 chunk->offset));
+            otherChannel = true;
+            continue;
+        }
+        if (formatChanged) continue;
+        auto body = walker.ReadBody(*chunk, kSampleCountAt, kSampleChunkLimit);
+        if (!body && body.error().code == ErrorCode::TooLarge) {
+            sound.warnings.push_back(Warning("a sample chunk too large to be read is skipped", chunk->offset));
+            continue;
+        }
+        if (!body) return std::move(body).error();
+        if (body->size() < kSamplesAt - kSampleCountAt) {
+            sound.warnings.push_back(Warning("a sample chunk too short for its byte count is skipped", chunk->offset));
+            continue;
+        }
+        const std::size_t present = body->size() - (kSamplesAt - kSampleCountAt);
+        std::size_t count = static_cast<uint32_t>(ReadBE32(body->data()));
+        if (count > present) {
+            sound.warnings.push_back(Warning("a sample chunk claims " + std::to_string(count) + " bytes but holds " +
+                                                 std::to_string(present),
+                                             chunk->offset));
+            count = present;
+        }
+        const int64_t samplesAfter =
+            static_cast<int64_t>(sound.samples.size() + count / decoder->FrameBytes() * sound.format.channels);
+        if (samplesAfter > kSoundSampleLimit)
+            return MakeError(ErrorCode::TooLarge, "the sound is longer than the decoder takes").AtOffset(chunk->offset);
+        sound.chunks.push_back({chunk->time, sound.Frames()});
+        if (decoder->Decode(body->data() + (kSamplesAt - kSampleCountAt), count, sound.samples) != 0)
+            sound.warnings.push_back(Warning("a sample chunk ends inside a frame; its last bytes are skipped", chunk->offset));
+    }
+    if (!format) {
+        if (!sound.warnings.empty())
+            return MakeError(ErrorCode::BadData, "sample chunks but no sound header").AtOffset(sound.warnings[0].offset);
+        return MakeError(ErrorCode::NotThisKind, "no sound found");
+    }
+    if (walker.cutShort()) sound.warnings.push_back(*walker.cutShort());
+    return sound;
+}
+
+Result<Sound> ReadStreamSound(const std::string& path) {
+    File file = File::OpenRead(path);
+    if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    const int64_t size = file.Size();
+    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    auto sound = ReadStreamSound(file, size);
+    if (!sound) return std::move(sound).error().InFile(path);
+    return sound;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,23 @@
+#pragma once
+// 16-bit PCM WAV files, little-endian, as every player reads them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "audio/sound.h"
+#include "core/error.h"
+
+namespace tarnwick {
+
+constexpr std::size_t kWavHeaderBytes = 44;
+
+// The RIFF header for `sampleCount` samples (all channels); TooLarge when the data would
+// not fit the 32-bit sizes of the format.
+Result<std::array<uint8_t, kWavHeaderBytes>> WavHeader(const SoundFormat& format, std::size_t sampleCount);
+
+// The sound as the file `target`, written whole or not at all.
+Status WriteWav(const std::string& target, const Sound& sound);
+
+}  // namespace tarnwick

@@ -1,0 +1,31 @@
+#include "cli/output_target.h"
+
+#include <sys/stat.h>
+
+namespace tarnwick::cli {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string OutputTarget(const std::string& input, const std::optional<std::string>& output,
+                         const std::string& extension) {
+    if (!output || output->empty()) return input + extension;
+    if (!IsFolder(*output)) return *output;
+    const auto slash = input.rfind('/');
+    const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    return *output + (output->back() == '/' ? "" : "/") + name + extension;
+}
+
+bool IsOneOfInputs(const std::string& target, const std::vector<std::string>& inputs) {
+    struct stat out {};
+    if (::stat(target.c_str(), &out) != 0) return false;
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) return true;
+    }
+    return false;
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,28 @@
+#pragma once
+// The machine's default sound device through Qt Multimedia.
+
+#include <QBuffer>
+#include <memory>
+
+#include "ui/sound_output.h"
+
+class QAudioSink;
+
+namespace tarnwick {
+
+class DeviceSoundOutput final : public SoundOutput {
+public:
+    DeviceSoundOutput();
+    ~DeviceSoundOutput() override;
+    bool Start(const Sound& sound, int64_t firstFrame) override;
+    void Stop() override;
+    double PlayedSeconds() override;
+    bool Playing() override;
+
+private:
+    std::unique_ptr<QAudioSink> sink_;
+    // Reads the sound's own samples in place.
+    QBuffer samples_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,26 @@
+// Sound files and streams that hold only sound: their waveform stands where a picture would.
+
+#include "ui/main_window.h"
+
+#include "core/display.h"
+#include "load/sound_loader.h"
+#include "ui/picture_panel.h"
+#include "ui/real_speed_player.h"
+
+namespace tarnwick {
+
+int MainWindow::showSoundFile(const QString& path) {
+    Result<LoadedSound> loaded = LoadSoundFile(path.toStdString());
+    if (!loaded) return 1;
+    // Kept as the loaded picture, so that "Save" writes it like any other.
+    picture_ = std::move(loaded->waveform);
+    Bitmap& panel = picturePanel->Picture();
+    panel.SetSize(picture_.width(), picture_.height());
+    for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
+    picturePanel->update();
+    pictureShown_ = true;
+    player_->SetSound(std::move(loaded->sound));
+    return 0;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,23 @@
+#pragma once
+// Where playback sends a sound: the machine's sound device, or a stand-in in tests.
+
+#include <cstdint>
+
+#include "audio/sound.h"
+
+namespace tarnwick {
+
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // Plays `sound` from frame `firstFrame` on; the sound must stay alive until Stop() or the
+    // next Start(). False when there is no device to play on or it refuses the sound.
+    virtual bool Start(const Sound& sound, int64_t firstFrame) = 0;
+    virtual void Stop() = 0;
+    // Seconds of sound the device has played since Start().
+    virtual double PlayedSeconds() = 0;
+    // False once stopped, after the last sample, or when the device failed.
+    virtual bool Playing() = 0;
+};
+
+}  // namespace tarnwick
