@@ -1,17 +1,55 @@
 // The program entry: one window, run until it is closed.
 
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 #include "core/heap.h"
 #include "ui/application.h"
+#include "ui/command_line.h"
 #include "ui/error_box.h"
 #include "ui/main_window.h"
 
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so they need no display.
+    if (tarnwick::AsksForInformation(Arguments(argc, argv))) {
+        const tarnwick::CommandLine line = tarnwick::ParseCommandLine(Arguments(argc, argv));
+        std::fputs((line.action == tarnwick::CommandLine::Action::Version ? tarnwick::VersionText()
+                                                                           : tarnwick::UsageText())
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
     tarnwick::KeepFreedMemory();
     tarnwick::Application app(argc, argv);
+    // Qt has taken its own options out of argv by now.
+    const tarnwick::CommandLine line = tarnwick::ParseCommandLine(Arguments(argc, argv));
+    if (line.action == tarnwick::CommandLine::Action::Fail) {
+        std::fprintf(stderr, "tarnwick: %s\n%s", line.message.c_str(), tarnwick::UsageText().c_str());
+        return 2;
+    }
+    if (!line.path.empty() && !QFileInfo::exists(QString::fromStdString(line.path)))
+        std::fprintf(stderr, "tarnwick: '%s' does not exist\n", line.path.c_str());
+    QTranslator qtTexts, ownTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+    if (ownTexts.load(QLocale(), QStringLiteral("tarnwick"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&ownTexts);
     try {
         auto window = std::make_unique<tarnwick::MainWindow>();
+        if (!line.path.empty()) window->openPath(QString::fromStdString(line.path));
         window->show();
         app.exec();
     } catch (...) {

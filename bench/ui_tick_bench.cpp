@@ -53,7 +53,6 @@ public:
             time += kTicksPerFrame;
         }
         path_ = dir_.Write("clip", file);
-        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
         window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
         if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
@@ -62,6 +61,7 @@ public:
         window_.noDelayCheck->setChecked(!realSpeed);
         window_.realSpeedAction->setChecked(realSpeed);
         window_.onPlay();
+        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
         if (realSpeed && !device_->playing) throw std::runtime_error("the run at real speed has no sound");
     }
     MainWindow& Window() { return window_; }

@@ -2,6 +2,7 @@
 
 #include <QSignalBlocker>
 
+#include "ui/error_box.h"
 #include "ui/fixed_height_delegate.h"
 #include "ui/folders.h"
 
@@ -13,6 +14,7 @@ FileList::FileList(const QString& folder, QWidget* parent) : QListWidget(parent)
     setItemDelegate(new FixedHeightDelegate(13, this));
     // Selection, not the current row: focus alone moves the current row without choosing a file.
     connect(this, &QListWidget::itemSelectionChanged, this, &FileList::SelectionMoved);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RunHandler([this] { Refresh(); }); });
 }
 
 void FileList::Update() {
@@ -23,7 +25,38 @@ void FileList::Update() {
         addItems(SortedNames(directory_, QDir::Files));
     }
     reportedRow_ = -1;
+    Watch();
     emit Changed();
+}
+
+void FileList::Watch() {
+    const QStringList watched = watcher_.directories();
+    if (watched == QStringList{directory_}) return;
+    if (!watched.isEmpty()) watcher_.removePaths(watched);
+    watcher_.addPath(directory_);
+}
+
+void FileList::Refresh() {
+    const QStringList names = SortedNames(directory_, QDir::Files);
+    QStringList listed;
+    for (int i = 0; i < count(); ++i) listed << item(i)->text();
+    if (names == listed) return;
+    const int selected = SelectedRow();
+    const QString selectedName = selected < 0 ? QString() : item(selected)->text();
+    const int topRow = indexAt(QPoint(0, 0)).row();
+    const QString topName = topRow < 0 ? QString() : item(topRow)->text();
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+        addItems(names);
+        const int again = names.indexOf(selectedName);
+        if (again >= 0) setCurrentRow(again);
+        reportedRow_ = selected < 0 ? -1 : again;
+        const int top = names.indexOf(topName);
+        if (top >= 0) scrollToItem(item(top), QAbstractItemView::PositionAtTop);
+    }
+    // The selected file vanished: the list reports that nothing is selected any more.
+    if (selected >= 0 && reportedRow_ < 0) emit Changed();
 }
 
 QString FileList::FileName() const {

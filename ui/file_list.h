@@ -1,6 +1,8 @@
 #pragma once
 // The file list: the regular, non-hidden files of one folder, bare names, one selectable.
+// Files that appear in or vanish from the folder show up without a re-read.
 
+#include <QFileSystemWatcher>
 #include <QListWidget>
 
 namespace tarnwick {
@@ -27,9 +29,14 @@ signals:
 private:
     int SelectedRow() const;
     void SelectionMoved();
+    void Watch();
+    // Lists the folder's files anew, keeping the selected name selected; Changed() only
+    // when the selected file is gone.
+    void Refresh();
 
     QString directory_;
     int reportedRow_ = -1;
+    QFileSystemWatcher watcher_;
 };
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "ui/log_view.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <stdexcept>
 
@@ -12,13 +13,18 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setReadOnly(true);
 }
 
 void LogView::AppendLine(const QString& line) {
+    // The view follows new lines unless the user scrolled up to read older ones.
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     // A line the user left unfinished is ended first, so the new line stands on its own.
     end.insertText(end.block().text().isEmpty() ? line + '\n' : '\n' + line + '\n');
+    if (following) bar->setValue(bar->maximum());
 }
 
 void LogView::AppendLines(const QStringList& lines) {

@@ -1,6 +1,6 @@
 #pragma once
-// The log panel: editable multi-line text. Every line the program appends ends with a
-// line break; what the user types stays as typed.
+// The log panel: read-only multi-line text that follows its newest line unless the user
+// scrolled up. Every line the program appends ends with a line break.
 
 #include <QPlainTextEdit>
 

@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "ui/device_sound_output.h"
 #include "ui/drive_selector.h"
@@ -20,6 +23,7 @@
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
+#include "ui/window_layout.h"
 
 namespace tarnwick {
 
@@ -28,9 +32,6 @@ Bitmap offscreenBitmap;
 int32_t frameFileCounter = 0;
 
 namespace {
-
-constexpr int kClientWidth = 733;
-constexpr int kClientHeight = 564;
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place) {
     auto* button = new QPushButton(caption, parent);
@@ -57,9 +58,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                                                 [this](const QString& line) { logView->AppendLine(line); });
     createComponents();
     createMenus();
+    createViewMenus();
     chainTabOrder();
     connectSignals();
-    resize(kClientWidth, kClientHeight + mainMenu->sizeHint().height());
+    connectViewSignals();
+    statusLabel = new QLabel(this);
+    statusBar()->addWidget(statusLabel, 1);
+    resize(kClientSize + QSize(0, mainMenu->sizeHint().height() + statusBar()->sizeHint().height()));
     move(247, 110);
 
     // The panel starts white; the file list's first reading empties it as the window opens.
@@ -67,8 +72,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     picturePanel->Picture().Fill(0x00FFFFFF);
     setCaption(captionText);
     extractButton->setEnabled(false);
-    // Runs for the window's whole life: a tick outside playback shows the panel again.
-    playbackTimer->start();
 }
 
 MainWindow::~MainWindow() = default;
@@ -76,6 +79,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::createComponents() {
     playbackArea_ = new PlaybackArea(this);
     setCentralWidget(playbackArea_);
+    playbackArea_->setMinimumSize(kClientSize);
     const QString startFolder = QDir::currentPath();
 
     logView = new LogView(playbackArea_);
@@ -91,29 +95,29 @@ void MainWindow::createComponents() {
     folderList = new FolderList(startFolder, driveSelector->Roots(), playbackArea_);
     folderList->setGeometry(436, 32, 289, 201);
     saveLogDialog = new SaveFileDialog(this);
-    stepButton = MakeButton(playbackArea_, QStringLiteral(">"), {363, 8, 41, 25});
-    playButton = MakeButton(playbackArea_, QStringLiteral("->"), {363, 40, 41, 25});
+    stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25});
+    playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25});
     playbackTimer = new QTimer(this);
     playbackTimer->setInterval(10);
-    stopButton = MakeButton(playbackArea_, QStringLiteral("X"), {363, 72, 41, 25});
-    extractButton = MakeButton(playbackArea_, QStringLiteral("Extract"), {355, 104, 57, 25});
-    noDelayCheck = MakeCheckBox(playbackArea_, QStringLiteral("NoDelay"), {335, 144, 59, 17});
-    framesToBmpCheck = MakeCheckBox(playbackArea_, QStringLiteral("Frames to BMP"), {335, 163, 97, 17});
+    stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25});
+    extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25});
+    noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17});
+    framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17});
 }
 
 void MainWindow::createMenus() {
     mainMenu = menuBar();
-    commandMenu = mainMenu->addMenu(QStringLiteral("Command"));
-    convertFolderAction = commandMenu->addAction(QStringLiteral("Convert Current Dir"));
-    saveAction = commandMenu->addAction(QStringLiteral("Save"));
+    commandMenu = mainMenu->addMenu(tr("Command"));
+    convertFolderAction = commandMenu->addAction(tr("Convert Current Dir"));
+    saveAction = commandMenu->addAction(tr("Save"));
     commandMenu->addSeparator();
-    saveLogAction = commandMenu->addAction(QStringLiteral("Save Log"));
-    optionsMenu = mainMenu->addMenu(QStringLiteral("Options"));
+    saveLogAction = commandMenu->addAction(tr("Save Log"));
+    optionsMenu = mainMenu->addMenu(tr("Options"));
     optionsAction = optionsMenu->menuAction();
-    realSpeedAction = optionsMenu->addAction(QStringLiteral("Real speed with sound"));
+    realSpeedAction = optionsMenu->addAction(tr("Real speed with sound"));
     realSpeedAction->setCheckable(true);
-    helpAction = mainMenu->addAction(QStringLiteral("Help"));
-    aboutAction = mainMenu->addAction(QStringLiteral("About"));
+    helpAction = mainMenu->addAction(tr("Help"));
+    aboutAction = mainMenu->addAction(tr("About"));
 }
 
 void MainWindow::chainTabOrder() {
@@ -121,11 +125,6 @@ void MainWindow::chainTabOrder() {
                               playButton, stopButton, extractButton, noDelayCheck, framesToBmpCheck};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-}
-
-template <typename Sender, typename Signal>
-void MainWindow::wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
-    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
 }
 
 void MainWindow::connectSignals() {
@@ -157,7 +156,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (filesListed_) return;
     filesListed_ = true;
-    RunHandler([this] { fileList->Update(); });
+    RunHandler([this] {
+        fileList->Update();
+        if (!pendingPath_.isEmpty()) applyOpenPath(std::exchange(pendingPath_, QString()));
+    });
 }
 
 }  // namespace tarnwick

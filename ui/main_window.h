@@ -10,9 +10,14 @@
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 #include "ui/bitmap.h"
+#include "ui/error_box.h"
+#include "ui/status_text.h"
+#include "ui/zoom.h"
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -65,6 +70,18 @@ public:
     QTimer* playbackTimer;
     QCheckBox* noDelayCheck;
     QCheckBox* framesToBmpCheck;
+    // Additions beyond the original window: zoom, playback keys, the status line.
+    QMenu* viewMenu;
+    QAction* fitAction;
+    QActionGroup* zoomGroup;
+    QAction* zoomInAction;
+    QAction* zoomOutAction;
+    QAction* showUndrawnAction;
+    QMenu* playbackMenu;
+    QAction* stepAction;
+    QAction* playStopAction;
+    QAction* firstFrameAction;
+    QLabel* statusLabel;
 
     // Browsing and display.
     void onDriveChanged();
@@ -94,6 +111,18 @@ public:
 
     void onExtract();
 
+    // View: zoom and the undrawn pixels.
+    void onZoomIn();
+    void onZoomOut();
+    void setZoom(Zoom zoom);
+    // Space: plays when stopped, stops when playing.
+    void onPlayStop();
+    // Home: the stream from its first frame again.
+    void onFirstFrame();
+    // Opens the folder of `path` and selects the file, or just the folder; applied once
+    // the window has listed its first folder.
+    void openPath(const QString& path);
+
     // Log panel.
     void onSaveLog();
     void onLogDoubleClicked();
@@ -107,11 +136,21 @@ private:
     bool advance();
     void createComponents();
     void createMenus();
+    void createViewMenus();
+    void connectViewSignals();
+    void onClientResized(QSize size);
+    void showZoomChecks();
+    void applyOpenPath(const QString& path);
+    void showStatus();
+    // After a stream frame was decoded: the frame number and time move on.
+    void followFrame();
     void chainTabOrder();
     void connectSignals();
     void setCaption(QString text);
     template <typename Sender, typename Signal>
-    void wire(Sender* sender, Signal signal, void (MainWindow::*handler)());
+    void wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
+        connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    }
 
     // Shows a sound's waveform where a picture would stand; 0 when `path` holds a sound.
     int showSoundFile(const QString& path);
@@ -132,6 +171,11 @@ private:
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;
+    // Until the user picks a zoom, it follows the window's size.
+    bool zoomChosen_ = false;
+    QString pendingPath_;
+    PictureFacts shownFacts_;
+    FramePosition framePosition_;
 };
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
+#include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
 
@@ -33,6 +34,8 @@ void MainWindow::onFileSelected() {
     setCaption(captionText + fileName);
     picturePanel->Picture().SetSize(0, 0);
     picturePanel->update();
+    shownFacts_ = {};
+    showStatus();
     if (fileName.isEmpty()) return;
     ResetBig();
     OpenBig(fileName.toStdString());
@@ -48,7 +51,12 @@ int MainWindow::showResourceFile(const QString& path) {
     picture_ = Picture{};
     frames_.reset();
     Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
-    if (!loaded) return 1;
+    if (!loaded) {
+        shownFacts_ = {};
+        showStatus();
+        return 1;
+    }
+    shownFacts_ = LoadedPictureFacts(*loaded);
     picture_ = std::move(loaded->picture);
     frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
     const Picture& shown = *shownPicture();
@@ -58,6 +66,8 @@ int MainWindow::showResourceFile(const QString& path) {
     for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
     picturePanel->update();
     pictureShown_ = true;
+    framePosition_.Restart(frames_ ? (frames_->film() ? frames_->film()->frameDuration() : frames_->playback().delay) : 0);
+    showStatus();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTimer>
 
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
@@ -47,6 +48,7 @@ bool MainWindow::advance() {
 
 void MainWindow::onStep() {
     if (!advance()) return;
+    followFrame();
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
     CopyFrame(*shownPicture(), picturePanel->Picture());
     picturePanel->update();
@@ -64,6 +66,23 @@ void MainWindow::onPlay() {
     if (FilmStream* film = frames_->film(); film && realSpeedAction->isChecked() && !noDelayCheck->isChecked())
         player_->StartFilm(*film);
     frames_->playback().playing = true;
+    // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
+    if (!playbackTimer->isActive()) playbackTimer->start();
+}
+
+void MainWindow::onPlayStop() {
+    if (frames_ && frames_->playback().playing)
+        onStop();
+    else
+        onPlay();
+}
+
+void MainWindow::onFirstFrame() {
+    const QString fileName = fileList->FileName();
+    if (!frames_ || fileName.isEmpty()) return;
+    const bool playing = frames_->playback().playing;
+    showResourceFile(fileName);
+    if (playing && frames_) onPlay();
 }
 
 void MainWindow::onStop() {
@@ -75,6 +94,7 @@ void MainWindow::onStop() {
 void MainWindow::onTick() {
     if (!frames_ || !frames_->playback().playing) {
         picturePanel->setVisible(true);
+        playbackTimer->stop();
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
@@ -85,6 +105,7 @@ void MainWindow::onTick() {
     if (FilmStream* film = frames_->film(); film && player_->FilmRunning()) {
         if (!player_->Tick(*film, [this, &playback] {
                 ++playback.framesPlayed;
+                followFrame();
                 showPlayedFrame();
             }))
             endRun();
@@ -100,7 +121,8 @@ void MainWindow::onTick() {
         return;
     }
     ++playback.framesPlayed;
-    (void)advance();  // at the end of a film it wraps; the unchanged frame is shown again
+    // At the end of a film it wraps; the unchanged frame is shown again.
+    if (advance()) followFrame();
     showPlayedFrame();
 }
 
@@ -112,7 +134,7 @@ void MainWindow::endRun() {
 
 void MainWindow::showPlayedFrame() {
     CopyFrame(*shownPicture(), offscreenBitmap);
-    playbackArea_->DrawFrame(offscreenBitmap, picturePanel->x(), picturePanel->y());
+    playbackArea_->DrawFrame(offscreenBitmap);
     framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;
     keepPlayedFrame();

@@ -1,10 +1,11 @@
 #pragma once
-// The picture panel: shows its bitmap 1:1 from the top-left corner, clipped to the panel;
-// where the bitmap does not reach, the window background shows.
+// The picture panel: shows its bitmap from the top-left corner at the panel's zoom,
+// clipped to the panel; where the bitmap does not reach, the window background shows.
 
 #include <QWidget>
 
 #include "ui/bitmap.h"
+#include "ui/zoom.h"
 
 namespace tarnwick {
 
@@ -14,11 +15,20 @@ public:
     explicit PicturePanel(QWidget* parent);
     Bitmap& Picture() { return picture_; }
 
+    Zoom CurrentZoom() const { return zoom_; }
+    void SetZoom(Zoom zoom);
+    // Screen pixels per pixel for a picture of `size` in this panel.
+    double ScaleFor(QSize size) const { return tarnwick::ScaleFor(zoom_, size, this->size()); }
+    bool ShowsUndrawn() const { return showUndrawn_; }
+    void SetShowsUndrawn(bool show);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Bitmap picture_;
+    Zoom zoom_;
+    bool showUndrawn_ = true;
 };
 
 }  // namespace tarnwick

@@ -56,7 +56,7 @@ check_tree() {
         appstreamcli validate --no-net --pedantic "$metainfo"
         fail "metainfo does not validate"
     }
-    grep -qx "Exec=tarnwick" "$desktop" || fail "desktop file does not start tarnwick"
+    grep -qx "Exec=tarnwick %f" "$desktop" || fail "desktop file does not start tarnwick with the file"
     grep -qx "Icon=$app_id" "$desktop" || fail "desktop file names another icon"
     grep -qx "Categories=Graphics;Viewer;" "$desktop" || fail "desktop file categories"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launches another desktop file"

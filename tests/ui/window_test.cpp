@@ -36,7 +36,8 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     EXPECT_FALSE(window_->noDelayCheck->isChecked());
     EXPECT_FALSE(window_->framesToBmpCheck->isChecked());
     EXPECT_EQ(window_->logView->Text(), kInitialText);
-    EXPECT_TRUE(window_->playbackTimer->isActive());
+    // The playback timer rests until something plays.
+    EXPECT_FALSE(window_->playbackTimer->isActive());
     EXPECT_EQ(window_->playbackTimer->interval(), 10);
     // White until the file list first fills itself.
     Bitmap& panel = window_->picturePanel->Picture();
@@ -80,7 +81,7 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     StartWindow();
     QStringList top;
     for (QAction* action : window_->mainMenu->actions()) top << action->text();
-    EXPECT_EQ(top, (QStringList{"Command", "Options", "Help", "About"}));
+    EXPECT_EQ(top, (QStringList{"Command", "View", "Playback", "Options", "Help", "About"}));
     QStringList command;
     for (QAction* action : window_->commandMenu->actions()) command << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "-", "Save Log"}));
@@ -205,7 +206,7 @@ TEST_F(WindowTest, HelpAndAboutReplaceTheLogAndSaveInTheCodePage) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
-TEST_F(WindowTest, DoubleClickEmptiesTheLogAndTypedTextIsSavedAsTyped) {
+TEST_F(WindowTest, DoubleClickEmptiesTheReadOnlyLogAndAnUnfinishedLineIsSavedAsIs) {
     StartWindow();
     const std::string saved = Path("log");  // no extension is added
     window_->saveLogDialog->ask = [&] { return QString::fromStdString(saved); };
@@ -218,11 +219,12 @@ TEST_F(WindowTest, DoubleClickEmptiesTheLogAndTypedTextIsSavedAsTyped) {
     window_->logView->AppendLine("line");
     window_->logView->moveCursor(QTextCursor::End);
     QTest::keyClicks(window_->logView, "typed ");
-    window_->logView->insertPlainText(QStringLiteral("€"));
+    EXPECT_EQ(window_->logView->Text(), "line\n");  // the log takes no typing
+    window_->logView->insertPlainText(QStringLiteral("typed €"));
     window_->saveLogAction->trigger();
     EXPECT_EQ(ReadAll(saved), (std::vector<uint8_t>{'l', 'i', 'n', 'e', '\r', '\n', 't', 'y', 'p', 'e', 'd', ' ', 0x88}));
 
-    // A line appended after unfinished typing starts a line of its own.
+    // A line appended after an unfinished one starts a line of its own.
     window_->logView->AppendLine("next");
     EXPECT_EQ(window_->logView->Text(), "line\ntyped €\nnext\n");
 }

@@ -1,0 +1,386 @@
+// What the window offers beyond its original form: a layout that grows, zoom, undrawn
+// pixels on a checkerboard, the status line, keys, the folder watch, the command line
+// and an idle window that does not wake.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include "formats/cel_builder.h"
+#include "stream/stream_builder.h"
+#include "stream/film_stream.h"
+#include "ui/command_line.h"
+#include "ui/drive_selector.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "ui/log_view.h"
+#include "ui/picture_panel.h"
+#include "window_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+constexpr QRgb kRed = 0xFFF80000, kGreen = 0xFF00F800, kBlue = 0xFF0000F8, kBlack = 0xFF000000;
+
+class ViewerTest : public WindowTest {
+protected:
+    void ResizeClient(QSize client) {
+        const QSize frame = window_->size() - window_->centralWidget()->size();
+        window_->resize(client + frame);
+        QCoreApplication::processEvents();
+    }
+    QImage PanelOnScreen() { return window_->picturePanel->grab().toImage(); }
+    QString Status() { return window_->statusLabel->text(); }
+    void StartActive() {
+        StartWindow();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    // Frames of 16 x 8 lasting 5, 7 and 1 ticks; the header counts three.
+    void WriteMovie() {
+        Bytes file = FilmHeader(16, 8, 3);
+        int level = 0x10;
+        for (int32_t duration : {5, 7, 1}) {
+            const Bytes frame = FilmFrame(GreyFrame(16, 8, static_cast<uint8_t>(level += 0x20)), duration);
+            file.insert(file.end(), frame.begin(), frame.end());
+        }
+        dir_.Write("movie", file);
+    }
+    QString Background() { return window_->picturePanel->palette().window().color().name(); }
+};
+
+TEST_F(ViewerTest, TheLayoutGrowsWithTheWindowAndKeepsAMinimum) {
+    StartWindow();
+    EXPECT_EQ(window_->picturePanel->geometry(), QRect(8, 8, 320, 240));
+    ResizeClient({1033, 864});  // 300 wider, 300 taller
+    const struct {
+        QWidget* widget;
+        QRect place;
+    } grown[] = {
+        {window_->picturePanel, {8, 8, 520, 440}},      {window_->logView, {8, 464, 622, 389}},
+        {window_->driveSelector, {636, 8, 389, 19}},    {window_->folderList, {636, 32, 389, 301}},
+        {window_->fileList, {636, 340, 389, 513}},
+    };
+    for (const auto& item : grown) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
+    EXPECT_EQ(window_->stepButton->pos(), QPoint(563, 8));
+    EXPECT_EQ(window_->extractButton->pos(), QPoint(555, 104));
+    EXPECT_EQ(window_->framesToBmpCheck->pos(), QPoint(535, 163));
+    EXPECT_TRUE(window_->fitAction->isChecked());  // a larger window fits the picture by default
+
+    ResizeClient({733, 564});
+    EXPECT_EQ(window_->picturePanel->geometry(), QRect(8, 8, 320, 240));
+    EXPECT_EQ(window_->fileList->geometry(), QRect(436, 240, 289, 313));
+    EXPECT_EQ(window_->stepButton->pos(), QPoint(363, 8));
+    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 1}));
+
+    window_->resize(200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window_->centralWidget()->width(), 733);
+    EXPECT_GE(window_->centralWidget()->height(), 564);
+}
+
+TEST_F(ViewerTest, ZoomStepsShowSharpSquaresAndSavedFilesKeepThePicturesSize) {
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("tiny.img");
+    // At the original size the picture is drawn 1:1.
+    QImage shown = PanelOnScreen();
+    EXPECT_EQ(shown.pixel(0, 0), kRed);
+    EXPECT_EQ(shown.pixel(1, 1), kBlack);
+    EXPECT_EQ(shown.pixel(2, 0), QColor(Background()).rgb());
+
+    const struct {
+        QAction* action;
+        Zoom expected;
+    } steps[] = {
+        {window_->zoomInAction, {false, 2}},  {window_->zoomInAction, {false, 3}},
+        {window_->zoomOutAction, {false, 2}}, {window_->zoomOutAction, {false, 1}},
+        {window_->zoomOutAction, {false, 1}},  // 1x is the least
+        {window_->fitAction, {true, 1}},
+        {window_->zoomOutAction, {false, 8}},  // fitted 120x, one step down stays within 8x
+        {window_->zoomInAction, {false, 8}},
+    };
+    for (const auto& step : steps) {
+        step.action->trigger();
+        EXPECT_EQ(window_->picturePanel->CurrentZoom(), step.expected) << step.action->text().toStdString();
+    }
+
+    window_->zoomGroup->actions()[3]->trigger();  // 3x
+    ASSERT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 3}));
+    shown = PanelOnScreen();
+    EXPECT_EQ(shown.pixel(2, 2), kRed);  // no blending at the square's edge
+    EXPECT_EQ(shown.pixel(3, 0), kGreen);
+    EXPECT_EQ(shown.pixel(0, 3), kBlue);
+    EXPECT_EQ(shown.pixel(5, 5), kBlack);
+
+    window_->fitAction->trigger();  // 2 x 2 in 320 x 240: squares of 120
+    shown = PanelOnScreen();
+    EXPECT_EQ(shown.pixel(119, 119), kRed);
+    EXPECT_EQ(shown.pixel(120, 0), kGreen);
+    EXPECT_EQ(shown.pixel(0, 120), kBlue);
+    EXPECT_EQ(shown.pixel(239, 239), kBlack);
+    EXPECT_EQ(shown.pixel(300, 10), QColor(Background()).rgb());
+
+    window_->saveAction->trigger();
+    EXPECT_EQ(std::filesystem::file_size(Path("tiny.img.bmp")), 54u + 4 * 2 * 2);
+}
+
+TEST_F(ViewerTest, UndrawnPixelsShowOnACheckerboardAndStayInSavedFiles) {
+    StartWindow();
+    Bitmap& picture = window_->picturePanel->Picture();
+    picture.SetSize(2, 1);
+    picture.ScanLine(0)[0] = 0xFF000000u;  // left undrawn by a CEL
+    picture.ScanLine(0)[1] = 0x00FF0000u;
+    window_->setZoom({false, 8});
+    ASSERT_TRUE(window_->showUndrawnAction->isChecked());
+    QImage shown = PanelOnScreen();
+    EXPECT_EQ(shown.pixel(1, 1), qRgb(0x99, 0x99, 0x99));  // one dark square of the board
+    EXPECT_EQ(shown.pixel(8, 0), qRgb(0xFF, 0, 0));
+    window_->showUndrawnAction->trigger();
+    shown = PanelOnScreen();
+    EXPECT_EQ(shown.pixel(1, 1), kBlack);
+
+    picture.SaveToFile(Path("out.bmp"));
+    const std::vector<uint8_t> bytes = ReadAll(Path("out.bmp"));
+    ASSERT_EQ(bytes.size(), 54u + 8);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.end()), (std::vector<uint8_t>{0, 0, 0, 0xFF, 0, 0, 0xFF, 0}));
+}
+
+TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
+    dir_.Write("tiny.img", TinyImag());
+    dir_.Write("red.cel", RedBlueCel());
+    dir_.Write("junk", {1, 2, 3});
+    WriteMovie();
+    StartWindow();
+    EXPECT_EQ(Status(), "");
+    Select("tiny.img");
+    EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel");
+    Select("red.cel");
+    EXPECT_EQ(Status(), "CEL · 2 × 1 · 16 bits per pixel · uncoded, unpacked");
+    Select("junk");
+    EXPECT_EQ(Status(), "");
+
+    Select("movie");
+    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 1 of 3 · 0:00.00");
+    window_->onStep();
+    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 2 of 3 · 0:00.05");
+    // Playing moves it on at the frames' pace: 7 ticks for frame 2.
+    window_->onPlay();
+    for (int tick = 0; tick < 7; ++tick) window_->onTick();
+    EXPECT_TRUE(Status().endsWith("frame 3 of 3 · 0:00.12")) << Status().toStdString();
+    window_->onTick();  // the end of the file: the next frame is the first again
+    window_->onTick();
+    EXPECT_TRUE(Status().endsWith("frame 1 of 3 · 0:00.00")) << Status().toStdString();
+}
+
+TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
+    WriteMovie();
+    StartWindow();
+    ResizeClient({933, 664});
+    Select("movie");
+    window_->setZoom({false, 2});
+    window_->noDelayCheck->setChecked(true);
+    window_->onPlay();
+    window_->onTick();
+    ASSERT_FALSE(window_->picturePanel->isVisible());
+    const QImage area = window_->centralWidget()->grab().toImage();
+    // The first frame played is the second of the film, 16 x 8 grey, drawn as 32 x 16.
+    const QRgb grey = qRgb(0x50, 0x50, 0x50);
+    EXPECT_EQ(area.pixel(8, 8), grey);
+    EXPECT_EQ(area.pixel(8 + 31, 8 + 15), grey);
+    EXPECT_NE(area.pixel(8 + 32, 8), grey);
+    EXPECT_NE(area.pixel(8, 8 + 16), grey);
+}
+
+TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
+    WriteMovie();
+    StartActive();
+    const struct {
+        QAction* action;
+        QKeySequence keys;
+    } shortcuts[] = {
+        {window_->saveAction, QKeySequence("Ctrl+S")},       {window_->saveLogAction, QKeySequence("Ctrl+Shift+S")},
+        {window_->zoomInAction, QKeySequence("Ctrl++")},     {window_->zoomOutAction, QKeySequence("Ctrl+-")},
+        {window_->fitAction, QKeySequence("Ctrl+F")},        {window_->zoomGroup->actions()[1], QKeySequence("Ctrl+0")},
+        {window_->stepAction, QKeySequence(Qt::Key_Right)},  {window_->playStopAction, QKeySequence(Qt::Key_Space)},
+        {window_->firstFrameAction, QKeySequence(Qt::Key_Home)},
+    };
+    for (const auto& s : shortcuts) EXPECT_EQ(s.action->shortcut(), s.keys) << s.action->text().toStdString();
+    for (QMenu* menu : {window_->commandMenu, window_->viewMenu, window_->playbackMenu, window_->optionsMenu})
+        for (QAction* action : menu->actions())
+            EXPECT_TRUE(action->isSeparator() || !action->shortcut().isEmpty()) << action->text().toStdString();
+
+    QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 2}));
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(window_->picturePanel->CurrentZoom().fit);
+    QTest::keyClick(window_.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 1}));
+
+    Select("movie");
+    window_->logView->setFocus();
+    QTest::keyClick(window_->logView, Qt::Key_Right);
+    EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
+    // In a list the arrow stays the list's own.
+    window_->fileList->setFocus();
+    QTest::keyClick(window_->fileList, Qt::Key_Right);
+    EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
+
+    window_->logView->setFocus();
+    QTest::keyClick(window_->logView, Qt::Key_Space);
+    ASSERT_NE(window_->openStream(), nullptr);
+    EXPECT_TRUE(window_->openStream()->playback().playing);
+    EXPECT_TRUE(window_->playbackTimer->isActive());
+    QTest::keyClick(window_->logView, Qt::Key_Space);
+    EXPECT_FALSE(window_->openStream()->playback().playing);
+    QTest::keyClick(window_->logView, Qt::Key_Home);
+    EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
+    EXPECT_NE(window_->openStream(), nullptr);
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ViewerTest, TheLogFollowsNewLinesUnlessScrolledUp) {
+    StartWindow();
+    EXPECT_TRUE(window_->logView->isReadOnly());
+    for (int i = 0; i < 100; ++i) window_->logView->AppendLine(QString::number(i));
+    QScrollBar* bar = window_->logView->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    window_->logView->AppendLine("more");
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ViewerTest, NewAndVanishedFilesShowUpKeepingTheSelection) {
+    dir_.Write("b.img", TinyImag());
+    dir_.Write("d.img", TinyImag());
+    StartWindow();
+    Select("d.img");
+    frameFileCounter = 5;  // a reload would reset it
+    dir_.Write("a.img", TinyImag());
+    dir_.Write("c.img", TinyImag());
+    QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "b.img", "c.img", "d.img"}));
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
+    EXPECT_EQ(frameFileCounter, 5);
+    std::filesystem::remove(Path("b.img"));
+    QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "c.img", "d.img"}));
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
+    EXPECT_EQ(frameFileCounter, 5);
+    // Moving on from the kept selection loads the neighbour as usual.
+    Select("c.img");
+    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("c.img")));
+
+    std::filesystem::remove(Path("c.img"));
+    QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "d.img"}));
+    EXPECT_EQ(window_->windowTitle(), captionText);
+}
+
+TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) {
+    QTranslator russian;
+    ASSERT_TRUE(russian.load(QLocale(QLocale::Russian), "tarnwick", "_", ":/i18n"));
+    QCoreApplication::installTranslator(&russian);
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    QCoreApplication::removeTranslator(&russian);
+    EXPECT_EQ(window_->viewMenu->title(), "Вид");
+    EXPECT_EQ(window_->extractButton->text(), "Извлечь");
+    EXPECT_EQ(window_->stepButton->text(), ">");
+    EXPECT_EQ(window_->logView->Text(),
+              "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
+    QCoreApplication::installTranslator(&russian);
+    Select("tiny.img");
+    QCoreApplication::removeTranslator(&russian);
+    EXPECT_EQ(window_->statusLabel->text(), "IMAG · 2 × 2 · 16 бит на пиксель");
+}
+
+TEST(CommandLine, TakesOneFileOrFolderAndAnswersHelpAndVersion) {
+    using A = CommandLine::Action;
+    const struct {
+        std::vector<std::string> args;
+        A action;
+        std::string path;
+    } cases[] = {
+        {{}, A::Run, ""},
+        {{"/data/Sky.img"}, A::Run, "/data/Sky.img"},
+        {{"--", "-odd name"}, A::Run, "-odd name"},
+        {{"--help"}, A::Help, ""},
+        {{"x", "-h"}, A::Help, ""},
+        {{"--version"}, A::Version, ""},
+        {{"--frobnicate"}, A::Fail, ""},
+        {{"a", "b"}, A::Fail, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.path, c.path) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.action == A::Fail, !line.message.empty());
+    }
+    EXPECT_TRUE(AsksForInformation({"--version"}));
+    EXPECT_FALSE(AsksForInformation({"--", "--help"}));
+    EXPECT_EQ(VersionText(), "tarnwick 0.0.5\n");
+}
+
+TEST_F(ViewerTest, AFileOnTheCommandLineOpensItsFolderAndShowsIt) {
+    std::filesystem::create_directories(dir_.path() / "pics" / "sub");
+    dir_.Write("pics/a.img", TinyImag());
+    dir_.Write("pics/tiny.img", TinyImag());
+    window_ = std::make_unique<MainWindow>();
+    window_->openPath(QString::fromStdString(Path("pics/tiny.img")));  // before the window shows
+    window_->show();
+    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics")));
+    EXPECT_EQ(ListedFiles(), (QStringList{"a.img", "tiny.img"}));
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("pics/tiny.img")));
+    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("pics/tiny.img")));
+    EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);
+    EXPECT_EQ(std::filesystem::current_path(), dir_.path() / "pics");
+
+    window_->openPath(QString::fromStdString(Path("pics/sub")));
+    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics/sub")));
+    EXPECT_TRUE(ListedFiles().isEmpty());
+    EXPECT_EQ(window_->windowTitle(), captionText);
+}
+
+TEST_F(ViewerTest, AnIdleWindowStartsNoTimerAndPlaybackStopsItsTimer) {
+    WriteMovie();
+    StartWindow();
+    QCoreApplication::processEvents();
+    for (QTimer* timer : window_->findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+
+    // Once settled, nothing the window owns is woken by a timer while it sits there.
+    struct TimerCount : QObject {
+        QWidget* window;
+        int count = 0;
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() == QEvent::Timer) {
+                for (QObject* o = target; o; o = o->parent())
+                    if (o == window) ++count;
+            }
+            return false;
+        }
+    } counter;
+    counter.window = window_.get();
+    QTest::qWait(200);  // the lists lay themselves out once after showing
+    qApp->installEventFilter(&counter);
+    QTest::qWait(300);
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.count, 0);
+
+    Select("movie");
+    window_->onPlay();
+    EXPECT_TRUE(window_->playbackTimer->isActive());
+    window_->onStop();
+    window_->onTick();
+    EXPECT_FALSE(window_->playbackTimer->isActive());
+    EXPECT_TRUE(window_->picturePanel->isVisible());
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,41 @@
+#pragma once
+// The status line: what kind of picture is shown, its size, depth and coding, and for a
+// film the frame shown and its time.
+
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+namespace tarnwick {
+
+struct PictureFacts {
+    QString kind;  // empty: nothing shown
+    QSize size;
+    int bitsPerPixel = 0;
+    QString coding;
+    int32_t frameCount = 0;  // 0 for a still picture
+};
+
+// Where a film stands: the frame shown (1 is the first) and when it starts.
+class FramePosition {
+public:
+    // The first frame is shown; it lasts `duration` ticks of 10 ms.
+    void Restart(int32_t duration);
+    // Another frame was decoded from `offset` in the file and lasts `duration` ticks; a
+    // smaller offset than the last one means the film started over.
+    void Advance(int64_t offset, int32_t duration);
+    int32_t Frame() const { return frame_; }
+    int64_t Milliseconds() const { return milliseconds_; }
+
+private:
+    int32_t frame_ = 1;
+    int64_t milliseconds_ = 0;
+    int64_t lastOffset_ = 0;
+    int32_t lastDuration_ = 0;
+};
+
+// "CEL · 75 × 75 · 8 bits per pixel · coded, packed", and for a film
+// " · frame 3 of 120 · 0:00.40" after it. Empty when nothing is shown.
+QString StatusText(const PictureFacts& facts, const FramePosition& position);
+
+}  // namespace tarnwick
