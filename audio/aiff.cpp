@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint32_t kCommTag = MakeTag("COMM");
 constexpr uint32_t kSsndTag = MakeTag("SSND");
-constexpr uint32_t kSdx2Tag = MakeTag("SDX2");
-constexpr uint32_t kNoneTag = MakeTag("NONE");
 
 struct Comm {
     SoundFormat format;

@@ -1,7 +1,6 @@
 #include "audio/stream_sound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "audio/sample_decoder.h"
@@ -16,8 +15,6 @@ namespace {
 constexpr uint32_t kSndsTag = MakeTag("SNDS");
 constexpr uint32_t kShdrTag = MakeTag("SHDR");
 constexpr uint32_t kSsmpTag = MakeTag("SSMP");
-constexpr uint32_t kSdx2Tag = MakeTag("SDX2");
-constexpr uint32_t kNoneTag = MakeTag("NONE");
 
 // The sound header's sample description starts with a data format word at 36; the fields
 // read here follow it.
@@ -139,13 +136,7 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
 }
 
 Result<Sound> ReadStreamSound(const std::string& path) {
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    const int64_t size = file.Size();
-    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    auto sound = ReadStreamSound(file, size);
-    if (!sound) return std::move(sound).error().InFile(path);
-    return sound;
+    return ReadStreamFile(path, [](File& file, int64_t size) { return ReadStreamSound(file, size); });
 }
 
 }  // namespace tarnwick

@@ -141,6 +141,8 @@ def stream_seeds():
     write("stream", "shdr_between", b"SHDR" + be32(12, 0) + header + frame + b"SHDR" + be32(8) + frame)
     bare = b"FHDR" + be32(0) + b"cvid" + be32(4, 4, 0, 1) + be32(0) + be32(8)
     write("stream", "bare_header", bare + fill + frame)
+    write("film_index", "film_two_frames", header + frame + fill + frame)
+    write("film_index", "ctrl_lead", b"CTRL" + be32(16, 0, 0) + header + frame)
 
 
 def sound_chunk(subtype, time, fields, channel=0):
@@ -243,6 +245,7 @@ def sample_seeds(samples, out):
                         break
             if end:
                 write("stream", path.name, data[:end], out)
+                write("film_index", path.name, data[:end], out)
             if size and frames:
                 height, width = size
                 write("cinepak", path.name, struct.pack(">HH", width - 1, height - 1) + b"".join(frames), out)

@@ -2,8 +2,11 @@
 // The chunks of a 3DO stream file in file order, with the fields every subscriber's chunk
 // shares: type, size, stream time, channel and subtype.
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -46,5 +49,17 @@ private:
     int64_t next_;
     std::optional<Error> cutShort_;
 };
+
+// Opens the stream file at `path` and runs `read(file, fileSize)` on it; an error, the
+// reader's own included, names the file.
+template <typename Read>
+auto ReadStreamFile(const std::string& path, Read read) -> decltype(read(std::declval<File&>(), int64_t{})) {
+    File file = File::OpenRead(path);
+    const int64_t size = file.IsOpen() ? file.Size() : -1;
+    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    auto result = read(file, size);
+    if (!result) return std::move(result).error().InFile(path);
+    return result;
+}
 
 }  // namespace tarnwick

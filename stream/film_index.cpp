@@ -1,20 +1,14 @@
 #include "stream/film_index.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "core/bytes.h"
 #include "stream/chunk_walker.h"
+#include "stream/film_layout.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr uint32_t kFilmTag = MakeTag("FILM");
-constexpr uint32_t kFhdrTag = MakeTag("FHDR");
-constexpr uint32_t kFrmeTag = MakeTag("FRME");
-// Film header fields, counted from the chunk's start.
-constexpr uint32_t kHeaderBytes = 44;
-constexpr std::size_t kCodecAt = 24, kHeightAt = 28, kWidthAt = 32, kCountAt = 40;
 // A Cinepak frame header: flags, 24-bit length, width, height, strip count.
 constexpr std::size_t kCinepakHeaderBytes = 10;
 constexpr uint8_t kLeadIn[] = {0xFE, 0x00, 0x00, 0x06, 0x00, 0x00};
@@ -36,15 +30,15 @@ Result<FilmIndex> IndexFilm(File& file, int64_t fileSize) {
         if (chunk->subtype == kFhdrTag && !haveHeader) {
             auto body = walker.ReadBody(*chunk, 0, 4096);
             if (!body) return std::move(body).error();
-            if (body->size() < kHeaderBytes)
+            if (body->size() < kFilmHeaderFieldBytes)
                 return MakeError(ErrorCode::BadData, "the film header is too short").AtOffset(chunk->offset);
-            index.codec = LoadWord(body->data(), kCodecAt);
-            index.height = ReadBE32(body->data() + kHeightAt);
-            index.width = ReadBE32(body->data() + kWidthAt);
-            index.headerFrames = ReadBE32(body->data() + kCountAt);
+            index.codec = LoadWord(body->data(), kFilmCodecAt);
+            index.height = ReadBE32(body->data() + kFilmHeightAt);
+            index.width = ReadBE32(body->data() + kFilmWidthAt);
+            index.headerFrames = ReadBE32(body->data() + kFilmFrameCountAt);
             haveHeader = true;
-        } else if (chunk->subtype == kFrmeTag && haveHeader && chunk->size > kFilmFrameDataAt) {
-            index.frames.push_back({chunk->offset + kFilmFrameDataAt, chunk->size - kFilmFrameDataAt, chunk->time});
+        } else if (chunk->subtype == kFrmeTag && haveHeader && chunk->size > kFrameDataAt) {
+            index.frames.push_back({chunk->offset + kFrameDataAt, chunk->size - kFrameDataAt, chunk->time});
         }
     }
     if (!haveHeader) {
@@ -56,13 +50,7 @@ Result<FilmIndex> IndexFilm(File& file, int64_t fileSize) {
 }
 
 Result<FilmIndex> IndexFilm(const std::string& path) {
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    const int64_t size = file.Size();
-    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    auto index = IndexFilm(file, size);
-    if (!index) return std::move(index).error().InFile(path);
-    return index;
+    return ReadStreamFile(path, [](File& file, int64_t size) { return IndexFilm(file, size); });
 }
 
 std::vector<uint8_t> PortableCinepakFrame(std::vector<uint8_t> frame) {

@@ -10,11 +10,9 @@
 
 #include "core/error.h"
 #include "core/file.h"
+#include "stream/film_layout.h"
 
 namespace tarnwick {
-
-// Where a frame chunk's Cinepak data starts, counted from the chunk's start.
-constexpr uint32_t kFilmFrameDataAt = 28;
 
 struct FilmFrame {
     int64_t dataOffset = 0;  // of the Cinepak data in the file

@@ -7,17 +7,15 @@
 #include <new>
 
 #include "core/bytes.h"
+#include "stream/film_layout.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr uint32_t kFilmTag = MakeTag("FILM");
 constexpr uint32_t kEzflTag = MakeTag("EZFL");
 constexpr uint32_t kShdrTag = MakeTag("SHDR");
 constexpr uint32_t kCtrlTag = MakeTag("CTRL");
 constexpr uint32_t kFillTag = MakeTag("FILL");
-constexpr uint32_t kFhdrTag = MakeTag("FHDR");
-constexpr uint32_t kFrmeTag = MakeTag("FRME");
 constexpr uint32_t kCvidCodec = MakeTag("cvid");
 constexpr uint32_t kRawCodec = MakeTag("raw ");
 
@@ -25,10 +23,6 @@ constexpr uint32_t kRawCodec = MakeTag("raw ");
 constexpr std::size_t kHeaderBytes = 256;
 // A bare film header stands without the 16-byte lead-in of a film chunk.
 constexpr int kBareHeaderShift = 16;
-// Film frame fields; the Cinepak data starts right after them.
-constexpr std::size_t kFrameDurationAt = 20;
-constexpr std::size_t kFrameSizeAt = 24;
-constexpr std::size_t kFrameDataAt = 28;
 // "FILM" read as a little-endian number: a size field holding those bytes is taken as a
 // misaligned chunk only in files shorter than this.
 constexpr int64_t kMisalignedFilmLimit = 1296845126;
@@ -176,14 +170,14 @@ Result<FilmStream> FilmStream::Open(const std::string& path) {
     const int64_t headerAt = place->headerOffset;
 
     // A bare header's own leading "FHDR" stands where the subtype would.
-    if (LoadWord(field(16), 0) != kFhdrTag)
+    if (LoadWord(field(kFilmSubtypeAt), 0) != kFhdrTag)
         return refuse(Refuse(ErrorCode::BadData, 5, "the film chunk is not a film header", headerAt));
-    s.facts_.codec = LoadWord(field(24), 0);
+    s.facts_.codec = LoadWord(field(kFilmCodecAt), 0);
     if (s.facts_.codec != kCvidCodec && s.facts_.codec != kRawCodec)
         return refuse(Refuse(ErrorCode::Unsupported, 6, "the codec is neither cvid nor raw", headerAt));
-    s.facts_.height = ReadBE32(field(28));
-    s.facts_.width = ReadBE32(field(32));
-    s.facts_.frameCount = ReadBE32(field(40));
+    s.facts_.height = ReadBE32(field(kFilmHeightAt));
+    s.facts_.width = ReadBE32(field(kFilmWidthAt));
+    s.facts_.frameCount = ReadBE32(field(kFilmFrameCountAt));
     s.playback_.frameLimit = s.facts_.frameCount;
     if (s.facts_.width <= 0 || s.facts_.height <= 0)
         return refuse(Refuse(ErrorCode::BadData, 7, "the picture has no pixels", headerAt));
@@ -257,7 +251,7 @@ Status FilmStream::DecodeFilmChunk(int64_t offset, uint32_t size) {
     const int64_t wanted = std::min<int64_t>(size, fileSize_ - offset);
     const int64_t got = std::max<int64_t>(file_.ReadAt(offset, chunk.get(), static_cast<std::size_t>(wanted)), 0);
 
-    if (got < static_cast<int64_t>(kFrameDurationAt) || LoadWord(chunk.get(), 16) != kFrmeTag)
+    if (got < static_cast<int64_t>(kFrameDurationAt) || LoadWord(chunk.get(), kFilmSubtypeAt) != kFrmeTag)
         return Refuse(ErrorCode::NotThisKind, 4, "the film chunk is not a frame", offset);
     frameDuration_ = ReadBE32(chunk.get() + kFrameDurationAt);
     playback_.delay = frameDuration_;

@@ -88,7 +88,7 @@ void RealSpeedPlayer::Stop() {
 
 int32_t RealSpeedPlayer::ShownFrame(const FilmStream& stream) const {
     if (!film_) return -1;
-    const int64_t dataAt = stream.offset() + kFilmFrameDataAt;
+    const int64_t dataAt = stream.offset() + kFrameDataAt;
     const auto after = std::upper_bound(film_->frames.begin(), film_->frames.end(), dataAt,
                                         [](int64_t at, const FilmFrame& frame) { return at < frame.dataOffset; });
     return static_cast<int32_t>(after - film_->frames.begin()) - 1;

@@ -5,22 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/shell_quote.h"
+
 namespace tarnwick::testing {
-namespace {
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
-
 CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(TARNWICK_CLI_PATH);
-    for (const std::string& arg : args) command += ' ' + Quote(arg);
+    std::string command = ShellQuote(TARNWICK_CLI_PATH);
+    for (const std::string& arg : args) command += ' ' + ShellQuote(arg);
     const std::filesystem::path out = dir.path() / ".out", err = dir.path() / ".err";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
     const int raw = std::system(command.c_str());
     const auto text = [](const std::filesystem::path& p) {
         const std::vector<uint8_t> bytes = ReadAll(p);

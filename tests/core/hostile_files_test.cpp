@@ -23,6 +23,7 @@
 #include "load/loader.h"
 #include "stream/film_stream.h"
 #include "stream/stream_builder.h"
+#include "support/shell_quote.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -97,12 +98,6 @@ std::map<std::string, FileState> Snapshot(const fs::path& dir) {
     return state;
 }
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override { Clear(); }
@@ -136,9 +131,10 @@ TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
         if (OpenBig(path) == 1) archives.insert(name);
         ExtractBig(path, hackstr);
     }
-    std::string command = Quote(TARNWICK_CLI_PATH) + " convert";
-    for (const auto& [name, bytes] : files) command += ' ' + Quote((dir.path() / name).string());
-    command += ' ' + Quote((dir.path() / "pipe").string()) + ' ' + Quote((dir.path() / "folder").string());
+    std::string command = testing::ShellQuote(TARNWICK_CLI_PATH) + " convert";
+    for (const auto& [name, bytes] : files) command += ' ' + testing::ShellQuote((dir.path() / name).string());
+    command += ' ' + testing::ShellQuote((dir.path() / "pipe").string()) + ' ' +
+               testing::ShellQuote((dir.path() / "folder").string());
     command += " >/dev/null 2>&1";
     std::system(command.c_str());
 

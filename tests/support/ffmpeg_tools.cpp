@@ -3,14 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/shell_quote.h"
+
 namespace tarnwick::testing {
 namespace {
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -23,8 +19,8 @@ bool HaveFfmpeg() {
 
 std::optional<std::vector<int16_t>> FfmpegSamples(const TempDir& dir, const std::string& input) {
     const std::string out = (dir.path() / "ffmpeg.s16").string();
-    if (!Run("ffmpeg -v error -nostdin -y -i " + Quote(input) + " -map 0:a:0 -f s16le -acodec pcm_s16le " +
-             Quote(out)))
+    if (!Run("ffmpeg -v error -nostdin -y -i " + ShellQuote(input) + " -map 0:a:0 -f s16le -acodec pcm_s16le " +
+             ShellQuote(out)))
         return std::nullopt;
     const std::vector<uint8_t> bytes = ReadAll(out);
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -35,8 +31,8 @@ std::optional<std::vector<int16_t>> FfmpegSamples(const TempDir& dir, const std:
 
 std::optional<std::vector<uint8_t>> FfmpegRgbFrames(const TempDir& dir, const std::string& input) {
     const std::string out = (dir.path() / "ffmpeg.rgb").string();
-    if (!Run("ffmpeg -v error -nostdin -y -i " + Quote(input) +
-             " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 " + Quote(out)))
+    if (!Run("ffmpeg -v error -nostdin -y -i " + ShellQuote(input) +
+             " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 " + ShellQuote(out)))
         return std::nullopt;
     return ReadAll(out);
 }
@@ -45,8 +41,8 @@ std::string FfprobeStream(const TempDir& dir, const std::string& input, const st
                           const std::string& entries, bool countFrames) {
     const std::string out = (dir.path() / "ffprobe.txt").string();
     if (!Run("ffprobe -v error " + std::string(countFrames ? "-count_frames " : "") + "-select_streams " +
-             selector + " -show_entries stream=" + entries + " -of default=noprint_wrappers=1 " + Quote(input) +
-             " >" + Quote(out)))
+             selector + " -show_entries stream=" + entries + " -of default=noprint_wrappers=1 " + ShellQuote(input) +
+             " >" + ShellQuote(out)))
         return {};
     const std::vector<uint8_t> bytes = ReadAll(out);
     return {bytes.begin(), bytes.end()};
