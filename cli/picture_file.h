@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
+
 namespace tarnwick::cli {
 
 enum class PictureFormat { Bmp, Png };
@@ -18,7 +20,7 @@ const char* PictureExtension(PictureFormat format);
 // Writes picdata's picture as the window shows it (see PicdataToBitmap). A PNG holds the
 // same red, green and blue; it is RGB when every fourth byte is 0, and otherwise RGBA with
 // alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
-// Creates or replaces `path`; false when it cannot be written completely.
-bool WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame);
+// Creates or replaces `path`, whole or not at all.
+Status WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame);
 
 }  // namespace tarnwick::cli

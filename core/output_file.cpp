@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace tarnwick {
@@ -81,6 +82,46 @@ Status OutputFile::Write(const void* data, std::size_t count) {
         count -= static_cast<std::size_t>(n);
     }
     return {};
+}
+
+Result<int64_t> OutputFile::CopyFrom(int source, int64_t offset, int64_t count) {
+    int64_t copied = 0;
+    bool inKernel = true;
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<char> buffer;
+    while (copied < count) {
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(count - copied, 1 << 30));
+        ssize_t n;
+        if (inKernel) {
+            off_t from = offset + copied;
+            n = ::copy_file_range(source, &from, fd_, nullptr, want, 0);
+            // Across file systems, or where the kernel or the file system cannot: by hand.
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                          errno == EBADF || errno == ETXTBSY)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kBlock);
+            n = ::pread(source, buffer.data(), std::min(want, kBlock), offset + copied);
+            if (n > 0) {
+                if (Status written = Write(buffer.data(), static_cast<std::size_t>(n)); !written)
+                    return std::move(written).error();
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Which side failed: a write error names the output, a read error the input.
+            const int error = errno;
+            if (error == ENOSPC || error == EFBIG || error == EDQUOT || error == EROFS || error == EACCES ||
+                error == EPERM)
+                return SystemError(ErrorCode::WriteFailed, error).InFile(target_);
+            return SystemError(ErrorCode::CannotOpen, error, "reading");
+        }
+        if (n == 0) break;
+        copied += n;
+    }
+    return copied;
 }
 
 Status OutputFile::Commit() {

@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
+#include "archive/big_listing.h"
 #include "ui/bitmap.h"
 
 class QAction;
@@ -103,6 +105,8 @@ private:
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;
+    // The listing of the selected file when it is a BIG archive; Extract copies it.
+    std::optional<BigListing> archive_;
 };
 
 extern TForm1* Form1;

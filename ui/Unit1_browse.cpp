@@ -35,9 +35,9 @@ void TForm1::FileListBox1Change(QObject*) {
     Image1->Picture().SetSize(0, 0);
     Image1->update();
     if (fileName.isEmpty()) return;
-    ResetBig();
-    OpenBig(fileName.toStdString());
-    Button4->setEnabled(hackstr.isArchive != 0);
+    archive_.reset();
+    if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
+    Button4->setEnabled(archive_.has_value());
     ShowResourceFile(fileName);
 }
 

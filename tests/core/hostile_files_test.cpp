@@ -111,7 +111,6 @@ protected:
     static void Clear() {
         CloseStream();
         FreeCel();
-        ResetBig();
     }
 };
 
@@ -130,23 +129,24 @@ TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
     for (const char* name : {"pipe", "folder"}) {
         const std::string path = (dir.path() / name).string();
         EXPECT_EQ(LoadResourceFile(path), 1) << name;
-        ResetBig();
-        EXPECT_EQ(OpenBig(path), 0) << name;
+        EXPECT_FALSE(BigListing::Open(path).ok()) << name;
     }
     for (const auto& [name, bytes] : files) {
         const std::string path = (dir.path() / name).string();
         LoadResourceFile(path);
         LoadResourceFile(path);  // a second load frees and closes what the first left
-        ResetBig();
-        if (OpenBig(path) == 1) archives.insert(name);
-        ExtractBig(path, hackstr);
+        if (const Result<BigListing> listing = BigListing::Open(path)) {
+            archives.insert(name);
+            (void)ExtractBig(path, *listing);
+        }
     }
     CloseStream();
     std::string command = Quote(TARNWICK_CLI_PATH) + " convert";
     for (const auto& [name, bytes] : files) command += ' ' + Quote((dir.path() / name).string());
     command += ' ' + Quote((dir.path() / "pipe").string()) + ' ' + Quote((dir.path() / "folder").string());
     command += " >/dev/null 2>&1";
-    std::system(command.c_str());
+    // Some of the files are no pictures, so the status is 1; what matters is what it wrote.
+    EXPECT_NE(std::system(command.c_str()), -1);
 
     for (const auto& [name, state] : before) EXPECT_TRUE(Snapshot(dir.path())[name] == state) << name << " changed";
     // Besides the sources: BMP files of the pictures, and a folder per listed archive.
@@ -170,9 +170,6 @@ TEST_F(HostileFiles, RefusedFilesLeaveNoListingNoStreamAndNoOutput) {
         const std::string path = dir.Write(name, bytes);
         // An open stream and a listing from the file before, which the refusal must not keep.
         ASSERT_EQ(LoadResourceFile(dir.Write("good.str", ValidStream())), 0);
-        ResetBig();
-        ASSERT_EQ(OpenBig(dir.Write("good.big", ValidBig())), 1);
-        // As the window probes: the next file's probe replaces the listing.
 
         if (LoadResourceFile(path) != 0) {
             ++refusedLoads;
@@ -181,12 +178,9 @@ TEST_F(HostileFiles, RefusedFilesLeaveNoListingNoStreamAndNoOutput) {
             EXPECT_FALSE(streamstate.file.IsOpen());
             EXPECT_FALSE(celinfo.pdat);
         }
-        if (OpenBig(path) == 0) {
+        if (const Result<BigListing> listing = BigListing::Open(path); !listing) {
             ++refusedProbes;
-            EXPECT_EQ(hackstr.entries.Count(), 0);
-            EXPECT_EQ(hackstr.isArchive, 0);
-            const ExtractReport report = ExtractBig(path, hackstr);
-            EXPECT_FALSE(report.listed);
+            EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
             EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
         }
         fs::remove(path);
@@ -260,7 +254,7 @@ TEST_F(HostileFiles, FoundInputsGetTheirDocumentedResult) {
             } else if (reader == "stream") {
                 result = OpenStream(path);
             } else if (reader == "big") {
-                result = OpenBig(path);
+                result = BigListing::Open(path).ok() ? 1 : 0;
             }
             EXPECT_EQ(result, expected);
             if (expected == 0) {
