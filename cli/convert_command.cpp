@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <system_error>
 
 #include "cli/batch_progress.h"
@@ -71,8 +72,24 @@ JobResult Failed(const Error& error) {
     return result;
 }
 
+// The mirrored folders one worker has made and found inside the output folder, so that
+// each is checked once rather than once per file.
+using CheckedFolders = std::set<std::string>;
+
+Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& root, CheckedFolders& checked) {
+    if (checked.count(folder.string()) != 0) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return MakeError(ErrorCode::WriteFailed, "cannot create the folder: " + ec.message()).InFile(folder.string());
+    if (!Inside(folder, root))
+        return MakeError(ErrorCode::Refused, "not written into: the folder leads outside the output folder")
+            .InFile(folder.string());
+    checked.insert(folder.string());
+    return {};
+}
+
 JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputIdentities& inputs,
-                      const std::optional<std::filesystem::path>& outputRoot) {
+                      const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
     JobResult result;
     if (LoadResourceFile(input.path) != 0) {
         // Told apart only now: checking every file up front costs an open per file.
@@ -85,15 +102,10 @@ JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputI
     }
     const std::string output = input.outputBase + PictureExtension(format);
     if (const Status allowed = inputs.CheckTarget(output); !allowed) return Failed(allowed.error());
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
     if (!input.named && outputRoot) {
         // The mirrored folder is made when its first file needs it (maybe by another worker).
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        if (ec) return Failed(MakeError(ErrorCode::WriteFailed, "cannot create the folder: " + ec.message()).InFile(folder.string()));
-        if (!Inside(folder, *outputRoot))
-            return Failed(MakeError(ErrorCode::Refused, "not written: the folder leads outside the output folder")
-                              .InFile(output));
+        const Status ready = PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
+        if (!ready) return Failed(ready.error());
     }
     if (const Status written = WritePicture(format, output, streamstate.isOpen); !written) return Failed(written.error());
     result.kind = kBatchConverted;
@@ -139,9 +151,10 @@ int RunConvert(const std::vector<std::string>& args) {
     std::vector<std::string> outputs;
     for (const InputFile& input : inputs.files) outputs.push_back(input.outputBase);
     bool namedFailed = false;
+    CheckedFolders checked;
     RunJobs(
         inputs.files.size(), *jobs, outputs,
-        [&](std::size_t i) { return ConvertFile(inputs.files[i], *format, identities, outputRoot); },
+        [&](std::size_t i) { return ConvertFile(inputs.files[i], *format, identities, outputRoot, checked); },
         [&](std::size_t i, const JobResult& result) {
             if (result.crashed) {
                 JobResult failed;

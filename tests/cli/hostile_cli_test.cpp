@@ -103,7 +103,7 @@ TEST(CliHostile, NothingIsWrittenOutsideTheFolders) {
     r = RunCli(dir, {"convert", "-r", "-o", out.string(), (dir.path() / "disc").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(dir.path() / "outside" / "p.cel.bmp"));
-    EXPECT_NE(r.err.find("the folder leads outside the output folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not written into: the folder leads outside the output folder"), std::string::npos) << r.err;
 }
 
 // 320 x 240 makes a BMP file of 307,254 bytes; the disk takes 64 KiB.
