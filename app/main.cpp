@@ -3,21 +3,18 @@
 #include <memory>
 
 #include "core/heap.h"
-#include "ui/Unit1.h"
 #include "ui/application.h"
 #include "ui/error_box.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     tarnwick::KeepFreedMemory();
     tarnwick::Application app(argc, argv);
     try {
-        auto form = std::make_unique<tarnwick::TForm1>();
-        tarnwick::Form1 = form.get();
-        form->show();
+        auto window = std::make_unique<tarnwick::MainWindow>();
+        window->show();
         app.exec();
-        tarnwick::Form1 = nullptr;
     } catch (...) {
-        tarnwick::Form1 = nullptr;
         tarnwick::ShowCaughtError(std::current_exception());
     }
     return 0;

@@ -44,18 +44,15 @@ void BM_Tarnwick(benchmark::State& state) {
     const CinepakClip& clip = TheClip();
     if (clip.frames.empty()) return state.SkipWithError(clip.error.c_str());
     std::vector<uint32_t> picture(kWidth * kHeight);
-    tarnwick::cvidinfo* context = tarnwick::CvidCreate();
+    tarnwick::CinepakDecoder decoder;
     for (auto _ : state) {
         for (const std::vector<uint8_t>& frame : clip.frames) {
-            const int result =
-                tarnwick::CvidDecodeFrame(context, frame.data(), static_cast<int32_t>(frame.size()),
-                                          picture.data(), kWidth, kHeight);
-            if (result != 0) state.SkipWithError("a frame did not decode");
+            if (!decoder.DecodeFrame(frame.data(), frame.size(), picture.data(), kWidth, kHeight))
+                state.SkipWithError("a frame did not decode");
         }
         benchmark::DoNotOptimize(picture.data());
         benchmark::ClobberMemory();
     }
-    tarnwick::CvidFree(context);
     ReportPerFrame(state, clip.frames.size());
 }
 BENCHMARK(BM_Tarnwick)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/file_image.h"
-#include "core/picdata.h"
+#include "core/picture.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
@@ -39,9 +39,8 @@ std::vector<uint32_t> Values(uint32_t mask) {
 }
 
 FileImage Image(const std::vector<uint8_t>& bytes) {
-    FileImage image;
-    MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()), image);
-    return image;
+    Result<FileImage> image = MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return image ? std::move(image).value() : FileImage{};
 }
 
 FileImage Cel(int bpp, bool packed, bool uncoded) {
@@ -78,15 +77,15 @@ FileImage Imag() {
 }
 
 void DecodeCelBench(benchmark::State& state, int bpp, bool packed, bool uncoded) {
-    const FileImage image = Cel(bpp, packed, uncoded);
-    FreeCel();
-    if (LoadCelImage(image) != 0) {
+    const Result<CelFile> cel = ReadCel(Cel(bpp, packed, uncoded));
+    if (!cel) {
         state.SkipWithError("the CEL did not load");
         return;
     }
     for (auto _ : state) {
-        if (DecodeCel() != 0) state.SkipWithError("the CEL did not decode");
-        benchmark::DoNotOptimize(picdata.pixels[0]);
+        const Result<Picture> picture = DecodeCel(*cel);
+        if (!picture) state.SkipWithError("the CEL did not decode");
+        else benchmark::DoNotOptimize(picture->pixels()[0]);
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
@@ -97,8 +96,9 @@ void BM_DecodeCel_16bitUncodedUnpacked(benchmark::State& state) { DecodeCelBench
 void BM_LoadImag(benchmark::State& state) {
     const FileImage image = Imag();
     for (auto _ : state) {
-        if (LoadImagImage(image) != 0) state.SkipWithError("the IMAG did not load");
-        benchmark::DoNotOptimize(picdata.pixels[0]);
+        const Result<ImagPicture> imag = ReadImag(image);
+        if (!imag) state.SkipWithError("the IMAG did not load");
+        else benchmark::DoNotOptimize(imag->picture.pixels()[0]);
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
@@ -108,11 +108,9 @@ void BM_LoadImag(benchmark::State& state) {
 void BM_CopyOutputBytes(benchmark::State& state) {
     const std::vector<uint32_t> source(static_cast<std::size_t>(kPixels), 0x00123456);
     for (auto _ : state) {
-        picdata.width = kWidth;
-        picdata.height = kHeight;
-        AllocatePicturePixels();
-        std::memcpy(picdata.pixels.get(), source.data(), source.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(picdata.pixels[0]);
+        Result<Picture> picture = Picture::Allocate(kWidth, kHeight, PixelOrder::RedLow);
+        std::memcpy(picture->pixels(), source.data(), source.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(picture->pixels()[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kPixels);

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "cinepak_clip.h"
-#include "core/picdata.h"
 #include "stream/cinepak.h"
+#include "stream/film_stream.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 
 namespace {
 
@@ -84,15 +83,15 @@ void ReportFrameRate(benchmark::State& state, std::size_t frames) {
 void BM_NextStreamFrame(benchmark::State& state) {
     const StreamClip& stream = TheStream();
     if (!stream.error.empty()) return state.SkipWithError(stream.error.c_str());
-    if (tarnwick::OpenStream(stream.path) != 0) return state.SkipWithError("the stream does not open");
+    tarnwick::Result<tarnwick::FilmStream> film = tarnwick::FilmStream::Open(stream.path);
+    if (!film) return state.SkipWithError("the stream does not open");
     const std::size_t frames = stream.clip.frames.size();
     for (auto _ : state) {
         std::size_t decoded = 0;
-        for (std::size_t call = 0; call <= frames; ++call) decoded += tarnwick::NextStreamFrame() == 0;
+        for (std::size_t call = 0; call <= frames; ++call) decoded += film->Next().ok();
         if (decoded != frames) state.SkipWithError("a frame did not decode");
-        benchmark::DoNotOptimize(tarnwick::picdata.pixels.get());
+        benchmark::DoNotOptimize(film->picture().pixels());
     }
-    tarnwick::CloseStream();
     ReportFrameRate(state, frames);
 }
 BENCHMARK(BM_NextStreamFrame)->Unit(benchmark::kMicrosecond);
@@ -102,16 +101,14 @@ void BM_DecodeFromMemory(benchmark::State& state) {
     const StreamClip& stream = TheStream();
     if (!stream.error.empty()) return state.SkipWithError(stream.error.c_str());
     std::vector<uint32_t> picture(kWidth * kHeight);
-    tarnwick::cvidinfo* context = tarnwick::CvidCreate();
+    tarnwick::CinepakDecoder decoder;
     for (auto _ : state) {
         for (const std::vector<uint8_t>& frame : stream.clip.frames) {
-            if (tarnwick::CvidDecodeFrame(context, frame.data(), static_cast<int32_t>(frame.size()), picture.data(),
-                                          kWidth, kHeight) != 0)
+            if (!decoder.DecodeFrame(frame.data(), frame.size(), picture.data(), kWidth, kHeight))
                 state.SkipWithError("a frame did not decode");
         }
         benchmark::DoNotOptimize(picture.data());
     }
-    tarnwick::CvidFree(context);
     ReportFrameRate(state, stream.clip.frames.size());
 }
 BENCHMARK(BM_DecodeFromMemory)->Unit(benchmark::kMicrosecond);

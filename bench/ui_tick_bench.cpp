@@ -10,10 +10,9 @@
 
 #include "cinepak_clip.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "support/temp_dir.h"
-#include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/main_window.h"
 
 namespace tarnwick {
 namespace {
@@ -32,28 +31,28 @@ public:
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
         path_ = dir_.Write("clip", file);
-        form_.Timer1->stop();  // ticks come from the benchmark loop only
-        form_.show();
-        if (form_.ShowResourceFile(QString::fromStdString(path_)) != 0 || !streamstate.isOpen)
+        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
+        window_.show();
+        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
-        streamstate.frameLimit = std::numeric_limits<int32_t>::max();
-        form_.NoDelay->setChecked(true);
-        form_.Button2Click(nullptr);
+        window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
+        window_.noDelayCheck->setChecked(true);
+        window_.onPlay();
     }
-    TForm1& Form() { return form_; }
+    MainWindow& Window() { return window_; }
 
 private:
     TempDir dir_;
     std::string path_;
-    TForm1 form_;
+    MainWindow window_;
 };
 
 void AdvancingTick(benchmark::State& state) {
     PlayingWindow window;
-    TForm1& form = window.Form();
+    MainWindow& mainWindow = window.Window();
     for (auto _ : state) {
-        form.Timer1Timer(form.Timer1);
-        form.centralWidget()->repaint(8, 8, 320, 240);
+        mainWindow.onTick();
+        mainWindow.centralWidget()->repaint(8, 8, 320, 240);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -62,18 +61,19 @@ BENCHMARK(AdvancingTick)->Unit(benchmark::kMicrosecond);
 // The decoding alone, for comparison.
 void NextFrameOnly(benchmark::State& state) {
     PlayingWindow window;
-    for (auto _ : state) benchmark::DoNotOptimize(NextStreamFrame());
+    FilmStream& stream = *window.Window().openStream();
+    for (auto _ : state) benchmark::DoNotOptimize(stream.Next().ok());
 }
 BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
 // A tick that waits out a frame's duration.
 void WaitingTick(benchmark::State& state) {
     PlayingWindow window;
-    TForm1& form = window.Form();
-    form.NoDelay->setChecked(false);
+    MainWindow& mainWindow = window.Window();
+    mainWindow.noDelayCheck->setChecked(false);
     for (auto _ : state) {
-        streamstate.delay = 1000;
-        form.Timer1Timer(form.Timer1);
+        mainWindow.openStream()->playback().delay = 1000;
+        mainWindow.onTick();
     }
 }
 BENCHMARK(WaitingTick)->Unit(benchmark::kMicrosecond);

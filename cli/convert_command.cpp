@@ -17,8 +17,7 @@
 #include "cli/output_folder.h"
 #include "core/escaped_name.h"
 #include "core/file_identity.h"
-#include "core/loader.h"
-#include "stream/stream_reader.h"
+#include "load/loader.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -91,11 +90,9 @@ Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem:
 JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputIdentities& inputs,
                       const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
     JobResult result;
-    if (LoadResourceFile(input.path) != 0) {
-        // Told apart only now: checking every file up front costs an open per file.
-        const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return Failed(SystemError(ErrorCode::CannotOpen, errno).InFile(input.path));
-        ::close(fd);
+    const Result<LoadedFile> loaded = LoadResourceFile(input.path);
+    if (!loaded) {
+        if (loaded.error().code == ErrorCode::CannotOpen) return Failed(loaded.error());
         result.kind = kBatchNotRecognised;
         if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
         return result;
@@ -107,7 +104,7 @@ JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputI
         const Status ready = PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
         if (!ready) return Failed(ready.error());
     }
-    if (const Status written = WritePicture(format, output, streamstate.isOpen); !written) return Failed(written.error());
+    if (const Status written = WritePicture(format, output, loaded->shown()); !written) return Failed(written.error());
     result.kind = kBatchConverted;
     result.out = EscapeName(input.path) + " -> " + EscapeName(output) + "\n";
     return result;

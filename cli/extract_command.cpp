@@ -1,13 +1,11 @@
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <system_error>
 
-#include "archive/big_extract.h"
-#include "archive/big_listing.h"
 #include "cli/command.h"
 #include "cli/output_folder.h"
 #include "core/escaped_name.h"
+#include "service/extract_run.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -28,34 +26,6 @@ constexpr const char* kHelp =
     "BIG archive, cannot be read or is refused, or a file could not be written (the\n"
     "run stops at the first write that fails), 2 on a usage error.\n";
 
-enum class Outcome { Extracted, Failed, Stop };
-
-// A write the output refused (no space, no permission, read-only) would fail for every
-// later archive as well.
-bool OutputFailed(const Error& error) { return error.code == ErrorCode::WriteFailed; }
-
-Outcome ExtractOne(const std::string& path, const std::string& parent, std::set<std::string>& folders) {
-    Result<BigListing> listing = BigListing::Open(path);
-    if (!listing) {
-        std::cerr << listing.error().Message() << '\n';
-        return Outcome::Failed;
-    }
-    const std::string folder = ExtractFolderPath(path, parent);
-    if (!folders.insert(std::filesystem::path(folder).lexically_normal().string()).second) {
-        std::cerr << EscapeName(path) << ": not extracted: " << EscapeName(folder)
-                  << "/ already holds an archive of the same name from this run\n";
-        return Outcome::Failed;
-    }
-    const ExtractReport report = ExtractBig(path, *listing, parent);
-    if (report.Complete()) {
-        std::cout << EscapeName(report.folder) << "/: " << report.filesWritten << " files, " << report.bytesWritten
-                  << " bytes\n";
-        return Outcome::Extracted;
-    }
-    std::cerr << report.error->Message() << '\n';
-    return OutputFailed(*report.error) ? Outcome::Stop : Outcome::Failed;
-}
-
 }  // namespace
 
 int RunExtract(const std::vector<std::string>& args) {
@@ -74,15 +44,16 @@ int RunExtract(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    int status = 0;
-    std::set<std::string> folders;
-    for (const std::string& path : parsed.operands) {
-        const Outcome outcome = ExtractOne(path, parent, folders);
-        if (outcome == Outcome::Extracted) continue;
-        status = 1;
-        if (outcome == Outcome::Stop) break;
+    const ExtractRunReport run = ExtractArchives(parsed.operands, parent);
+    for (const ArchiveOutcome& outcome : run.archives) {
+        if (outcome.error) {
+            std::cerr << outcome.error->Message() << '\n';
+            continue;
+        }
+        std::cout << EscapeName(outcome.report->folder) << "/: " << outcome.report->filesWritten << " files, "
+                  << outcome.report->bytesWritten << " bytes\n";
     }
-    return status;
+    return run.Complete() ? 0 : 1;
 }
 
 }  // namespace tarnwick::cli

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -7,10 +6,7 @@
 #include "cli/output_folder.h"
 #include "core/escaped_name.h"
 #include "core/file_identity.h"
-#include "core/picdata.h"
-#include "formats/cel_decoder.h"
-#include "stream/chunk_walker.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -31,17 +27,11 @@ constexpr const char* kHelp =
     "FILE is not a stream, a chunk cuts the stream short, or some frame could not be\n"
     "decoded or written, 2 on a usage error.\n";
 
-// A walk that succeeded without a new picture stopped at a stream header.
-bool AtStreamHeader() {
-    char tag[4];
-    return streamstate.file.ReadAt(streamstate.offset, tag, sizeof tag) == 4 &&
-           std::memcmp(tag, "SHDR", 4) == 0;
-}
-
 // Writes the stream's frames from the open position to the last one; false when some
 // frame could not be decoded or written. A write that fails for the output's sake (no
 // space, no permission) would fail for every later frame too, so the run stops there.
-bool WriteFrames(const std::string& path, const std::string& base, PictureFormat format, int& written) {
+bool WriteFrames(FilmStream& stream, const std::string& path, const std::string& base, PictureFormat format,
+                 int& written) {
     InputIdentities inputs;
     inputs.Add(path);
     bool complete = true;
@@ -49,7 +39,7 @@ bool WriteFrames(const std::string& path, const std::string& base, PictureFormat
     const auto write = [&] {
         const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
         Status done = inputs.CheckTarget(name);
-        if (done) done = WritePicture(format, name, true);
+        if (done) done = WritePicture(format, name, stream.picture());
         if (!done) {
             std::cerr << done.error().Message() << '\n';
             complete = false;
@@ -58,36 +48,21 @@ bool WriteFrames(const std::string& path, const std::string& base, PictureFormat
         }
         ++written;
     };
-    if (!AtStreamHeader()) write();
+    if (!stream.pausedAtStreamHeader()) write();
     // Offsets only grow until the walk wraps back to the start.
-    for (int32_t previous = streamstate.offset; !stopped;) {
-        const int result = NextStreamFrame();
-        if (streamstate.offset <= previous || result == 2) break;
-        previous = streamstate.offset;
-        if (result == 0) {
-            if (!AtStreamHeader()) write();
-        } else if (result != 4) {  // 4: a film chunk that holds no frame
+    for (int64_t previous = stream.offset(); !stopped;) {
+        const Status next = stream.Next();
+        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
+        previous = stream.offset();
+        if (next) {
+            if (!stream.pausedAtStreamHeader()) write();
+        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
             std::cerr << EscapeName(path) << ": the frame at offset " << previous << " cannot be decoded ("
-                      << result << ")\n";
+                      << next.error().legacyCode << ")\n";
             complete = false;
         }
     }
     return complete;
-}
-
-// A chunk whose size is 0 or points backwards ends the walk before the end of the file, and
-// the frames behind it are never reached. Walked from where the frame walk starts.
-bool WarnIfCutShort(const std::string& path, int64_t start) {
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return false;
-    const int64_t size = file.Size();
-    ChunkWalker walker(file, size, start);
-    while (walker.Next()) {
-    }
-    if (!walker.cutShort()) return false;
-    Error cut = *walker.cutShort();
-    std::cerr << "warning: " << std::move(cut).InFile(path).Message() << "; the stream is cut short there\n";
-    return true;
 }
 
 }  // namespace
@@ -111,19 +86,19 @@ int RunFrames(const std::vector<std::string>& args) {
         }
     }
 
-    FreeCel();
-    if (OpenStream(path) != 0) {
+    Result<FilmStream> stream = FilmStream::Open(path);
+    if (!stream) {
         std::cerr << EscapeName(path) << ": not a stream\n";
         return 1;
     }
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
     int written = 0;
-    const bool complete = WriteFrames(path, base, *format, written);
-    const int64_t start = streamstate.startOffset;
-    CloseStream();
-    FreeCel();
-    const bool cutShort = WarnIfCutShort(path, start);
+    const bool complete = WriteFrames(*stream, path, base, *format, written);
+    // A zero-size or backward chunk ended the walk early: the frames behind it were never reached.
+    const std::optional<Error>& cut = stream->walkCutShort();
+    if (cut) std::cerr << "warning: " << Error(*cut).InFile(path).Message() << "; the stream is cut short there\n";
+    const bool cutShort = cut.has_value();
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
     return complete && !cutShort ? 0 : 1;
 }

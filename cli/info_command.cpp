@@ -4,12 +4,9 @@
 #include "archive/big_listing.h"
 #include "cli/command.h"
 #include "core/file.h"
-#include "core/file_image.h"
-#include "core/picdata.h"
-#include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -27,42 +24,34 @@ constexpr const char* kHelp =
     "Exit status: 0 when every FILE could be read, 1 when some could not, 2 on a\n"
     "usage error.\n";
 
-std::string Size() { return std::to_string(picdata.width) + "x" + std::to_string(picdata.height); }
+std::string Size(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::optional<std::string> DescribeCel(const std::string& path) {
-    FreeCel();
-    if (LoadCel(path) != 0) return std::nullopt;
-    const uint32_t pre0 = celinfo.ccb[kCcbPre0];
-    const int32_t code = static_cast<int32_t>(pre0 & kPre0DepthMask);
-    const int32_t bpp = bpptable[code];
-    std::string text = "CEL " + Size() + ", ";
+    const Result<CelFile> cel = ReadCelFile(path);
+    if (!cel) return std::nullopt;
+    const int32_t bpp = cel->BitsPerPixel();
+    std::string text = "CEL " + Size(cel->width, cel->height) + ", ";
     if (bpp < 0)
-        text += "depth code " + std::to_string(code) + " (not decoded)";
+        text += "depth code " + std::to_string(cel->DepthCode()) + " (not decoded)";
     else
         text += std::to_string(bpp) + " bpp";
-    text += (pre0 & kPre0UncodedFlag) ? ", uncoded" : ", coded";
-    text += (celinfo.ccb[kCcbFlags] & kCcbPackedFlag) ? ", packed" : ", unpacked";
-    FreeCel();
+    text += cel->Uncoded() ? ", uncoded" : ", coded";
+    text += cel->Packed() ? ", packed" : ", unpacked";
     return text;
 }
 
 std::optional<std::string> DescribeImag(const std::string& path) {
-    FreeCel();
-    FileImage image;
-    if (ReadFileImage(path, image) != 0 || LoadImagImage(image) != 0) return std::nullopt;
-    FreeCel();
-    return (IsBannerScreen(image) ? "BANNER " : "IMAG ") + Size();
+    const Result<ImagPicture> imag = ReadImagFile(path);
+    if (!imag) return std::nullopt;
+    return (imag->kind == ImagKind::Banner ? "BANNER " : "IMAG ") + Size(imag->picture.width(), imag->picture.height());
 }
 
 std::optional<std::string> DescribeStream(const std::string& path) {
-    FreeCel();
-    if (OpenStream(path) != 0) return std::nullopt;
-    const std::string codec(reinterpret_cast<const char*>(&streamstate.codec), sizeof streamstate.codec);
-    const std::string text =
-        "STREAM " + Size() + ", " + codec + ", " + std::to_string(streamstate.frameLimit) + " frames";
-    CloseStream();
-    FreeCel();
-    return text;
+    const Result<FilmStream> stream = FilmStream::Open(path);
+    if (!stream) return std::nullopt;
+    const FilmFacts& facts = stream->facts();
+    return "STREAM " + Size(facts.width, facts.height) + ", " + facts.CodecName() + ", " +
+           std::to_string(facts.frameCount) + " frames";
 }
 
 std::optional<std::string> DescribeBig(const std::string& path) {

@@ -8,7 +8,6 @@
 #include "core/bmp.h"
 #include "core/display.h"
 #include "core/output_file.h"
-#include "core/picdata.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -59,12 +58,12 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name) {
 
 const char* PictureExtension(PictureFormat format) { return format == PictureFormat::Png ? ".png" : ".bmp"; }
 
-Status WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame) {
-    if (!picdata.pixels) return MakeError(ErrorCode::BadData, "no picture").InFile(path);
+Status WritePicture(PictureFormat format, const std::string& path, const Picture& picture) {
+    if (picture.empty()) return MakeError(ErrorCode::BadData, "no picture").InFile(path);
     if (format == PictureFormat::Png)
-        return WritePng(path, picdata.width, picdata.height, PicdataToBitmap(isStreamFrame).data());
-    return WriteBmp(path, picdata.width, picdata.height,
-                    [=](int32_t y, uint32_t* row) { PicdataRowToBitmap(y, row, isStreamFrame); });
+        return WritePng(path, picture.width(), picture.height(), PictureToBitmap(picture).data());
+    return WriteBmp(path, picture.width(), picture.height(),
+                    [&](int32_t y, uint32_t* row) { PictureRowToBitmap(picture, y, row); });
 }
 
 }  // namespace tarnwick::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/picture.h"
 
 namespace tarnwick::cli {
 
@@ -17,10 +18,10 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name);
 // ".bmp" or ".png".
 const char* PictureExtension(PictureFormat format);
 
-// Writes picdata's picture as the window shows it (see PicdataToBitmap). A PNG holds the
+// Writes `picture` as the window shows it (see PictureToBitmap). A PNG holds the
 // same red, green and blue; it is RGB when every fourth byte is 0, and otherwise RGBA with
 // alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
 // Creates or replaces `path`, whole or not at all.
-Status WritePicture(PictureFormat format, const std::string& path, bool isStreamFrame);
+Status WritePicture(PictureFormat format, const std::string& path, const Picture& picture);
 
 }  // namespace tarnwick::cli

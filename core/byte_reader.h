@@ -31,6 +31,13 @@ public:
         return bytes;
     }
 
+    // A reader over `count` bytes from `from` on, cut where this buffer ends.
+    ByteReader Slice(std::size_t from, std::size_t count) const {
+        if (from > size_) from = size_;
+        if (count > size_ - from) count = size_ - from;
+        return ByteReader(data_ + from, count);
+    }
+
     bool U8(uint8_t& out) {
         const uint8_t* p = Take(1);
         if (!p) return false;

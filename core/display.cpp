@@ -2,13 +2,11 @@
 
 #include <cstring>
 
-#include "core/picdata.h"
-
 namespace tarnwick {
 
-void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, bool isStreamFrame) {
+void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, PixelOrder order) {
     if (count <= 0) return;
-    if (isStreamFrame) {
+    if (order == PixelOrder::RedHigh) {
         std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(uint32_t));
         return;
     }
@@ -18,16 +16,15 @@ void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, bool 
     }
 }
 
-void PicdataRowToBitmap(int32_t y, uint32_t* dst, bool isStreamFrame) {
-    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picdata.width);
-    PictureRowToBitmap(picdata.pixels.get() + row, dst, picdata.width, isStreamFrame);
+void PictureRowToBitmap(const Picture& picture, int32_t y, uint32_t* dst) {
+    PictureRowToBitmap(picture.row(y), dst, picture.width(), picture.order());
 }
 
-std::vector<uint32_t> PicdataToBitmap(bool isStreamFrame) {
-    if (!picdata.pixels || picdata.width <= 0 || picdata.height <= 0) return {};
-    const auto width = static_cast<std::size_t>(picdata.width);
-    std::vector<uint32_t> out(width * static_cast<std::size_t>(picdata.height));
-    for (int32_t y = 0; y < picdata.height; ++y) PicdataRowToBitmap(y, out.data() + y * width, isStreamFrame);
+std::vector<uint32_t> PictureToBitmap(const Picture& picture) {
+    if (picture.empty()) return {};
+    const auto width = static_cast<std::size_t>(picture.width());
+    std::vector<uint32_t> out(width * static_cast<std::size_t>(picture.height()));
+    for (int32_t y = 0; y < picture.height(); ++y) PictureRowToBitmap(picture, y, out.data() + y * width);
     return out;
 }
 

@@ -1,20 +1,22 @@
 #pragma once
-// How picdata's words become the words of a 32-bit bitmap (blue in bits 0-7).
+// How a picture's words become the words of a 32-bit bitmap (blue in bits 0-7).
 
 #include <cstdint>
 #include <vector>
 
+#include "core/picture.h"
+
 namespace tarnwick {
 
-// Copies `count` picture words into bitmap words. CEL and IMAG words have red in
-// bits 0-7, so red and blue are exchanged; stream frames are already in bitmap order.
-// The top byte passes unchanged in both cases.
-void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, bool isStreamFrame);
+// Copies `count` picture words into bitmap words. RedLow words (CEL, IMAG) have red and
+// blue exchanged; RedHigh words (stream frames) are already in bitmap order. The top
+// byte passes unchanged in both cases.
+void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, PixelOrder order);
 
-// Row y of picdata (0 is the top) as bitmap words.
-void PicdataRowToBitmap(int32_t y, uint32_t* dst, bool isStreamFrame);
+// Row y of `picture` (0 is the top) as bitmap words.
+void PictureRowToBitmap(const Picture& picture, int32_t y, uint32_t* dst);
 
-// The whole of picdata as bitmap words, rows top-first.
-std::vector<uint32_t> PicdataToBitmap(bool isStreamFrame);
+// The whole picture as bitmap words, rows top-first; empty for an empty picture.
+std::vector<uint32_t> PictureToBitmap(const Picture& picture);
 
 }  // namespace tarnwick

@@ -25,9 +25,11 @@ File File::OpenRead(const std::string& path) {
     // the open itself from waiting on a FIFO; it is dropped once the file is known.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return File();
-    struct stat st;
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        const int cause = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(fd);
+        errno = cause;  // for callers that report why
         return File();
     }
     return File(fd);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/error.h"
+
 namespace tarnwick {
 
 constexpr int64_t kFileImageLimit = 100'000'000;
@@ -16,11 +18,11 @@ struct FileImage {
     int64_t size = 0;
 };
 
-// 0 read; 1 the file cannot be opened or read; 2 it is larger than kFileImageLimit
-// (or the memory for it cannot be had).
-int ReadFileImage(const std::string& path, FileImage& image);
+// Refused with legacyCode 1 when the file cannot be opened or read, 2 when it is larger
+// than kFileImageLimit or its memory cannot be had.
+Result<FileImage> ReadFileImage(const std::string& path);
 
-// The same image made from bytes already in memory; false over the limit or without memory.
-bool MakeFileImage(const uint8_t* data, int64_t size, FileImage& image);
+// The same image made from bytes already in memory.
+Result<FileImage> MakeFileImage(const uint8_t* data, int64_t size);
 
 }  // namespace tarnwick

@@ -2,46 +2,26 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "core/bytes.h"
-#include "core/picdata.h"
-#include "formats/cel_reader.h"
 #include "formats/pixel_loops.h"
 
 namespace tarnwick {
 
-const int32_t bpptable[8] = {-1, 1, 2, 4, 6, 8, 16, -1};
-int32_t bitpos = 0;
-int32_t bytesused = 0;
-
-uint32_t ReadBits(const uint8_t* p, int n) {
-    const int end = bitpos + n;  // in bits from the top of *p
-    const int bytes = (end + 7) >> 3;
-    uint32_t bits = 0;
-    for (int i = 0; i < bytes; ++i) bits = bits << 8 | p[i];
-    bytesused = end >> 3;
-    bitpos = end & 7;
-    return (bits >> (bytes * 8 - end)) & ((1u << n) - 1);
-}
-
-uint32_t MapIndexedColor(uint32_t value, int32_t bpp) {
-    if (bpp == 8 && (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag)) {
+uint32_t MapIndexedColor(const CelFile& cel, uint32_t value, int32_t bpp) {
+    if (bpp == 8 && cel.Uncoded()) {
         // 3:3:2, each part the top bits of its 5-bit component.
         const uint32_t c = (value >> 5 & 7) << 12 | (value >> 2 & 7) << 7 | (value & 3) << 3;
         return Rgb555To888(static_cast<uint16_t>(c));
     }
     // Only 32 entries: a 6-bit value loses its top bit, a coded 8-bit value its top three.
-    return Rgb555To888(celinfo.plut[value & 31]);
+    return Rgb555To888(cel.plut[value & 31]);
 }
 
-uint32_t MapColor16(uint32_t value) {
-    if (celinfo.ccb[kCcbPre0] & kPre0UncodedFlag) return Rgb555To888(static_cast<uint16_t>(value));
-    return Rgb555To888(celinfo.plut[value & 31]);
-}
-
-void FreeCel() {
-    celinfo.pdat.reset();
-    picdata.pixels.reset();
+uint32_t MapColor16(const CelFile& cel, uint32_t value) {
+    if (cel.Uncoded()) return Rgb555To888(static_cast<uint16_t>(value));
+    return Rgb555To888(cel.plut[value & 31]);
 }
 
 namespace {
@@ -53,7 +33,7 @@ struct PixelData {
     int64_t size;  // whole words only: nothing at or past this offset is read
 };
 
-struct Picture {
+struct Canvas {
     uint32_t* pixels;
     int32_t width;
     int32_t height;
@@ -65,11 +45,11 @@ struct Picture {
 template <int Bpp>
 class BitCursor {
 public:
-    BitCursor(const PixelData& data, int64_t at) : data_(data), at_(at) { bitpos = 0; }
+    BitCursor(const PixelData& data, int64_t at) : data_(data), at_(at) {}
 
     int64_t BitsLeft() const {
         if constexpr (Bpp == 8) return (data_.size - at_) * 8;  // byte-aligned: bitpos stays 0
-        else return (data_.size - at_) * 8 - bitpos;
+        else return (data_.size - at_) * 8 - bits_.bitpos();
     }
 
     uint32_t Read(int n) {
@@ -77,8 +57,8 @@ public:
             (void)n;
             return data_.bytes[at_++];
         } else {
-            const uint32_t value = ReadBits(data_.bytes + at_, n);
-            at_ += bytesused;
+            const uint32_t value = bits_.Read(data_.bytes + at_, n);
+            at_ += bits_.bytesused();
             return value;
         }
     }
@@ -93,6 +73,7 @@ public:
 private:
     PixelData data_;
     int64_t at_;
+    BitReader bits_;
 };
 
 int32_t FitsIn(int64_t available, int32_t wanted) {
@@ -103,7 +84,7 @@ int32_t FitsIn(int64_t available, int32_t wanted) {
 // the next row starts there wherever this row's packets ended. A row decoder returns
 // the first pixel it did not write; the rest of the row stays undrawn.
 template <int FieldBytes, class DecodeRow>
-void ForEachPackedRow(const PixelData& data, const Picture& pic, DecodeRow decodeRow) {
+void ForEachPackedRow(const PixelData& data, const Canvas& pic, DecodeRow decodeRow) {
     int64_t rowAt = 0;
     for (int32_t y = 0; y < pic.height; ++y) {
         if (data.size - rowAt < FieldBytes) {  // no field, so no later row can be found
@@ -111,9 +92,12 @@ void ForEachPackedRow(const PixelData& data, const Picture& pic, DecodeRow decod
             return;
         }
         const uint32_t field = FieldBytes == 2 ? ReadBE16(data.bytes + rowAt) : data.bytes[rowAt];
+        const int64_t nextRowAt = rowAt + (int64_t{field} + 2) * 4;
+        // A row's packets never read into the next row's bytes.
+        const PixelData rowData{data.bytes, std::min(nextRowAt, data.size)};
         uint32_t* row = pic.Row(y);
-        std::fill(row + decodeRow(rowAt + FieldBytes, row), row + pic.width, kUndrawn);
-        rowAt += (int64_t{field} + 2) * 4;
+        std::fill(row + decodeRow(rowData, rowAt + FieldBytes, row), row + pic.width, kUndrawn);
+        rowAt = nextRowAt;
     }
 }
 
@@ -123,7 +107,7 @@ int64_t UnpackedStride(int32_t width, int32_t bpp) {
 }
 
 template <class DecodeRow>
-void ForEachUnpackedRow(const Picture& pic, int64_t stride, DecodeRow decodeRow) {
+void ForEachUnpackedRow(const Canvas& pic, int64_t stride, DecodeRow decodeRow) {
     for (int32_t y = 0; y < pic.height; ++y) {
         uint32_t* row = pic.Row(y);
         std::fill(row + decodeRow(y * stride, row), row + pic.width, kUndrawn);
@@ -175,10 +159,10 @@ int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* ro
 }
 
 template <class Runs, int Bpp, bool Uncoded = false>
-void DecodeIndexed(const PixelData& data, const Picture& pic, bool packed, const uint32_t* colors) {
+void DecodeIndexed(const PixelData& data, const Canvas& pic, bool packed, const uint32_t* colors) {
     if (packed) {
-        ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](int64_t at, uint32_t* row) {
-            return PackedIndexedRow<Runs, Bpp, Uncoded>(BitCursor<Bpp>(data, at), colors, row, pic.width);
+        ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](const PixelData& rowData, int64_t at, uint32_t* row) {
+            return PackedIndexedRow<Runs, Bpp, Uncoded>(BitCursor<Bpp>(rowData, at), colors, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, Bpp), [&](int64_t at, uint32_t* row) {
@@ -241,10 +225,10 @@ int32_t Packed16Row(const PixelData& data, int64_t at, const uint32_t* palette, 
 }
 
 template <class Runs, bool Coded>
-void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint32_t* palette) {
+void Decode16(const PixelData& data, const Canvas& pic, bool packed, const uint32_t* palette) {
     if (packed) {
-        ForEachPackedRow<2>(data, pic, [&](int64_t at, uint32_t* row) {
-            return Packed16Row<Runs, Coded>(data, at, palette, row, pic.width);
+        ForEachPackedRow<2>(data, pic, [&](const PixelData& rowData, int64_t at, uint32_t* row) {
+            return Packed16Row<Runs, Coded>(rowData, at, palette, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, 16), [&](int64_t at, uint32_t* row) {
@@ -257,7 +241,7 @@ void Decode16(const PixelData& data, const Picture& pic, bool packed, const uint
 
 // Every colour a value can take comes in `colors`, worked out once per picture.
 template <class Runs>
-void DecodePixels(const PixelData& data, const Picture& pic, int32_t bpp, bool packed, bool uncoded,
+void DecodePixels(const PixelData& data, const Canvas& pic, int32_t bpp, bool packed, bool uncoded,
                   const uint32_t* colors) {
     switch (bpp) {
     case 1: DecodeIndexed<Runs, 1>(data, pic, packed, colors); break;
@@ -277,22 +261,28 @@ void DecodePixels(const PixelData& data, const Picture& pic, int32_t bpp, bool p
 
 }  // namespace
 
-int DecodeCel() {
-    const int32_t bpp = bpptable[celinfo.ccb[kCcbPre0] & kPre0DepthMask];
-    if (bpp < 0) return 1;
-    if (!AllocatePicturePixels()) return 2;
-    const PixelData data{celinfo.pdat.get(), celinfo.pdat ? celinfo.pdatsize / 4 * 4 : 0};
-    const Picture pic{picdata.pixels.get(), picdata.width, picdata.height};
+Result<Picture> DecodeCel(const CelFile& cel) {
+    const int32_t bpp = cel.BitsPerPixel();
+    if (bpp < 0)
+        return MakeError(ErrorCode::Unsupported, "depth code " + std::to_string(cel.DepthCode()) + " is not decoded", 1);
+    Result<Picture> picture = Picture::Allocate(cel.width, cel.height, PixelOrder::RedLow);
+    if (!picture) {
+        Error error = std::move(picture).error();
+        error.legacyCode = 2;
+        return error;
+    }
+    const PixelData data{cel.pdat.data(), static_cast<int64_t>(cel.pdat.size()) / 4 * 4};
+    const Canvas pic{picture->pixels(), cel.width, cel.height};
     uint32_t colors[256];
     if (bpp == 16) {
-        for (uint32_t v = 0; v < 32; ++v) colors[v] = MapColor16(v);
+        for (uint32_t v = 0; v < 32; ++v) colors[v] = MapColor16(cel, v);
     } else {
-        for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(v, bpp);
+        for (uint32_t v = 0; v < (1u << bpp); ++v) colors[v] = MapIndexedColor(cel, v, bpp);
     }
-    const bool packed = celinfo.ccb[kCcbFlags] & kCcbPackedFlag;
-    const bool uncoded = celinfo.ccb[kCcbPre0] & kPre0UncodedFlag;
+    const bool packed = cel.Packed();
+    const bool uncoded = cel.Uncoded();
     WithPixelRuns([&](auto runs) { DecodePixels<decltype(runs)>(data, pic, bpp, packed, uncoded, colors); });
-    return 0;
+    return picture;
 }
 
 }  // namespace tarnwick

@@ -1,32 +1,47 @@
 #pragma once
-// Turns the pixel data of the loaded CEL into picdata's 32-bit picture.
+// Turns a CEL file's pixel data into a 32-bit picture.
 
 #include <cstdint>
 
+#include "core/error.h"
+#include "core/picture.h"
+#include "formats/cel_reader.h"
+
 namespace tarnwick {
 
-// Bits per pixel by depth code (PRE0 & 7); -1 marks a depth that is not decoded.
-extern const int32_t bpptable[8];
+// Reads bit fields most significant bit first. `bitpos` is the next unread bit of the
+// current byte (0 is its most significant), `bytesused` the whole bytes the last Read
+// finished: the caller moves its byte pointer on by that much.
+class BitReader {
+public:
+    // The n bits (1 to 16) from bit `bitpos` of *p on; touches only the bytes holding them.
+    uint32_t Read(const uint8_t* p, int n) {
+        const int end = bitpos_ + n;  // in bits from the top of *p
+        const int bytes = (end + 7) >> 3;
+        uint32_t bits = 0;
+        for (int i = 0; i < bytes; ++i) bits = bits << 8 | p[i];
+        bytesused_ = end >> 3;
+        bitpos_ = end & 7;
+        return (bits >> (bytes * 8 - end)) & ((1u << n) - 1);
+    }
+    int32_t bitpos() const { return bitpos_; }
+    int32_t bytesused() const { return bytesused_; }
+    void SetBitpos(int32_t bitpos) { bitpos_ = bitpos; }
 
-// The bit reader's position: the next unread bit of the current byte (0 is the most
-// significant) and the whole bytes the last ReadBits call finished.
-extern int32_t bitpos;
-extern int32_t bytesused;
+private:
+    int32_t bitpos_ = 0;
+    int32_t bytesused_ = 0;
+};
 
-// 0 decoded; 1 the depth code is 0 or 7; 2 the picture's memory cannot be had.
-// Pixels the data leaves undrawn, or whose data lies past the copied bytes, are 0xFF000000.
-int DecodeCel();
+// A RedLow picture of cel.width x cel.height. Pixels the data leaves undrawn, or whose
+// data lies past the copied bytes or past its packed row's own length, are 0xFF000000.
+// Refused with legacyCode 1 (Unsupported) for depth codes 0 and 7, 2 when the picture's
+// memory cannot be had.
+Result<Picture> DecodeCel(const CelFile& cel);
 
-// The n bits (1 to 16) from bit `bitpos` of *p on, most significant first. Touches only
-// the bytes holding them; afterwards `bytesused` tells how far p moves.
-uint32_t ReadBits(const uint8_t* p, int n);
-
-// Pixel words of an indexed value (1 to 8 bits) and a 16-bit value, for the loaded CEL's
+// Pixel words of an indexed value (1 to 8 bits) and of a 16-bit value, by the CEL's
 // palette and uncoded flag.
-uint32_t MapIndexedColor(uint32_t value, int32_t bpp);
-uint32_t MapColor16(uint32_t value);
-
-// Releases the CEL's pixel-data copy and picdata's pixels.
-void FreeCel();
+uint32_t MapIndexedColor(const CelFile& cel, uint32_t value, int32_t bpp);
+uint32_t MapColor16(const CelFile& cel, uint32_t value);
 
 }  // namespace tarnwick

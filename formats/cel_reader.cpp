@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/bytes.h"
-#include "core/picdata.h"
 
 namespace tarnwick {
-
-CelInfo celinfo;
-
 namespace {
 
 constexpr uint32_t kCcbTag = MakeTag("CCB ");
@@ -23,69 +18,75 @@ uint8_t ByteOrZero(const FileImage& image, int64_t at) {
     return at < image.size ? image.bytes[at] : 0;
 }
 
-void ReadPalette(const FileImage& image, int64_t entriesAt) {
+void ReadPalette(const FileImage& image, int64_t entriesAt, CelFile& cel) {
     for (int j = 0; j < 32; ++j) {
         const int64_t at = entriesAt + 2 * j;
-        celinfo.plut[j] = static_cast<uint16_t>(ByteOrZero(image, at) << 8 | ByteOrZero(image, at + 1));
+        cel.plut[j] = static_cast<uint16_t>(ByteOrZero(image, at) << 8 | ByteOrZero(image, at + 1));
     }
+}
+
+Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
 }
 
 }  // namespace
 
-int LoadCel(const std::string& path) {
-    celinfo.pdat.reset();
-    FileImage image;
-    if (const int result = ReadFileImage(path, image); result != 0) return result;
-    return LoadCelImage(image);
+Result<CelFile> ReadCelFile(const std::string& path) {
+    Result<FileImage> image = ReadFileImage(path);
+    if (!image) return std::move(image).error();
+    Result<CelFile> cel = ReadCel(*image);
+    if (!cel) return std::move(cel).error().InFile(path);
+    return cel;
 }
 
-int LoadCelImage(const FileImage& image) {
-    celinfo.pdat.reset();
+Result<CelFile> ReadCel(const FileImage& image) {
     const uint8_t* b = image.bytes.get();
     const int64_t size = image.size;
-    if (!b || LoadWord(b, 0) != kCcbTag) return 3;
+    if (!b || LoadWord(b, 0) != kCcbTag) return Refuse(ErrorCode::NotThisKind, 3, "not a CEL file");
 
+    CelFile cel;
     // Width and height are the block's last two words, however long it is; a block
     // shorter than the standard one still takes them from offsets 12 and 16.
     const int64_t chunkSize = ReadBE32(b + 4);
     const int64_t sizeWord = std::max<int64_t>(3, chunkSize / 4 - 2);
-    if (chunkSize > size || 4 * sizeWord + 8 > size) return 5;
-    for (int64_t i = 3; i < sizeWord && i - 3 < kCcbWords; ++i)
-        celinfo.ccb[i - 3] = static_cast<uint32_t>(ReadBE32(b + 4 * i));
-    picdata.width = ReadBE32(b + 4 * sizeWord);
-    picdata.height = ReadBE32(b + 4 * sizeWord + 4);
-    if (picdata.width <= 0 || picdata.height <= 0 ||
-        int64_t{picdata.width} * picdata.height > kCelPixelLimit)
-        return 5;
+    if (chunkSize > size || 4 * sizeWord + 8 > size)
+        return Refuse(ErrorCode::BadData, 5, "the control block reaches past the end of the file", 0);
+    for (int64_t i = 3; i < sizeWord && i - 3 < kCcbWords; ++i) cel.ccb[i - 3] = static_cast<uint32_t>(ReadBE32(b + 4 * i));
+    cel.width = ReadBE32(b + 4 * sizeWord);
+    cel.height = ReadBE32(b + 4 * sizeWord + 4);
+    if (cel.width <= 0 || cel.height <= 0)
+        return Refuse(ErrorCode::BadData, 5, "the picture has no pixels", 4 * sizeWord);
+    if (int64_t{cel.width} * cel.height > kCelPixelLimit)
+        return Refuse(ErrorCode::TooLarge, 5, "the picture has over 1,000,000 pixels", 4 * sizeWord);
 
-    if (const int32_t k = FindChunk(b, size, kPlutTag); k != -1) ReadPalette(image, 4 * int64_t{k} + 12);
+    if (const int32_t k = FindChunk(b, size, kPlutTag); k != -1) ReadPalette(image, 4 * int64_t{k} + 12, cel);
 
     const int32_t k = FindChunk(b, size, kPdatTag);
-    if (k == -1) return 4;
+    if (k == -1) return Refuse(ErrorCode::BadData, 4, "no pixel data chunk");
     const int64_t tagAt = 4 * int64_t{k};
     // Counted from the tag, so the payload may end up to 8 bytes into the slack.
     const int64_t payload = int64_t{ReadBE32(b + tagAt + 4)} - 8;
-    if (payload < 0 || size - tagAt < payload) return 5;
+    if (payload < 0 || size - tagAt < payload)
+        return Refuse(ErrorCode::BadData, 5, "the pixel data reaches past the end of the file", tagAt);
 
     int64_t at = tagAt + 8;
     int64_t dataSize = payload;
-    const uint32_t flags = celinfo.ccb[kCcbFlags];
+    const uint32_t flags = cel.ccb[kCcbFlags];
     if (!(flags & kCcbPreambleInCcbFlag)) {
         const bool packed = flags & kCcbPackedFlag;
         const int64_t preamble = packed ? 4 : 8;
-        if (payload < preamble) return 5;
-        celinfo.ccb[kCcbPre0] = static_cast<uint32_t>(ReadBE32(b + at));
-        if (!packed) celinfo.ccb[kCcbPre1] = static_cast<uint32_t>(ReadBE32(b + at + 4));
+        if (payload < preamble) return Refuse(ErrorCode::BadData, 5, "the pixel data has no room for its preamble", tagAt);
+        cel.ccb[kCcbPre0] = static_cast<uint32_t>(ReadBE32(b + at));
+        if (!packed) cel.ccb[kCcbPre1] = static_cast<uint32_t>(ReadBE32(b + at + 4));
         at += preamble;
         dataSize -= preamble;
     }
-
-    auto pdat = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<std::size_t>(dataSize)]());
-    if (!pdat) return 5;
-    std::memcpy(pdat.get(), b + at, static_cast<std::size_t>(dataSize / 4 * 4));
-    celinfo.pdat = std::move(pdat);
-    celinfo.pdatsize = static_cast<int32_t>(dataSize);
-    return 0;
+    try {
+        cel.pdat.assign(b + at, b + at + dataSize / 4 * 4);
+    } catch (const std::bad_alloc&) {
+        return Refuse(ErrorCode::OutOfMemory, 5, "not enough memory for the pixel data");
+    }
+    return cel;
 }
 
 }  // namespace tarnwick

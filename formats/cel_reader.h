@@ -2,14 +2,15 @@
 // 3DO CEL files: the control block, the palette and a copy of the pixel data.
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/error.h"
 #include "core/file_image.h"
 
 namespace tarnwick {
 
-// Indices into CelInfo::ccb, in the order of the console's control block.
+// Indices into CelFile::ccb, in the order of the console's control block.
 constexpr int kCcbFlags = 0;
 constexpr int kCcbPre0 = 13;
 constexpr int kCcbPre1 = 14;
@@ -21,23 +22,29 @@ constexpr uint32_t kPre0UncodedFlag = 0x10;
 
 constexpr int64_t kCelPixelLimit = 1'000'000;
 
-struct CelInfo {
+// Bits per pixel by depth code (PRE0 & 7); -1 marks a depth that is not decoded.
+constexpr int32_t bpptable[8] = {-1, 1, 2, 4, 6, 8, 16, -1};
+
+// One CEL file as read: nothing of it depends on a file read before.
+struct CelFile {
     uint32_t ccb[15] = {};
-    uint16_t plut[32] = {};      // 3DO colours; kept from the previous load when a file has none
-    std::unique_ptr<uint8_t[]> pdat;  // pixel data after the preamble, file byte order
-    int32_t pdatsize = 0;        // bytes of pdat holding pixel data (whole words)
+    uint16_t plut[32] = {};  // 3DO colours; all zero when the file has no palette
+    int32_t width = 0;
+    int32_t height = 0;
+    // The pixel data after the preamble, file byte order, whole words only.
+    std::vector<uint8_t> pdat;
+
+    uint32_t DepthCode() const { return ccb[kCcbPre0] & kPre0DepthMask; }
+    int32_t BitsPerPixel() const { return bpptable[DepthCode()]; }  // -1: not decoded
+    bool Packed() const { return ccb[kCcbFlags] & kCcbPackedFlag; }
+    bool Uncoded() const { return ccb[kCcbPre0] & kPre0UncodedFlag; }
 };
 
-extern CelInfo celinfo;
-
-// Reads a CEL into celinfo and picdata's width and height; pixels are left alone.
-// 0 loaded; 1 cannot be opened; 2 over the file size limit; 3 not "CCB " at the start;
-// 4 no "PDAT"; 5 the picture or its data is out of bounds (size, empty or negative
-// sides, a control block or pixel data past the end of the file, a pixel-data chunk
-// too small for its own header and preamble) or the copy cannot be allocated.
-int LoadCel(const std::string& path);
-
-// The same over a file image already in memory.
-int LoadCelImage(const FileImage& image);
+// Refused with legacyCode 1 cannot be opened; 2 over the file size limit; 3 not "CCB " at
+// the start (NotThisKind); 4 no "PDAT"; 5 the picture or its data is out of bounds (size,
+// empty or negative sides, a control block or pixel data past the end of the file, a
+// pixel-data chunk too small for its own header and preamble) or the copy cannot be had.
+Result<CelFile> ReadCel(const FileImage& image);
+Result<CelFile> ReadCelFile(const std::string& path);
 
 }  // namespace tarnwick

@@ -1,7 +1,6 @@
 #include "formats/imag.h"
 
 #include "core/bytes.h"
-#include "core/picdata.h"
 #include "formats/pixel_loops.h"
 
 namespace tarnwick {
@@ -23,12 +22,12 @@ uint16_t ColorAt(const FileImage& image, int64_t at) {
 // Band b holds rows 2b and 2b + 1: word x carries pixel x of the upper row in its first
 // half and of the lower row in its second.
 template <class Runs>
-void DecodeBands(const FileImage& image, int64_t pixelsAt) {
-    const int32_t width = picdata.width, height = picdata.height;
+void DecodeBands(const FileImage& image, int64_t pixelsAt, Picture& picture) {
+    const int32_t width = picture.width(), height = picture.height();
     const int64_t bandBytes = 4 * int64_t{width};
     for (int32_t band = 0; band < (height + 1) / 2; ++band) {
         const int64_t at = pixelsAt + band * bandBytes;
-        uint32_t* upper = picdata.pixels.get() + 2 * static_cast<std::size_t>(band) * static_cast<std::size_t>(width);
+        uint32_t* upper = picture.row(2 * band);
         uint32_t* lower = upper + width;
         const bool hasLower = 2 * band + 1 < height;
         if (hasLower && at + bandBytes <= image.size + kFileImageSlack) {
@@ -42,44 +41,61 @@ void DecodeBands(const FileImage& image, int64_t pixelsAt) {
     }
 }
 
+// Where a layout's pixels stand and how many bytes its length test counts.
+struct Layout {
+    ImagKind kind;
+    int32_t width;
+    int32_t height;
+    int64_t pixelsAt;
+    int64_t bytesForPixels;
+};
+
+Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
+}
+
+Result<Layout> FindLayout(const FileImage& image) {
+    const uint8_t* b = image.bytes.get();
+    if (IsBannerScreen(image))
+        return Layout{ImagKind::Banner, ReadBE16(b + 14), ReadBE16(b + 12), kBannerPixelsAt,
+                      image.size - kBannerMinimumSize};
+    if (!b || LoadWord(b, 0) != kImagTag) return Refuse(ErrorCode::NotThisKind, 3, "not an IMAG file");
+    const int32_t k = FindChunk(b, image.size, kPdatTag);
+    if (k == -1) return Refuse(ErrorCode::BadData, 3, "no pixel data chunk");
+    // Counted from the tag: the pixels may run up to 8 bytes into the slack.
+    return Layout{ImagKind::Imag, ReadBE32(b + 8), ReadBE32(b + 12), 4 * int64_t{k} + 8, image.size - 4 * int64_t{k}};
+}
+
 }  // namespace
 
 bool IsBannerScreen(const FileImage& image) {
     return image.bytes && LoadWord(image.bytes.get(), 0) == kBannerTag && LoadWord(image.bytes.get(), 4) == kScreenTag;
 }
 
-int LoadImag(const std::string& path) {
-    FileImage image;
-    if (const int result = ReadFileImage(path, image); result != 0) return result;
-    return LoadImagImage(image);
+Result<ImagPicture> ReadImagFile(const std::string& path) {
+    Result<FileImage> image = ReadFileImage(path);
+    if (!image) return std::move(image).error();
+    Result<ImagPicture> imag = ReadImag(*image);
+    if (!imag) return std::move(imag).error().InFile(path);
+    return imag;
 }
 
-int LoadImagImage(const FileImage& image) {
-    const uint8_t* b = image.bytes.get();
-    if (!b) return 3;
-    int64_t pixelsAt = 0;
-    int64_t bytesForPixels = 0;  // what the length test counts
-    if (IsBannerScreen(image)) {
-        picdata.height = ReadBE16(b + 12);
-        picdata.width = ReadBE16(b + 14);
-        pixelsAt = kBannerPixelsAt;
-        bytesForPixels = image.size - kBannerMinimumSize;
-    } else if (LoadWord(b, 0) == kImagTag) {
-        picdata.width = ReadBE32(b + 8);
-        picdata.height = ReadBE32(b + 12);
-        const int32_t k = FindChunk(b, image.size, kPdatTag);
-        if (k == -1) return 3;
-        pixelsAt = 4 * int64_t{k} + 8;
-        // Counted from the tag: the pixels may run up to 8 bytes into the slack.
-        bytesForPixels = image.size - 4 * int64_t{k};
-    } else {
-        return 3;
+Result<ImagPicture> ReadImag(const FileImage& image) {
+    const Result<Layout> layout = FindLayout(image);
+    if (!layout) return layout.error();
+    const int64_t count = int64_t{layout->width} * layout->height;
+    if (layout->width <= 0 || layout->height <= 0) return Refuse(ErrorCode::BadData, 4, "the picture has no pixels");
+    if (count > kImagPixelLimit) return Refuse(ErrorCode::TooLarge, 4, "the picture has over 16,777,216 pixels");
+    if (layout->bytesForPixels < 2 * count)
+        return Refuse(ErrorCode::BadData, 4, "the pixels reach past the end of the file", layout->pixelsAt);
+    Result<Picture> picture = Picture::Allocate(layout->width, layout->height, PixelOrder::RedLow);
+    if (!picture) {
+        Error error = std::move(picture).error();
+        error.legacyCode = 4;
+        return error;
     }
-    const int64_t count = int64_t{picdata.width} * picdata.height;
-    if (picdata.width <= 0 || picdata.height <= 0 || count > kImagPixelLimit || bytesForPixels < 2 * count) return 4;
-    if (!AllocatePicturePixels()) return 4;
-    WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, pixelsAt); });
-    return 0;
+    WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, layout->pixelsAt, *picture); });
+    return ImagPicture{layout->kind, std::move(picture).value()};
 }
 
 }  // namespace tarnwick

@@ -1,4 +1,4 @@
-// Cinepak frames decoded one after another with one context, as a stream plays them.
+// Cinepak frames decoded one after another with one decoder, as a stream plays them.
 //
 // Input: picture width - 1 and height - 1 (big-endian 16-bit, the low 12 bits used), then
 // frames laid end to end. Each frame is cut at the length its own header gives (bytes 1-3),
@@ -23,10 +23,6 @@ constexpr int kMaxFrames = 64;
 constexpr uint32_t kFuzzStrips = 64;
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
 
-struct ContextFree {
-    void operator()(tarnwick::cvidinfo* context) const { tarnwick::CvidFree(context); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<uint32_t[]> pixels(new uint32_t[count]);
     std::fill_n(pixels.get(), count, kUntouched);
 
-    const std::unique_ptr<tarnwick::cvidinfo, ContextFree> context(tarnwick::CvidCreate());
-    if (!context) tarnwick::fuzz::Fail("no decoder context");
+    tarnwick::CinepakDecoder decoder;
 
     std::size_t at = 4;
     for (int frame = 0; frame < kMaxFrames && at < size; ++frame) {
@@ -60,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 bytes[9] = static_cast<uint8_t>(strips % kFuzzStrips);
             }
         }
-        const uint32_t stripsBefore = context->stripCount;
-        const int result = tarnwick::CvidDecodeFrame(context.get(), bytes.get(), static_cast<int32_t>(length),
-                                                     pixels.get(), width, height);
+        const uint32_t stripsBefore = decoder.stripCount();
+        const tarnwick::Status decoded = decoder.DecodeFrame(bytes.get(), length, pixels.get(), width, height);
+        const int result = decoded ? 0 : decoded.error().legacyCode;
         if (result < 0 || result > 8 || result == 1 || result == 6 || result == 7)
             tarnwick::fuzz::Fail("unexpected decoder result " + std::to_string(result));
-        if (context->stripCount < stripsBefore) tarnwick::fuzz::Fail("strip count went down");
+        if (decoder.stripCount() < stripsBefore) tarnwick::fuzz::Fail("strip count went down");
         at += length;
     }
     // Decoded pixels have a zero top byte; the rest keep the fill.

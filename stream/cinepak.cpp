@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/byte_reader.h"
 
@@ -113,7 +114,10 @@ public:
         }
     }
 
+    bool Drew() const { return drew_; }
+
     [[gnu::always_inline]] void DrawV1(const cvidcodebook& e) {
+        drew_ = true;
         const uint32_t a = e.rgb[0], b = e.rgb[1], c = e.rgb[2], d = e.rgb[3];
         if (Inside()) {
             const uint32_t top[4] = {a, a, b, b}, bottom[4] = {c, c, d, d};
@@ -129,6 +133,7 @@ public:
 
     [[gnu::always_inline]] void DrawV4(const cvidcodebook& e0, const cvidcodebook& e1,
                                        const cvidcodebook& e2, const cvidcodebook& e3) {
+        drew_ = true;
         if (Inside()) {
             // Each entry is a 2x2 square: its words 0-1 form one row, 2-3 the next.
             std::memcpy(Row(0), e0.rgb, 8);
@@ -163,6 +168,7 @@ private:
     uint32_t* pixels_;
     int32_t width_, height_;
     int32_t x_ = 0, y_ = 0, bottom_ = 0;
+    bool drew_ = false;
 };
 
 struct StripBooks {
@@ -318,26 +324,52 @@ bool IsStripHeader(uint16_t id) {
     return id == 0x1000 || id == 0x1100;
 }
 
-CvidCodebookStorage AllocateCodebooks(uint32_t count) {
-    return CvidCodebookStorage(static_cast<cvidcodebook*>(
+}  // namespace
+
+struct CodebookFree {
+    void operator()(cvidcodebook* books) const { std::free(books); }
+};
+using CodebookStorage = std::unique_ptr<cvidcodebook[], CodebookFree>;
+
+// Each strip index's V4 and V1 codebook (kCvidCodebookEntries entries each), allocated
+// zero-filled when a frame first has that strip and kept for the stream.
+struct CinepakBooks {
+    std::vector<cvidcodebook*> v4;
+    std::vector<cvidcodebook*> v1;
+    // The codebooks of the strips one frame adds share one block: a frame may announce
+    // thousands of strips its data never reaches, and a large zero-filled block costs no
+    // memory until it is used.
+    std::vector<CodebookStorage> storage;
+};
+
+namespace {
+
+CodebookStorage AllocateCodebooks(uint32_t count) {
+    return CodebookStorage(static_cast<cvidcodebook*>(
         std::calloc(std::size_t{count} * kCvidCodebookEntries, sizeof(cvidcodebook))));
 }
 
-// Gives the strip indices from stripCount up to `strips` their codebooks; 0 or the
-// failing code, with stripCount unchanged.
-int AddStrips(cvidinfo& context, uint32_t strips) {
-    const uint32_t first = context.stripCount, count = strips - first;
-    CvidCodebookStorage v4 = AllocateCodebooks(count);
+// Gives the strip indices from the present count up to `strips` their codebooks; 0 or
+// the failing code, with the count unchanged.
+int AddStrips(CinepakBooks& books, uint32_t strips) {
+    const auto first = static_cast<uint32_t>(books.v4.size()), count = strips - first;
+    CodebookStorage v4 = AllocateCodebooks(count);
     if (!v4) return kNoV4Memory;
-    CvidCodebookStorage v1 = AllocateCodebooks(count);
+    CodebookStorage v1 = AllocateCodebooks(count);
     if (!v1) return kNoV1Memory;
-    for (uint32_t i = 0; i < count; ++i) {
-        context.v4Codebooks[first + i] = v4.get() + std::size_t{i} * kCvidCodebookEntries;
-        context.v1Codebooks[first + i] = v1.get() + std::size_t{i} * kCvidCodebookEntries;
+    try {
+        books.storage.reserve(books.storage.size() + 2);
+        books.v4.reserve(strips);
+        books.v1.reserve(strips);
+    } catch (const std::bad_alloc&) {
+        return kNoV4Memory;
     }
-    context.v4Storage[first] = std::move(v4);
-    context.v1Storage[first] = std::move(v1);
-    context.stripCount = strips;
+    for (uint32_t i = 0; i < count; ++i) {
+        books.v4.push_back(v4.get() + std::size_t{i} * kCvidCodebookEntries);
+        books.v1.push_back(v1.get() + std::size_t{i} * kCvidCodebookEntries);
+    }
+    books.storage.push_back(std::move(v4));
+    books.storage.push_back(std::move(v1));
     return kDecoded;
 }
 
@@ -359,58 +391,76 @@ int DecodeStrip(ByteReader& frame, std::size_t& next, Canvas& canvas, const Stri
     if (top != 0 && left != 0 && right != width && bottom != height) return kBadStrip;
     canvas.StartStrip(bottom);
 
-    next += kStripHeaderSize;
+    // The strip's chunks are read within the strip, and the strip within the frame.
+    const ByteReader strip = frame.Slice(next, size);
+    std::size_t at = kStripHeaderSize;
     for (int remaining = size - static_cast<int>(kStripHeaderSize); remaining > 0;) {
+        ByteReader header = strip.Slice(at, kChunkHeaderSize);
         uint16_t chunkId, chunkSize;
-        if (!frame.Seek(next) || !frame.BE16(chunkId) || !frame.BE16(chunkSize)) return kTruncated;
+        if (!header.BE16(chunkId) || !header.BE16(chunkSize)) return kTruncated;
         if (chunkSize == 0) return kTruncated;
         const int payload = chunkSize - static_cast<int>(kChunkHeaderSize);
-        if (!DecodeChunk(chunkId, frame, payload, canvas, books)) return kTruncated;
+        ByteReader chunk = strip.Slice(at + kChunkHeaderSize, payload > 0 ? static_cast<std::size_t>(payload) : 0);
+        if (!DecodeChunk(chunkId, chunk, payload, canvas, books)) return kTruncated;
         remaining -= chunkSize;
-        next += chunkSize;
+        at += chunkSize;
     }
+    next += at;
     return kDecoded;
 }
 
 constexpr std::size_t kCodebookBytes = sizeof(cvidcodebook) * kCvidCodebookEntries;
 
-}  // namespace
-
-void CvidCodebookFree::operator()(cvidcodebook* books) const {
-    std::free(books);
+Status Failure(int code) {
+    switch (code) {
+        case kTooManyStrips: return MakeError(ErrorCode::TooLarge, "the frame has 9600 strips or more", code);
+        case kNoV4Memory:
+        case kNoV1Memory: return MakeError(ErrorCode::OutOfMemory, "not enough memory for the codebooks", code);
+        case kBadStrip: return MakeError(ErrorCode::BadData, "a strip's coordinates do not fit the picture", code);
+        default: return MakeError(ErrorCode::BadData, "the frame data ends before what it announces", code);
+    }
 }
 
-cvidinfo* CvidCreate() {
-    return new (std::nothrow) cvidinfo();
-}
-
-void CvidFree(cvidinfo* context) {
-    delete context;
-}
-
-int CvidDecodeFrame(cvidinfo* context, const uint8_t* data, int32_t length, uint32_t* pixels,
-                    int32_t width, int32_t height) {
-    ByteReader frame(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+int DecodeFrameData(CinepakBooks& context, const uint8_t* data, std::size_t length, Canvas& canvas, int32_t width,
+                    int32_t height) {
+    ByteReader frame(data, length);
     const uint8_t* header = frame.Take(kFrameHeaderSize);
     if (!header) return kTruncated;
     const uint32_t strips = static_cast<uint32_t>(header[8] << 8 | header[9]);
-    if (strips > context->stripCount) {
+    if (strips > context.v4.size()) {
         if (strips >= kCvidMaxStrips) return kTooManyStrips;
-        if (const int failed = AddStrips(*context, strips)) return failed;
+        if (const int failed = AddStrips(context, strips)) return failed;
     }
-
-    Canvas canvas(pixels, width, height);
     std::size_t next = kFrameHeaderSize;
     for (uint32_t i = 0; i < strips; ++i) {
-        const StripBooks books{context->v4Codebooks[i], context->v1Codebooks[i]};
+        const StripBooks books{context.v4[i], context.v1[i]};
         if (i > 0) {
-            std::memcpy(books.v4, context->v4Codebooks[i - 1], kCodebookBytes);
-            std::memcpy(books.v1, context->v1Codebooks[i - 1], kCodebookBytes);
+            std::memcpy(books.v4, context.v4[i - 1], kCodebookBytes);
+            std::memcpy(books.v1, context.v1[i - 1], kCodebookBytes);
         }
-        if (const int failed = DecodeStrip(frame, next, canvas, books, width, height))
-            return failed;
+        if (const int failed = DecodeStrip(frame, next, canvas, books, width, height)) return failed;
     }
     return kDecoded;
+}
+
+}  // namespace
+
+CinepakDecoder::CinepakDecoder() : books_(std::make_unique<CinepakBooks>()) {}
+CinepakDecoder::~CinepakDecoder() = default;
+CinepakDecoder::CinepakDecoder(CinepakDecoder&&) noexcept = default;
+CinepakDecoder& CinepakDecoder::operator=(CinepakDecoder&&) noexcept = default;
+
+uint32_t CinepakDecoder::stripCount() const { return static_cast<uint32_t>(books_->v4.size()); }
+const cvidcodebook* CinepakDecoder::v4Codebook(uint32_t strip) const { return books_->v4.at(strip); }
+const cvidcodebook* CinepakDecoder::v1Codebook(uint32_t strip) const { return books_->v1.at(strip); }
+
+Status CinepakDecoder::DecodeFrame(const uint8_t* data, std::size_t length, uint32_t* pixels, int32_t width,
+                                   int32_t height) {
+    Canvas canvas(pixels, width, height);
+    const int result = DecodeFrameData(*books_, data, length, canvas, width, height);
+    drewBlocks_ = canvas.Drew();
+    if (result != kDecoded) return Failure(result);
+    return {};
 }
 
 }  // namespace tarnwick

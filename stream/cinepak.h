@@ -1,9 +1,12 @@
 #pragma once
-// Cinepak ("cvid") frame decoder: one context per open stream, codebooks kept from
-// frame to frame.
+// Cinepak ("cvid") frame decoder: one decoder per open stream, codebooks kept from frame
+// to frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "core/error.h"
 
 namespace tarnwick {
 
@@ -21,34 +24,34 @@ struct cvidcodebook {
     uint32_t rgb[4];
 };
 
-struct CvidCodebookFree {
-    void operator()(cvidcodebook* books) const;
+struct CinepakBooks;
+
+class CinepakDecoder {
+public:
+    CinepakDecoder();
+    ~CinepakDecoder();
+    CinepakDecoder(CinepakDecoder&&) noexcept;
+    CinepakDecoder& operator=(CinepakDecoder&&) noexcept;
+
+    // Decodes the `length` bytes at `data` into `pixels` (width x height words, 0x00RRGGBB);
+    // pixels no block touches keep their value. Each layer is read only within its parent:
+    // a chunk within its strip, a strip within the frame, the frame within `length`.
+    // Refused with legacyCode 2 too many strips; 3, 4 a codebook could not be allocated;
+    // 5 the data ends before what it announces (or a chunk of size zero); 8 a strip's
+    // coordinates are wrong. Blocks drawn before a failure stay.
+    Status DecodeFrame(const uint8_t* data, std::size_t length, uint32_t* pixels, int32_t width, int32_t height);
+
+    // Strips whose codebooks exist; never decreases.
+    uint32_t stripCount() const;
+    // Whether the last DecodeFrame drew any block.
+    bool drewBlocks() const { return drewBlocks_; }
+    // The codebooks of a strip below stripCount().
+    const cvidcodebook* v4Codebook(uint32_t strip) const;
+    const cvidcodebook* v1Codebook(uint32_t strip) const;
+
+private:
+    std::unique_ptr<CinepakBooks> books_;
+    bool drewBlocks_ = false;
 };
-using CvidCodebookStorage = std::unique_ptr<cvidcodebook[], CvidCodebookFree>;
-
-// The decoder context: each strip index's V4 and V1 codebook (kCvidCodebookEntries
-// entries each), allocated zero-filled when a frame first has that strip and kept for the
-// stream.
-struct cvidinfo {
-    cvidcodebook* v4Codebooks[kCvidMaxStrips] = {};
-    cvidcodebook* v1Codebooks[kCvidMaxStrips] = {};
-    uint32_t stripCount = 0;  // strips whose codebooks exist; never decreases
-
-    // The codebooks of the strips one frame adds share one block, held at the index of the
-    // first of them: a frame may announce thousands of strips its data never reaches, and
-    // a large zero-filled block costs no memory until it is used.
-    CvidCodebookStorage v4Storage[kCvidMaxStrips];
-    CvidCodebookStorage v1Storage[kCvidMaxStrips];
-};
-
-// A zero-filled context; nullptr when it cannot be allocated.
-cvidinfo* CvidCreate();
-void CvidFree(cvidinfo* context);
-
-// Decodes the `length` bytes at `data` into `pixels` (width x height words, 0x00RRGGBB).
-// 0 decoded; 2 too many strips; 3, 4 a codebook could not be allocated; 5 the data ends
-// before what it announces (or a chunk of size zero); 8 a strip's coordinates are wrong.
-int CvidDecodeFrame(cvidinfo* context, const uint8_t* data, int32_t length, uint32_t* pixels,
-                    int32_t width, int32_t height);
 
 }  // namespace tarnwick

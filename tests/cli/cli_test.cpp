@@ -7,7 +7,6 @@
 #include "cli/cli_run.h"
 #include "core/bmp.h"
 #include "core/display.h"
-#include "core/picdata.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
 #include "formats/imag.h"
@@ -68,10 +67,10 @@ TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
     EXPECT_EQ(r.err, junk + ": not a picture\n2 converted, 1 not recognised, 0 errors\n");
     EXPECT_FALSE(std::filesystem::exists(junk + ".bmp"));
 
-    // The bytes the window's Save writes: picdata with red and blue exchanged.
-    FreeCel();
-    ASSERT_EQ(LoadImag(imag), 0);
-    EXPECT_EQ(ReadAll(imag + ".bmp"), EncodeBmp(1, 2, PicdataToBitmap(false).data()));
+    // The bytes the window's Save writes: the picture with red and blue exchanged.
+    const Result<ImagPicture> picture = ReadImagFile(imag);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(ReadAll(imag + ".bmp"), EncodeBmp(1, 2, PictureToBitmap(picture->picture).data()));
     const std::vector<uint8_t> bmp = ReadAll(cel + ".bmp");
     ASSERT_EQ(bmp.size(), 54u + 8u);
     const std::vector<uint8_t> pixels(bmp.begin() + 54, bmp.end());

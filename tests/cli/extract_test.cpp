@@ -43,7 +43,7 @@ TEST(CliExtract, WritesTheFolderBesideEachArchiveAndGoesOnPastOtherFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, (dir.path() / "ext_A.BIG").string() + "/: 4 files, " + std::to_string(52 + 70003) + " bytes\n" +
                          (dir.path() / "ext_B.BIG").string() + "/: 2 files, 38 bytes\n");
-    EXPECT_EQ(r.err, junk + ": not a BIG archive\n" + missing + ": cannot be read\n");
+    EXPECT_EQ(r.err, junk + ": not a BIG archive\n" + missing + ": No such file or directory\n");
     ExpectExtracted(dir.path() / "ext_A.BIG", "A.BIG", one);
     ExpectExtracted(dir.path() / "ext_B.BIG", "B.BIG", two);
     EXPECT_FALSE(fs::exists(dir.path() / "ext_notes.txt"));

@@ -8,10 +8,9 @@
 #include "cli/cli_run.h"
 #include "core/bmp.h"
 #include "core/display.h"
-#include "core/picdata.h"
 #include "formats/cel_decoder.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick {
 namespace {
@@ -131,15 +130,16 @@ TEST(CliStream, RealFilmGivesItsFramesInOrder) {
 
     // Each file holds the frame that stepping through the stream shows at that place.
     const std::string base = (dir.path() / "Ganymede.cv.Moov.FILM_fr_").string();
-    ASSERT_EQ(OpenStream(path), 0);
+    Result<FilmStream> stream = FilmStream::Open(path);
+    ASSERT_TRUE(stream);
     for (int k = 0; k < 367; ++k) {
-        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"), EncodeBmp(160, 120, PicdataToBitmap(true).data()))
+        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"),
+                  EncodeBmp(160, 120, PictureToBitmap(stream->picture()).data()))
             << k;
-        ASSERT_EQ(NextStreamFrame(), k < 366 ? 0 : 4);
+        const Status next = stream->Next();
+        ASSERT_EQ(next ? 0 : next.error().legacyCode, k < 366 ? 0 : 4);
     }
     EXPECT_FALSE(std::filesystem::exists(base + "367.bmp"));
-    CloseStream();
-    FreeCel();
 }
 
 }  // namespace

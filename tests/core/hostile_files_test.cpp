@@ -16,14 +16,13 @@
 #include "archive/big_builder.h"
 #include "archive/big_extract.h"
 #include "archive/big_listing.h"
-#include "core/loader.h"
-#include "core/picdata.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "load/loader.h"
+#include "stream/film_stream.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -104,15 +103,7 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-class HostileFiles : public ::testing::Test {
-protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear() {
-        CloseStream();
-        FreeCel();
-    }
-};
+class HostileFiles : public ::testing::Test {};
 
 TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
     TempDir dir;
@@ -128,19 +119,18 @@ TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
     std::set<std::string> archives;
     for (const char* name : {"pipe", "folder"}) {
         const std::string path = (dir.path() / name).string();
-        EXPECT_EQ(LoadResourceFile(path), 1) << name;
+        EXPECT_FALSE(LoadResourceFile(path)) << name;
         EXPECT_FALSE(BigListing::Open(path).ok()) << name;
     }
     for (const auto& [name, bytes] : files) {
         const std::string path = (dir.path() / name).string();
-        LoadResourceFile(path);
-        LoadResourceFile(path);  // a second load frees and closes what the first left
+        (void)LoadResourceFile(path);
+        (void)LoadResourceFile(path);
         if (const Result<BigListing> listing = BigListing::Open(path)) {
             archives.insert(name);
             (void)ExtractBig(path, *listing);
         }
     }
-    CloseStream();
     std::string command = Quote(TARNWICK_CLI_PATH) + " convert";
     for (const auto& [name, bytes] : files) command += ' ' + Quote((dir.path() / name).string());
     command += ' ' + Quote((dir.path() / "pipe").string()) + ' ' + Quote((dir.path() / "folder").string());
@@ -168,16 +158,7 @@ TEST_F(HostileFiles, RefusedFilesLeaveNoListingNoStreamAndNoOutput) {
     for (const auto& [name, bytes] : DamagedFolder()) {
         SCOPED_TRACE(name);
         const std::string path = dir.Write(name, bytes);
-        // An open stream and a listing from the file before, which the refusal must not keep.
-        ASSERT_EQ(LoadResourceFile(dir.Write("good.str", ValidStream())), 0);
-
-        if (LoadResourceFile(path) != 0) {
-            ++refusedLoads;
-            EXPECT_FALSE(streamstate.isOpen);
-            EXPECT_FALSE(streamstate.decoder);
-            EXPECT_FALSE(streamstate.file.IsOpen());
-            EXPECT_FALSE(celinfo.pdat);
-        }
+        if (!LoadResourceFile(path)) ++refusedLoads;
         if (const Result<BigListing> listing = BigListing::Open(path); !listing) {
             ++refusedProbes;
             EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
@@ -213,9 +194,10 @@ TEST_F(HostileFiles, CelChunkSizesThatPointNowhereAreRefused) {
         SCOPED_TRACE(c.what);
         Bytes b = testing::BuildCel(spec);
         PutBE32At(b, c.at, c.size);
-        EXPECT_EQ(LoadCel(dir.Write("damaged.cel", b)), 5);
-        EXPECT_FALSE(celinfo.pdat);
-        EXPECT_EQ(LoadResourceFile(dir.Write("damaged.cel", b)), 1);
+        const Result<CelFile> cel = ReadCelFile(dir.Write("damaged.cel", b));
+        ASSERT_FALSE(cel);
+        EXPECT_EQ(cel.error().legacyCode, 5);
+        EXPECT_FALSE(LoadResourceFile(dir.Write("damaged.cel", b)));
     }
 }
 
@@ -224,13 +206,16 @@ TEST_F(HostileFiles, StreamsOfOnePixelAndOfWidthsBetweenBlocksPlay) {
     TempDir dir;
     for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {5, 3}, {7, 4}, {9, 5}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        ASSERT_EQ(LoadResourceFile(dir.Write("odd.str", ValidStream(width, height))), 0);
-        ASSERT_EQ(picdata.width, width);
-        ASSERT_EQ(picdata.height, height);
-        EXPECT_EQ(picdata.pixels[0], testing::GreyWord(10));
-        EXPECT_EQ(NextStreamFrame(), 0);
+        Result<LoadedFile> loaded = LoadResourceFile(dir.Write("odd.str", ValidStream(width, height)));
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->stream);
+        const Picture& picture = loaded->stream->picture();
+        ASSERT_EQ(picture.width(), width);
+        ASSERT_EQ(picture.height(), height);
+        EXPECT_EQ(picture.pixels()[0], testing::GreyWord(10));
+        EXPECT_TRUE(loaded->stream->Next());
         const int32_t inside = std::min(width, 8) * std::min(height, 4);
-        EXPECT_EQ(std::count(picdata.pixels.get(), picdata.pixels.get() + width * height, testing::GreyWord(20)), inside);
+        EXPECT_EQ(std::count(picture.pixels(), picture.pixels() + width * height, testing::GreyWord(20)), inside);
     }
 }
 
@@ -243,22 +228,24 @@ TEST_F(HostileFiles, FoundInputsGetTheirDocumentedResult) {
             const std::string reader = folder.path().filename(), path = file.path().string();
             SCOPED_TRACE(path);
             const int expected = std::stoi(file.path().extension().string().substr(1));
+            const auto code = [](const auto& result) { return result ? 0 : result.error().legacyCode; };
             int result = -1;
             if (reader == "cel") {
-                result = LoadCel(path);
+                const Result<CelFile> cel = ReadCelFile(path);
+                result = code(cel);
                 if (result == 0) {
-                    EXPECT_EQ(DecodeCel(), 0);
+                    EXPECT_TRUE(DecodeCel(*cel));
                 }
             } else if (reader == "imag") {
-                result = LoadImag(path);
+                result = code(ReadImagFile(path));
             } else if (reader == "stream") {
-                result = OpenStream(path);
+                result = code(FilmStream::Open(path));
             } else if (reader == "big") {
                 result = BigListing::Open(path).ok() ? 1 : 0;
             }
             EXPECT_EQ(result, expected);
             if (expected == 0) {
-                EXPECT_EQ(LoadResourceFile(path), 0);
+                EXPECT_TRUE(LoadResourceFile(path));
             }
             ++checked;
         }

@@ -8,7 +8,6 @@
 #include "cel_builder.h"
 #include "cel_test_util.h"
 #include "core/bytes.h"
-#include "core/picdata.h"
 
 namespace tarnwick {
 namespace {
@@ -25,50 +24,67 @@ using testing::UnpackedRows;
 
 constexpr uint32_t kUndrawn = 0xFF000000;
 
-std::vector<uint16_t> DistinctPalette() {
+// Entry i is the grey of level i in every 5-bit component, so its pixel word is plainly
+// i * 8 in red, green and blue.
+std::vector<uint16_t> GreyPalette() {
     std::vector<uint16_t> plut;
-    for (uint16_t i = 0; i < 32; ++i) plut.push_back(static_cast<uint16_t>(0x7FFF - 0x0421 * (i % 31) - i / 31));
+    for (uint16_t i = 0; i < 32; ++i) plut.push_back(static_cast<uint16_t>(i << 10 | i << 5 | i));
     return plut;
 }
+constexpr uint32_t GreyWord(uint32_t level) { return level * 8 * 0x010101u; }
 
-uint32_t Pixel(int32_t x, int32_t y) { return picdata.pixels[static_cast<std::size_t>(y) * picdata.width + x]; }
+uint32_t Pixel(const Picture& picture, int32_t x, int32_t y) { return picture.row(y)[x]; }
 
-TEST(ReadBits, ReadsAcrossBytesAndReportsThePosition) {
+// Uncoded values with their pixel words worked out by hand (red in the low byte).
+struct Known {
+    uint32_t value;
+    uint32_t word;
+};
+const Known kUncoded8[] = {
+    {0xFF, 0x00C0E0E0}, {0xE0, 0x000000E0}, {0x1C, 0x0000E000}, {0x03, 0x00C00000},
+    {0x92, 0x00808080}, {0x49, 0x00404040}, {0x00, 0x00000000},
+};
+const Known kUncoded16[] = {
+    {0x7C00, 0x000000F8}, {0x03E0, 0x0000F800}, {0x001F, 0x00F80000}, {0x7FFF, 0x00F8F8F8},
+    {0xFFFF, 0x00F8F8F8}, {0x8000, 0x00000000}, {0x0421, 0x00080808}, {0x4210, 0x00808080},
+};
+
+TEST(BitReader, ReadsAcrossBytesAndReportsThePosition) {
     const uint8_t bytes[] = {0xB4, 0x5F};
-    bitpos = 0;
-    EXPECT_EQ(ReadBits(bytes, 6), 0x2Du);
-    EXPECT_EQ(bytesused, 0);
-    EXPECT_EQ(bitpos, 6);
-    EXPECT_EQ(ReadBits(bytes, 8), 0x17u);
-    EXPECT_EQ(bytesused, 1);
-    EXPECT_EQ(bitpos, 6);
-    bitpos = 0;
-    EXPECT_EQ(ReadBits(bytes, 8), 0xB4u);
-    EXPECT_EQ(bytesused, 1);
-    EXPECT_EQ(bitpos, 0);
-    bitpos = 3;
-    EXPECT_EQ(ReadBits(bytes, 13), 0x145Fu);
-    EXPECT_EQ(bytesused, 2);
-    EXPECT_EQ(bitpos, 0);
+    BitReader bits;
+    EXPECT_EQ(bits.Read(bytes, 6), 0x2Du);
+    EXPECT_EQ(bits.bytesused(), 0);
+    EXPECT_EQ(bits.bitpos(), 6);
+    EXPECT_EQ(bits.Read(bytes, 8), 0x17u);
+    EXPECT_EQ(bits.bytesused(), 1);
+    EXPECT_EQ(bits.bitpos(), 6);
+    bits.SetBitpos(0);
+    EXPECT_EQ(bits.Read(bytes, 8), 0xB4u);
+    EXPECT_EQ(bits.bytesused(), 1);
+    EXPECT_EQ(bits.bitpos(), 0);
+    bits.SetBitpos(3);
+    EXPECT_EQ(bits.Read(bytes, 13), 0x145Fu);
+    EXPECT_EQ(bits.bytesused(), 2);
+    EXPECT_EQ(bits.bitpos(), 0);
 }
 
 TEST(CelColors, UncodedEightBitsAreThreeThreeTwo) {
-    celinfo.ccb[13] = DepthCode(8) | kUncoded;
-    EXPECT_EQ(MapIndexedColor(0xFF, 8), 0x00C0E0E0u);
-    EXPECT_EQ(MapIndexedColor(0xE0, 8), 0x000000E0u);
-    EXPECT_EQ(MapIndexedColor(0x03, 8), 0x00C00000u);
+    CelFile cel;
+    cel.ccb[13] = DepthCode(8) | kUncoded;
+    for (const Known& k : kUncoded8) EXPECT_EQ(MapIndexedColor(cel, k.value, 8), k.word) << k.value;
 }
 
 TEST(CelColors, CodedValuesUseTheirLowFiveBits) {
-    const std::vector<uint16_t> plut = DistinctPalette();
-    std::copy(plut.begin(), plut.end(), celinfo.plut);
-    celinfo.ccb[13] = DepthCode(8);
-    EXPECT_EQ(MapIndexedColor(0xE3, 8), Rgb555To888(plut[3]));
-    EXPECT_EQ(MapIndexedColor(0x3F, 6), Rgb555To888(plut[31]));
-    EXPECT_EQ(MapColor16(0x7FE3), Rgb555To888(plut[3]));
-    celinfo.ccb[13] = DepthCode(16) | kUncoded;
-    EXPECT_EQ(MapColor16(0x7FE3), Rgb555To888(0x7FE3));
-    EXPECT_EQ(MapIndexedColor(0x0F, 4), Rgb555To888(plut[15]));  // the flag plays no part below 8 bits
+    CelFile cel;
+    const std::vector<uint16_t> plut = GreyPalette();
+    std::copy(plut.begin(), plut.end(), cel.plut);
+    cel.ccb[13] = DepthCode(8);
+    EXPECT_EQ(MapIndexedColor(cel, 0xE3, 8), 0x00181818u);
+    EXPECT_EQ(MapIndexedColor(cel, 0x3F, 6), 0x00F8F8F8u);
+    EXPECT_EQ(MapColor16(cel, 0x7FE3), 0x00181818u);
+    cel.ccb[13] = DepthCode(16) | kUncoded;
+    for (const Known& k : kUncoded16) EXPECT_EQ(MapColor16(cel, k.value), k.word) << k.value;
+    EXPECT_EQ(MapIndexedColor(cel, 0x0F, 4), 0x00787878u);  // the flag plays no part below 8 bits
 }
 
 TEST(DecodeCel, DepthCodesZeroAndSevenAreNotDecoded) {
@@ -80,25 +96,39 @@ TEST(DecodeCel, DepthCodesZeroAndSevenAreNotDecoded) {
         spec.flags = kPreambleInCcb;
         spec.pre0 = code;
         spec.pixels.assign(8, 0);
-        EXPECT_EQ(DecodeCelBytes(BuildCel(spec)), 1) << code;
+        const Result<Picture> picture = DecodeCelBytes(BuildCel(spec));
+        ASSERT_FALSE(picture) << code;
+        EXPECT_EQ(picture.error().legacyCode, 1) << code;
+        EXPECT_EQ(picture.error().code, ErrorCode::Unsupported) << code;
     }
 }
 
-// The colour a value must take, worked out apart from the decoder.
-uint32_t Expected(uint32_t v, int bpp, bool uncoded, const std::vector<uint16_t>& plut) {
-    if (bpp == 16) return Rgb555To888(static_cast<uint16_t>(uncoded ? v : plut[v & 31]));
-    if (bpp == 8 && uncoded) return (v & 0xE0) | ((v >> 2) & 7) << 13 | (v & 3) << 22;
-    return Rgb555To888(plut[v & 31]);
-}
-
-// Random values with runs, so that packed rows hold both literal and repeat packets.
-std::vector<uint32_t> RandomPicture(int bpp, int32_t width, int32_t height, unsigned seed) {
+// Random values with runs, so that packed rows hold both literal and repeat packets; for
+// uncoded 8 and 16 bits they are drawn from the values of known colour.
+std::vector<uint32_t> RandomPicture(int bpp, bool uncoded, int32_t width, int32_t height, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint32_t> values(static_cast<std::size_t>(width * height));
     const uint32_t mask = bpp == 16 ? 0xFFFF : (1u << bpp) - 1;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = (i > 0 && rng() % 2) ? values[i - 1] : rng() & mask;
+    const auto draw = [&]() -> uint32_t {
+        if (uncoded && bpp == 8) return kUncoded8[rng() % std::size(kUncoded8)].value;
+        if (uncoded && bpp == 16) return kUncoded16[rng() % std::size(kUncoded16)].value;
+        return rng() & mask;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = (i > 0 && rng() % 2) ? values[i - 1] : draw();
     return values;
+}
+
+// The word a value must become: a grey palette entry by its low five bits, or a known colour.
+uint32_t Expected(uint32_t v, int bpp, bool uncoded) {
+    const auto known = [v](const auto& table) {
+        for (const Known& k : table)
+            if (k.value == v) return k.word;
+        ADD_FAILURE() << "no known colour for " << v;
+        return 0u;
+    };
+    if (uncoded && bpp == 8) return known(kUncoded8);
+    if (uncoded && bpp == 16) return known(kUncoded16);
+    return GreyWord(v % 32);
 }
 
 struct Layout {
@@ -136,7 +166,7 @@ CelSpec SpecFor(const Layout& layout, int32_t width, int32_t height, std::vector
     spec.height = height;
     spec.flags = (layout.packed ? kPacked : 0) | layout.preamble;
     spec.pre0 = DepthCode(layout.bpp) | (layout.uncoded ? kUncoded : 0);
-    spec.plut = DistinctPalette();
+    spec.plut = GreyPalette();
     spec.pixels = std::move(pixels);
     return spec;
 }
@@ -151,16 +181,18 @@ std::vector<Layout> AllLayouts() {
 }
 
 TEST(DecodeCel, EveryDepthPackingAndColouringDecodesWhatWasEncoded) {
-    const std::vector<uint16_t> plut = DistinctPalette();
     for (const Layout& layout : AllLayouts()) {
         for (int32_t width : {1, 3, 13, 70, 130}) {
             const int32_t height = 4;
-            const std::vector<uint32_t> values = RandomPicture(layout.bpp, width, height, static_cast<unsigned>(width));
-            ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, width, height, EncodeRows(layout, width, values)))), 0)
-                << layout.Name();
-            ASSERT_EQ(picdata.width, width);
+            const std::vector<uint32_t> values =
+                RandomPicture(layout.bpp, layout.uncoded, width, height, static_cast<unsigned>(width));
+            const Result<Picture> picture =
+                DecodeCelBytes(BuildCel(SpecFor(layout, width, height, EncodeRows(layout, width, values))));
+            ASSERT_TRUE(picture) << layout.Name();
+            ASSERT_EQ(picture->width(), width);
+            EXPECT_EQ(picture->order(), PixelOrder::RedLow);
             for (std::size_t i = 0; i < values.size(); ++i)
-                ASSERT_EQ(picdata.pixels[i], Expected(values[i], layout.bpp, layout.uncoded, plut))
+                ASSERT_EQ(picture->pixels()[i], Expected(values[i], layout.bpp, layout.uncoded))
                     << layout.Name() << " width " << width << " pixel " << i;
         }
     }
@@ -176,11 +208,12 @@ TEST(DecodeCel, NarrowUnpackedRowsAreTwoWordsApart) {
     };
     for (const Case c : {Case{4, 8, 8}, Case{6, 5, 8}, Case{16, 3, 8}, Case{16, 1, 8}, Case{8, 20, 20}}) {
         const Layout layout{c.bpp, false, true, kPreambleInCcb};
-        const std::vector<uint32_t> values = RandomPicture(c.bpp, c.width, 3, 7);
+        const std::vector<uint32_t> values = RandomPicture(c.bpp, true, c.width, 3, 7);
         const std::vector<uint8_t> data = EncodeRows(layout, c.width, values);
         ASSERT_EQ(data.size(), 3 * c.stride) << c.bpp;
-        ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, c.width, 3, data))), 0);
-        EXPECT_EQ(Pixel(0, 2), Expected(values[2 * static_cast<std::size_t>(c.width)], c.bpp, true, DistinctPalette()))
+        const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, c.width, 3, data)));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(Pixel(*picture, 0, 2), Expected(values[2 * static_cast<std::size_t>(c.width)], c.bpp, true))
             << c.bpp;
     }
 }
@@ -196,10 +229,9 @@ TEST(DecodeCel, PackedPacketKindsAndRowOffsets) {
         0x00, 0x00, 0xC8, 0x06, 0x00, 0x00, 0x00, 0x00,
     };
     const Layout layout{8, true, false, kPreambleInCcb};
-    ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, 4, 4, data))), 0);
-    const std::vector<uint16_t> plut = DistinctPalette();
-    const uint32_t c5 = Rgb555To888(plut[5]), c6 = Rgb555To888(plut[6]), c7 = Rgb555To888(plut[7]),
-                   c9 = Rgb555To888(plut[9]);
+    const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, 4, 4, data)));
+    ASSERT_TRUE(picture);
+    const uint32_t c5 = 0x00282828, c6 = 0x00303030, c7 = 0x00383838, c9 = 0x00484848;
     const uint32_t want[4][4] = {
         {kUndrawn, c5, kUndrawn, kUndrawn},
         {c7, c9, kUndrawn, kUndrawn},
@@ -207,7 +239,25 @@ TEST(DecodeCel, PackedPacketKindsAndRowOffsets) {
         {c6, c6, c6, c6},
     };
     for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(x, y), want[y][x]) << x << "," << y;
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(*picture, x, y), want[y][x]) << x << "," << y;
+}
+
+TEST(DecodeCel, PackedRowsReadNoFurtherThanTheirOwnLength) {
+    // 8 bits, width 8. Row 0's field says it is two words long; its literal of eight
+    // values holds only five there, and does not take the next three from row 1's bytes.
+    const std::vector<uint8_t> data = {
+        0x00, 0x00, 0x47, 0x05, 0x06, 0x07, 0x08, 0x09,
+        0x00, 0x00, 0xC7, 0x0A, 0x00, 0x00, 0x00, 0x00,
+    };
+    const Layout layout{8, true, false, kPreambleInCcb};
+    const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, 8, 2, data)));
+    ASSERT_TRUE(picture);
+    const uint32_t want[2][8] = {
+        {0x00282828, 0x00303030, 0x00383838, 0x00404040, 0x00484848, kUndrawn, kUndrawn, kUndrawn},
+        {0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050},
+    };
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(Pixel(*picture, x, y), want[y][x]) << x << "," << y;
 }
 
 TEST(DecodeCel, SixteenBitPacketsStopAtTheRowEnd) {
@@ -215,11 +265,12 @@ TEST(DecodeCel, SixteenBitPacketsStopAtTheRowEnd) {
     std::vector<uint8_t> data = {0x00, 0x01, 0x80, 0x42, 0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0x00, 0x00,
                                  0x00, 0x00, 0xC0, 0x03, 0xE0, 0x00, 0x00, 0x00};
     const Layout layout{16, true, true, kPreambleInCcb};
-    ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, 2, 2, data))), 0);
-    EXPECT_EQ(Pixel(0, 0), kUndrawn);
-    EXPECT_EQ(Pixel(1, 0), Rgb555To888(0x7C00));
-    EXPECT_EQ(Pixel(0, 1), Rgb555To888(0x03E0));
-    EXPECT_EQ(Pixel(1, 1), kUndrawn);
+    const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, 2, 2, data)));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Pixel(*picture, 0, 0), kUndrawn);
+    EXPECT_EQ(Pixel(*picture, 1, 0), 0x000000F8u);
+    EXPECT_EQ(Pixel(*picture, 0, 1), 0x0000F800u);
+    EXPECT_EQ(Pixel(*picture, 1, 1), kUndrawn);
 }
 
 // Whatever the cut, a pixel is either what the whole data gives or undrawn, and rows
@@ -228,34 +279,27 @@ TEST(DecodeCel, CutDataNeverReadsPastTheCopyAndKeepsWhatItHolds) {
     for (const Layout& layout : AllLayouts()) {
         if (layout.uncoded || !layout.preamble) continue;
         const int32_t width = 37, height = 5;
-        const std::vector<uint32_t> values = RandomPicture(layout.bpp, width, height, 11);
+        const std::vector<uint32_t> values = RandomPicture(layout.bpp, false, width, height, 11);
         std::vector<std::size_t> rowEnds;
         const std::vector<uint8_t> data = EncodeRows(layout, width, values, &rowEnds);
-        ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, width, height, data))), 0);
-        const std::vector<uint32_t> whole(picdata.pixels.get(), picdata.pixels.get() + values.size());
+        const Result<Picture> full = DecodeCelBytes(BuildCel(SpecFor(layout, width, height, data)));
+        ASSERT_TRUE(full);
+        const std::vector<uint32_t> whole(full->pixels(), full->pixels() + values.size());
         for (std::size_t cut = 0; cut < data.size(); ++cut) {
             const std::vector<uint8_t> part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
-            ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, width, height, part))), 0);
+            const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, width, height, part)));
+            ASSERT_TRUE(picture);
             for (std::size_t i = 0; i < whole.size(); ++i) {
                 const std::size_t row = i / width;
                 const bool rowHeld = rowEnds[row] <= cut / 4 * 4;
-                if (rowHeld || picdata.pixels[i] != whole[i]) {
-                    ASSERT_EQ(picdata.pixels[i], rowHeld ? whole[i] : kUndrawn)
+                const uint32_t got = picture->pixels()[i];
+                if (rowHeld || got != whole[i]) {
+                    ASSERT_EQ(got, rowHeld ? whole[i] : kUndrawn)
                         << layout.Name() << " cut " << cut << " pixel " << i;
                 }
             }
         }
     }
-}
-
-TEST(DecodeCel, FreeCelReleasesThePixelDataAndThePicture) {
-    const Layout layout{8, false, false, kPreambleInCcb};
-    ASSERT_EQ(DecodeCelBytes(BuildCel(SpecFor(layout, 2, 2, EncodeRows(layout, 2, {1, 2, 3, 4})))), 0);
-    ASSERT_TRUE(celinfo.pdat);
-    ASSERT_TRUE(picdata.pixels);
-    FreeCel();
-    EXPECT_FALSE(celinfo.pdat);
-    EXPECT_FALSE(picdata.pixels);
 }
 
 }  // namespace

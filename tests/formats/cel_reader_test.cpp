@@ -7,7 +7,6 @@
 
 #include "cel_builder.h"
 #include "cel_test_util.h"
-#include "core/picdata.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -16,6 +15,7 @@ namespace {
 using testing::BuildCel;
 using testing::CelSpec;
 using testing::LoadCelBytes;
+using testing::LoadCelCode;
 
 constexpr std::size_t kWidthAt = 72;
 constexpr std::size_t kHeightAt = 76;
@@ -43,16 +43,17 @@ TEST(CelReader, StandardBlockFillsEveryWordAndTheSize) {
     spec.pre1 = 0x0D00104F;
     std::vector<uint8_t> b = BuildCel(spec);
     for (std::size_t i = 1; i < 13; ++i) SetBE32(b, 12 + 4 * i, 0x01010101u * static_cast<uint32_t>(i));
-    ASSERT_EQ(LoadCelBytes(b), 0);
-    EXPECT_EQ(celinfo.ccb[0], testing::kPreambleInCcb);
-    for (int i = 1; i < 13; ++i) EXPECT_EQ(celinfo.ccb[i], 0x01010101u * static_cast<uint32_t>(i)) << i;
-    EXPECT_EQ(celinfo.ccb[13], 0x1282u);
-    EXPECT_EQ(celinfo.ccb[14], 0x0D00104Fu);
-    EXPECT_EQ(picdata.width, 75);
-    EXPECT_EQ(picdata.height, 46);
-    ASSERT_EQ(celinfo.pdatsize, 16);
-    EXPECT_EQ(celinfo.pdat[0], 1);
-    EXPECT_EQ(celinfo.pdat[15], 16);
+    const Result<CelFile> cel = LoadCelBytes(b);
+    ASSERT_TRUE(cel);
+    EXPECT_EQ(cel->ccb[0], testing::kPreambleInCcb);
+    for (int i = 1; i < 13; ++i) EXPECT_EQ(cel->ccb[i], 0x01010101u * static_cast<uint32_t>(i)) << i;
+    EXPECT_EQ(cel->ccb[13], 0x1282u);
+    EXPECT_EQ(cel->ccb[14], 0x0D00104Fu);
+    EXPECT_EQ(cel->width, 75);
+    EXPECT_EQ(cel->height, 46);
+    ASSERT_EQ(static_cast<int32_t>(cel->pdat.size()), 16);
+    EXPECT_EQ(cel->pdat[0], 1);
+    EXPECT_EQ(cel->pdat[15], 16);
 }
 
 TEST(CelReader, LongerBlockKeepsFifteenWordsAndTakesItsLastTwoAsTheSize) {
@@ -60,11 +61,12 @@ TEST(CelReader, LongerBlockKeepsFifteenWordsAndTakesItsLastTwoAsTheSize) {
     SetBE32(b, 4, 88);
     const std::vector<uint8_t> extra = {0xDE, 0xAD, 0xBE, 0xEF, 0xDE, 0xAD, 0xBE, 0xEF};
     b.insert(b.begin() + kWidthAt, extra.begin(), extra.end());
-    ASSERT_EQ(LoadCelBytes(b), 0);
-    EXPECT_EQ(picdata.width, 2);
-    EXPECT_EQ(picdata.height, 2);
-    EXPECT_EQ(celinfo.ccb[13], testing::DepthCode(8));
-    EXPECT_EQ(celinfo.pdatsize, 16);
+    const Result<CelFile> cel = LoadCelBytes(b);
+    ASSERT_TRUE(cel);
+    EXPECT_EQ(cel->width, 2);
+    EXPECT_EQ(cel->height, 2);
+    EXPECT_EQ(cel->ccb[13], testing::DepthCode(8));
+    EXPECT_EQ(static_cast<int32_t>(cel->pdat.size()), 16);
 }
 
 // Where the preamble comes from decides which words PRE0/PRE1 hold and what pdat keeps.
@@ -91,22 +93,22 @@ TEST(CelReader, PreambleWordsComeFromTheBlockOrThePixelData) {
         SetBE32(b, 12, c.flags);
         SetBE32(b, 64, 0xC0C0C0C0);
         SetBE32(b, 68, 0xC1C1C1C1);
-        ASSERT_EQ(LoadCelBytes(b), 0) << c.flags;
-        EXPECT_EQ(celinfo.ccb[13], c.pre0) << c.flags;
-        EXPECT_EQ(celinfo.ccb[14], c.pre1) << c.flags;
-        ASSERT_EQ(celinfo.pdatsize, c.pdatsize) << c.flags;
-        EXPECT_EQ(celinfo.pdat[0], c.firstPixelByte) << c.flags;
+        const Result<CelFile> cel = LoadCelBytes(b);
+        ASSERT_TRUE(cel) << c.flags;
+        EXPECT_EQ(cel->ccb[13], c.pre0) << c.flags;
+        EXPECT_EQ(cel->ccb[14], c.pre1) << c.flags;
+        ASSERT_EQ(static_cast<int32_t>(cel->pdat.size()), c.pdatsize) << c.flags;
+        EXPECT_EQ(cel->pdat[0], c.firstPixelByte) << c.flags;
     }
 }
 
 TEST(CelReader, TrailingBytesOfAnOddPayloadAreNotCopied) {
     CelSpec spec = TwoByTwo();
     spec.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    ASSERT_EQ(LoadCelBytes(BuildCel(spec)), 0);
-    ASSERT_EQ(celinfo.pdatsize, 10);
-    EXPECT_EQ(celinfo.pdat[7], 8);
-    EXPECT_EQ(celinfo.pdat[8], 0);
-    EXPECT_EQ(celinfo.pdat[9], 0);
+    const Result<CelFile> cel = LoadCelBytes(BuildCel(spec));
+    ASSERT_TRUE(cel);
+    ASSERT_EQ(cel->pdat.size(), 8u);
+    EXPECT_EQ(cel->pdat[7], 8);
 }
 
 struct Damage {
@@ -137,43 +139,59 @@ TEST(CelReader, ResultCodes) {
     for (const Damage& c : cases) {
         std::vector<uint8_t> b = BuildCel(TwoByTwo());
         c.apply(b);
-        EXPECT_EQ(LoadCelBytes(b), c.result) << c.what;
-        if (c.result != 0) {
-            EXPECT_FALSE(celinfo.pdat) << c.what;
-        }
+        EXPECT_EQ(LoadCelCode(b), c.result) << c.what;
     }
 }
 
-TEST(CelReader, PaletteIsKeptWhenAFileHasNoneAndReadsOnlyWhatTheFileHolds) {
+TEST(CelReader, EachFileStartsFromTheClearedPaletteAndReadsOnlyWhatTheFileHolds) {
     CelSpec spec = TwoByTwo();
     for (uint16_t i = 0; i < 32; ++i) spec.plut.push_back(static_cast<uint16_t>(0x100 + i));
-    ASSERT_EQ(LoadCelBytes(BuildCel(spec)), 0);
-    EXPECT_EQ(celinfo.plut[31], 0x11F);
+    const Result<CelFile> withPalette = LoadCelBytes(BuildCel(spec));
+    ASSERT_TRUE(withPalette);
+    EXPECT_EQ(withPalette->plut[31], 0x11F);
 
-    ASSERT_EQ(LoadCelBytes(BuildCel(TwoByTwo())), 0);
-    EXPECT_EQ(celinfo.plut[0], 0x100);
-    EXPECT_EQ(celinfo.plut[31], 0x11F);
+    // Read after a file with a palette, a file without one still has none.
+    const Result<CelFile> without = LoadCelBytes(BuildCel(TwoByTwo()));
+    ASSERT_TRUE(without);
+    for (int j = 0; j < 32; ++j) EXPECT_EQ(without->plut[j], 0) << j;
 
     // A palette chunk at the very end holding two and a half entries.
     std::vector<uint8_t> b = BuildCel(TwoByTwo());
     testing::AppendTag(b, "PLUT");
     for (uint8_t v : {0, 0, 0, 76, 0, 0, 0, 32, 0x12, 0x34, 0x56, 0x78, 0x9A}) b.push_back(v);
-    ASSERT_EQ(LoadCelBytes(b), 0);
-    EXPECT_EQ(celinfo.plut[0], 0x1234);
-    EXPECT_EQ(celinfo.plut[1], 0x5678);
-    EXPECT_EQ(celinfo.plut[2], 0x9A00);
-    for (int j = 3; j < 32; ++j) EXPECT_EQ(celinfo.plut[j], 0) << j;
+    const Result<CelFile> cel = LoadCelBytes(b);
+    ASSERT_TRUE(cel);
+    EXPECT_EQ(cel->plut[0], 0x1234);
+    EXPECT_EQ(cel->plut[1], 0x5678);
+    EXPECT_EQ(cel->plut[2], 0x9A00);
+    for (int j = 3; j < 32; ++j) EXPECT_EQ(cel->plut[j], 0) << j;
 }
 
 TEST(CelReader, FilesOnDisk) {
     testing::TempDir dir;
-    EXPECT_EQ(LoadCel((dir.path() / "missing.cel").string()), 1);
-    EXPECT_EQ(LoadCel(dir.Write("two.cel", BuildCel(TwoByTwo()))), 0);
-    EXPECT_EQ(picdata.width, 2);
+    const std::string missing = (dir.path() / "missing.cel").string();
+    const Result<CelFile> none = ReadCelFile(missing);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().legacyCode, 1);
+    EXPECT_EQ(none.error().code, ErrorCode::CannotOpen);
+    EXPECT_EQ(none.error().Message(), missing + ": No such file or directory");
+    const Result<CelFile> two = ReadCelFile(dir.Write("two.cel", BuildCel(TwoByTwo())));
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->width, 2);
     const std::string big = dir.Write("big.cel", BuildCel(TwoByTwo()));
     std::filesystem::resize_file(big, kFileImageLimit + 1);
-    EXPECT_EQ(LoadCel(big), 2);
-    EXPECT_FALSE(celinfo.pdat);
+    const Result<CelFile> tooBig = ReadCelFile(big);
+    ASSERT_FALSE(tooBig);
+    EXPECT_EQ(tooBig.error().legacyCode, 2);
+    EXPECT_EQ(tooBig.error().code, ErrorCode::TooLarge);
+    // A refusal names the file and, where it matters, the offset.
+    std::vector<uint8_t> b = BuildCel(TwoByTwo());
+    SetBE32(b, kPdatSizeAt, 8 + 16 + 9);
+    const std::string cut = dir.Write("cut.cel", b);
+    const Result<CelFile> cutShort = ReadCelFile(cut);
+    ASSERT_FALSE(cutShort);
+    EXPECT_EQ(cutShort.error().code, ErrorCode::BadData);
+    EXPECT_EQ(cutShort.error().Message(), cut + ": at offset 80: the pixel data reaches past the end of the file");
 }
 
 }  // namespace

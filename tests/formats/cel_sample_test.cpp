@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picdata.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "support/temp_dir.h"
@@ -36,14 +35,15 @@ TEST(CelSamples, DecodeToTheirPictures) {
     for (const SampleCel& s : samples) {
         const std::string path = testing::SamplePath(s.name);
         if (path.empty()) GTEST_SKIP() << "samples not present";
-        FreeCel();
-        ASSERT_EQ(LoadCel(path), 0) << s.name;
-        EXPECT_EQ(celinfo.ccb[13], s.pre0) << s.name;
-        ASSERT_EQ(DecodeCel(), 0) << s.name;
-        ASSERT_EQ(picdata.width, s.width) << s.name;
-        ASSERT_EQ(picdata.height, s.height) << s.name;
+        const Result<CelFile> cel = ReadCelFile(path);
+        ASSERT_TRUE(cel) << s.name;
+        EXPECT_EQ(cel->ccb[13], s.pre0) << s.name;
+        const Result<Picture> picture = DecodeCel(*cel);
+        ASSERT_TRUE(picture) << s.name;
+        ASSERT_EQ(picture->width(), s.width) << s.name;
+        ASSERT_EQ(picture->height(), s.height) << s.name;
         for (const Spot& spot : s.spots)
-            EXPECT_EQ(picdata.pixels[static_cast<std::size_t>(spot.y) * s.width + spot.x], spot.word)
+            EXPECT_EQ(picture->row(spot.y)[spot.x], spot.word)
                 << s.name << " (" << spot.x << "," << spot.y << ")";
     }
 }

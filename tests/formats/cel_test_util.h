@@ -1,5 +1,5 @@
 #pragma once
-// Loading hand-made CEL bytes and decoding them in one step.
+// Reading hand-made CEL bytes, and decoding them in one step.
 
 #include <cstdint>
 #include <vector>
@@ -10,17 +10,23 @@
 
 namespace tarnwick::testing {
 
-inline int LoadCelBytes(const std::vector<uint8_t>& bytes) {
-    FileImage image;
-    if (!MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()), image)) return -1;
-    return LoadCelImage(image);
+inline Result<CelFile> LoadCelBytes(const std::vector<uint8_t>& bytes) {
+    Result<FileImage> image = MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!image) return std::move(image).error();
+    return ReadCel(*image);
 }
 
-// The loader chain's steps for a CEL: free, load, decode. -1 when the load refuses.
-inline int DecodeCelBytes(const std::vector<uint8_t>& bytes) {
-    FreeCel();
-    if (LoadCelBytes(bytes) != 0) return -1;
-    return DecodeCel();
+// 0 read, else the refusal's number.
+inline int LoadCelCode(const std::vector<uint8_t>& bytes) {
+    const Result<CelFile> cel = LoadCelBytes(bytes);
+    return cel ? 0 : cel.error().legacyCode;
+}
+
+// The loader chain's steps for a CEL: read, then decode.
+inline Result<Picture> DecodeCelBytes(const std::vector<uint8_t>& bytes) {
+    Result<CelFile> cel = LoadCelBytes(bytes);
+    if (!cel) return std::move(cel).error();
+    return DecodeCel(*cel);
 }
 
 }  // namespace tarnwick::testing

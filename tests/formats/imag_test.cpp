@@ -7,7 +7,6 @@
 
 #include "cel_builder.h"
 #include "core/bytes.h"
-#include "core/picdata.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -43,14 +42,25 @@ std::vector<uint8_t> Banner(uint16_t width, uint16_t height, std::vector<uint8_t
     return out;
 }
 
-int LoadBytes(const std::vector<uint8_t>& bytes) {
-    FileImage image;
-    if (!MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()), image)) return -1;
-    picdata.pixels.reset();
-    return LoadImagImage(image);
+// The picture the last read gave; empty after a refusal.
+ImagPicture last;
+
+int Keep(Result<ImagPicture> imag) {
+    last = ImagPicture{};
+    if (!imag) return imag.error().legacyCode;
+    last = std::move(imag).value();
+    return 0;
 }
 
-uint32_t Pixel(int32_t x, int32_t y) { return picdata.pixels[static_cast<std::size_t>(y) * picdata.width + x]; }
+int LoadBytes(const std::vector<uint8_t>& bytes) {
+    Result<FileImage> image = MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (!image) return -1;
+    return Keep(ReadImag(*image));
+}
+
+int LoadImag(const std::string& path) { return Keep(ReadImagFile(path)); }
+
+uint32_t Pixel(int32_t x, int32_t y) { return last.picture.row(y)[x]; }
 
 TEST(Imag, TwoRowsShareEachWord) {
     ASSERT_EQ(LoadBytes(Imag(1, 2, {0xAA, 0xBB, 0xCC, 0xDD})), 0);
@@ -73,7 +83,7 @@ TEST(Imag, LengthTestCountsFromTheTag) {
     EXPECT_EQ(Pixel(319, 237), Rgb555To888(0x4242));
     b.pop_back();
     EXPECT_EQ(LoadBytes(b), 4);
-    EXPECT_FALSE(picdata.pixels);
+    EXPECT_TRUE(last.picture.empty());
 }
 
 TEST(Imag, OddHeightTakesTheMissingHalfRowAsZero) {
@@ -122,20 +132,22 @@ TEST(Imag, BannerScreens) {
     // 2 x 2 banner: height at 12, width at 14, pixels at 24; the file must be 84 + 8 bytes.
     std::vector<uint8_t> b = Banner(2, 2, {0x00, 0x1F, 0x7C, 0x00, 0x03, 0xE0, 0x7F, 0xFF});
     b.resize(92, 0xEE);
-    FileImage image;
-    ASSERT_TRUE(MakeFileImage(b.data(), static_cast<int64_t>(b.size()), image));
-    EXPECT_TRUE(IsBannerScreen(image));
+    Result<FileImage> image = MakeFileImage(b.data(), static_cast<int64_t>(b.size()));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(IsBannerScreen(*image));
     ASSERT_EQ(LoadBytes(b), 0);
-    EXPECT_EQ(picdata.width, 2);
-    EXPECT_EQ(picdata.height, 2);
+    EXPECT_EQ(last.kind, ImagKind::Banner);
+    EXPECT_EQ(last.picture.width(), 2);
+    EXPECT_EQ(last.picture.height(), 2);
     EXPECT_EQ(Pixel(1, 0), 0x0000F800u);
     EXPECT_EQ(Pixel(1, 1), 0x00F8F8F8u);
     b.pop_back();
     EXPECT_EQ(LoadBytes(b), 4);
     EXPECT_EQ(LoadBytes(Banner(0, 2, std::vector<uint8_t>(64, 0))), 4);
 
-    ASSERT_TRUE(MakeFileImage(b.data() + 1, 80, image));
-    EXPECT_FALSE(IsBannerScreen(image));
+    image = MakeFileImage(b.data() + 1, 80);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(IsBannerScreen(*image));
 }
 
 TEST(Imag, FilesOnDisk) {
@@ -152,8 +164,9 @@ TEST(Imag, SkySample) {
     const std::string path = testing::SamplePath("Sky.img");
     if (path.empty()) GTEST_SKIP() << "samples not present";
     ASSERT_EQ(LoadImag(path), 0);
-    ASSERT_EQ(picdata.width, 320);
-    ASSERT_EQ(picdata.height, 240);
+    EXPECT_EQ(last.kind, ImagKind::Imag);
+    ASSERT_EQ(last.picture.width(), 320);
+    ASSERT_EQ(last.picture.height(), 240);
     // Blue sky in the top-left corner, pale cloud at (75, 95), checked by eye.
     EXPECT_EQ(Pixel(0, 0), 0x00885028u);
     EXPECT_EQ(Pixel(75, 95), 0x00C0A080u);

@@ -9,18 +9,12 @@
 
 namespace tarnwick::testing {
 
-// A decoder context for the length of a test.
-class CvidContext {
-public:
-    CvidContext() : context_(CvidCreate()) {}
-    ~CvidContext() { CvidFree(context_); }
-    CvidContext(const CvidContext&) = delete;
-    CvidContext& operator=(const CvidContext&) = delete;
-    cvidinfo* get() const { return context_; }
-
-private:
-    cvidinfo* context_;
-};
+// The decoder's result as a number: 0 decoded, else the refusal's legacyCode.
+inline int DecodeCode(CinepakDecoder& decoder, const uint8_t* data, std::size_t length, uint32_t* pixels,
+                      int32_t width, int32_t height) {
+    const Status decoded = decoder.DecodeFrame(data, length, pixels, width, height);
+    return decoded ? 0 : decoded.error().legacyCode;
+}
 
 using Bytes = std::vector<uint8_t>;
 

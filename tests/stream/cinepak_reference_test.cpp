@@ -38,7 +38,7 @@ TEST_P(CinepakReference, FramesMatchFfmpegsDecoding) {
     ASSERT_FALSE(reference.empty());
     ASSERT_EQ(reference.size() % (pixels * 3), 0u);
 
-    testing::CvidContext context;
+    CinepakDecoder context;
     std::vector<uint32_t> picture(pixels, 0);
     std::size_t offset = 0, frame = 0;
     for (; offset + 4 <= encoded.size(); ++frame) {
@@ -49,7 +49,7 @@ TEST_P(CinepakReference, FramesMatchFfmpegsDecoding) {
         ASSERT_LE(offset + length, encoded.size());
         ASSERT_LT((frame + 1) * pixels * 3, reference.size() + 1);
         ASSERT_EQ(
-            CvidDecodeFrame(context.get(), encoded.data() + offset, static_cast<int32_t>(length),
+            testing::DecodeCode(context, encoded.data() + offset, static_cast<int32_t>(length),
                             picture.data(), clip.width, clip.height),
             0);
         int mismatches = 0;

@@ -20,10 +20,10 @@ TEST(CinepakSample, EveryFrameOfARealFilmDecodes) {
 
     constexpr uint32_t kUnwritten = 0xFF000000;
     std::vector<uint32_t> picture(160 * 120, kUnwritten);
-    testing::CvidContext context;
+    CinepakDecoder context;
     std::vector<uint32_t> first;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        ASSERT_EQ(CvidDecodeFrame(context.get(), frames[i].data(),
+        ASSERT_EQ(testing::DecodeCode(context, frames[i].data(),
                                   static_cast<int32_t>(frames[i].size()), picture.data(), 160, 120),
                   0)
             << "frame " << i;

@@ -18,7 +18,6 @@ using testing::Be32;
 using testing::Bytes;
 using testing::ColourEntry;
 using testing::CvidChunk;
-using testing::CvidContext;
 using testing::CvidFrame;
 using testing::CvidStrip;
 using testing::GreyEntry;
@@ -41,8 +40,8 @@ public:
           words_(2 * kGuard + static_cast<std::size_t>(std::max(0, width) * std::max(0, height)),
                  kUntouched) {}
 
-    int Decode(CvidContext& context, const Bytes& frame) {
-        return CvidDecodeFrame(context.get(), frame.data(), static_cast<int32_t>(frame.size()),
+    int Decode(CinepakDecoder& context, const Bytes& frame) {
+        return testing::DecodeCode(context, frame.data(), frame.size(),
                                words_.data() + kGuard, width_, height_);
     }
     uint32_t At(int x, int y) const { return words_[kGuard + y * width_ + x]; }
@@ -105,7 +104,7 @@ TEST(Cinepak, ColourEntriesBecomeOutputWordsWhenLoaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "u/v case with first word " << std::hex << c.words[0]);
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(4, 4);
         ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(c.chunk, c.entry),
                                                             CvidChunk(0x3200, {0})})),
@@ -120,7 +119,7 @@ TEST(Cinepak, ColourEntriesBecomeOutputWordsWhenLoaded) {
 }
 
 TEST(Cinepak, KeyBlocksFollowTheirFlagBits) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(8, 4);
     const Bytes v4 = Join({GreyEntry(1, 2, 3, 4), GreyEntry(5, 6, 7, 8), GreyEntry(9, 10, 11, 12),
                            GreyEntry(13, 14, 15, 16)});
@@ -147,7 +146,7 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
     const Bytes books = Join({CvidChunk(0x2600, Join({FlatGrey(50), FlatGrey(60), FlatGrey(70)})),
                               CvidChunk(0x2400, FlatGrey(80))});
     {
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(12, 4);
         ASSERT_EQ(picture.Decode(context, OneStripFrame(12, {books, CvidChunk(0x3200, {0, 0, 0})})),
                   0);
@@ -159,7 +158,7 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
         EXPECT_EQ(picture.FlatBlock(2, 0), Grey(80));
     }
     {
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(33 * 4, 4);
         ASSERT_EQ(
             picture.Decode(context, OneStripFrame(132, {books, CvidChunk(0x3200, Bytes(33, 0))})),
@@ -174,7 +173,7 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
     }
     {
         // Kept blocks end at the strip's bottom: the next strip goes on from there.
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(8, 8);
         const Bytes all50 = CvidChunk(0x3200, {0, 0});
         ASSERT_EQ(picture.Decode(context, CvidFrame(2, {CvidStrip(4, 8, {books, all50}),
@@ -193,7 +192,7 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
 }
 
 TEST(Cinepak, SelectiveUpdatesLoadOnlyFlaggedEntries) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(16, 4);
     const Bytes draw = CvidChunk(0x3200, {0, 1, 2, 3});
     const Bytes grey = Join({FlatGrey(10), FlatGrey(20), FlatGrey(30), FlatGrey(40)});
@@ -221,7 +220,7 @@ TEST(Cinepak, SelectiveUpdatesLoadOnlyFlaggedEntries) {
 
 TEST(Cinepak, SelectiveUpdateStopsWhenTheEntriesRunOut) {
     // Every flag bit set, but the payload (and the data) holds a single entry.
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 4);
     const Bytes update = Join({Be32(0xFFFFFFFF), GreyEntry(1, 2, 3, 4)});
     ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x2500, update)})), 0);
@@ -233,7 +232,7 @@ TEST(Cinepak, SelectiveUpdateStopsWhenTheEntriesRunOut) {
 }
 
 TEST(Cinepak, StripsStartWithTheCodebooksOfTheStripBefore) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 8);
     // Strip 1 draws with strip 0's entry 0 and loads an entry 1 of its own.
     const Bytes first =
@@ -260,7 +259,7 @@ TEST(Cinepak, StripsStartWithTheCodebooksOfTheStripBefore) {
 }
 
 TEST(Cinepak, OtherChunksAreSkippedBySize) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 4);
     // A 3DO-style chunk before the strip, and an unknown chunk whose bytes look like a
     // codebook load and blocks.
@@ -280,7 +279,7 @@ TEST(Cinepak, BlocksAreClippedToThePicture) {
     const Bytes books = CvidChunk(0x2600, Join({GreyEntry(1, 2, 3, 4), GreyEntry(5, 6, 7, 8)}));
     {
         // Strip of height 8 over a picture of height 6: the second block row keeps two rows.
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(4, 6);
         ASSERT_EQ(picture.Decode(
                       context, CvidFrame(1, {CvidStrip(8, 4, {books, CvidChunk(0x3200, {0, 1})})})),
@@ -292,7 +291,7 @@ TEST(Cinepak, BlocksAreClippedToThePicture) {
     }
     {
         // Width 6: the second block keeps its left two columns; nothing wraps into the next row.
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(6, 4);
         ASSERT_EQ(picture.Decode(context, OneStripFrame(6, {books, CvidChunk(0x3200, {0, 1})})), 0);
         EXPECT_EQ(picture.Row(0),
@@ -315,7 +314,7 @@ TEST(Cinepak, OddPictureSizesWriteNothingOutside) {
               CvidChunk(0x3000, Join({Be32(0xC0000000), {0, 0, 0, 0}, {0, 0, 0, 0}}))});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(c.width, c.height);
         EXPECT_EQ(picture.Decode(
                       context, CvidFrame(1, {CvidStrip(8, static_cast<uint16_t>(c.width), {v4})})),
@@ -328,27 +327,27 @@ TEST(Cinepak, OddPictureSizesWriteNothingOutside) {
 }
 
 TEST(Cinepak, TooManyStripsChangesNothing) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 4);
     EXPECT_EQ(picture.Decode(context, CvidFrame(9600, {})), 2);
     EXPECT_EQ(picture.Decode(context, CvidFrame(0xFFFF, {})), 2);
-    EXPECT_EQ(context.get()->stripCount, 0u);
+    EXPECT_EQ(context.stripCount(), 0u);
     EXPECT_TRUE(picture.Untouched());
     EXPECT_EQ(picture.Decode(context, CvidFrame(0, {})), 0);
     EXPECT_TRUE(picture.Untouched());
 }
 
 TEST(Cinepak, MostStripsAreAcceptedAndTheDataDecides) {
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 4);
     EXPECT_EQ(picture.Decode(context, CvidFrame(9599, {CvidStrip(4, 4, {})})), 5);
-    EXPECT_EQ(context.get()->stripCount, 9599u);
+    EXPECT_EQ(context.stripCount(), 9599u);
     // Codebooks stay for the stream: a one-strip frame still decodes.
     EXPECT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x2600, FlatGrey(7)),
                                                         CvidChunk(0x3200, {0})})),
               0);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(7));
-    EXPECT_EQ(context.get()->stripCount, 9599u);
+    EXPECT_EQ(context.stripCount(), 9599u);
 }
 
 TEST(Cinepak, StripCoordinatesFailOnlyWhenAllFourAreWrong) {
@@ -362,7 +361,7 @@ TEST(Cinepak, StripCoordinatesFailOnlyWhenAllFourAreWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.top << "," << c.left << "," << c.bottom << "," << c.right);
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(4, 4);
         const Bytes frame = CvidFrame(
             1,
@@ -386,14 +385,14 @@ TEST(Cinepak, DataEndingEarlyGivesFiveAndKeepsWhatWasDrawn) {
     const std::size_t secondStrip = frame.size() - 12 - 14 - 12;
     for (std::size_t length = 0; length < frame.size(); ++length) {
         SCOPED_TRACE(length);
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(4, 8);
         const Bytes cut(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(picture.Decode(context, cut), 5);
         EXPECT_EQ(picture.FlatBlock(0, 0), length >= secondStrip ? Grey(9) : kUntouched);
         EXPECT_EQ(picture.FlatBlock(0, 1), kUntouched);
     }
-    CvidContext context;
+    CinepakDecoder context;
     Picture picture(4, 8);
     EXPECT_EQ(picture.Decode(context, frame), 0);
     EXPECT_EQ(picture.FlatBlock(0, 1), Grey(1));
@@ -409,7 +408,7 @@ TEST(Cinepak, ChunkSizesThatCannotBeWalkedGiveFive) {
         CvidFrame(1, {{0xFE, 0x00, 0x01, 0x00}, CvidStrip(4, 4, {draw})}),
     };
     for (const Bytes& frame : cases) {
-        CvidContext context;
+        CinepakDecoder context;
         Picture picture(4, 4);
         EXPECT_EQ(picture.Decode(context, frame), 5);
         EXPECT_TRUE(picture.Untouched());
@@ -436,7 +435,7 @@ TEST(Cinepak, DamagedFramesNeverReachOutside) {
            });
     std::mt19937 random(1234);
     // One context throughout, so damaged frames also meet codebooks left by earlier ones.
-    CvidContext context;
+    CinepakDecoder context;
     for (int round = 0; round < 3000; ++round) {
         Bytes frame = good;
         const int changes = 1 + static_cast<int>(random() % 4);

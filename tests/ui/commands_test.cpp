@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "archive/big_builder.h"
-#include "ui/directory_list_box.h"
-#include "ui/file_list_box.h"
-#include "ui/log_memo.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "window_fixture.h"
 
@@ -27,18 +27,18 @@ TEST_F(WindowTest, SaveWritesTheShownPictureBesideItsFile) {
     dir_.Write("tiny.img", TinyImag());
     dir_.Write("junk.bin", Pattern(64, 1));
     StartWindow();
-    form_->Save1->trigger();  // nothing selected
+    window_->saveAction->trigger();  // nothing selected
     Select("junk.bin");
-    form_->Save1->trigger();  // nothing loaded
+    window_->saveAction->trigger();  // nothing loaded
     EXPECT_EQ(ListedFiles(), (QStringList{"junk.bin", "tiny.img"}));
     EXPECT_FALSE(std::filesystem::exists(Path(".bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bin.bmp")));
 
     Select("tiny.img");
-    form_->Save1->trigger();
-    form_->Save1->trigger();  // replaced without a question
+    window_->saveAction->trigger();
+    window_->saveAction->trigger();  // replaced without a question
     EXPECT_EQ(ReadAll(Path("tiny.img.bmp")), TinyImagBmp());
-    EXPECT_EQ(form_->Memo1->Text().split('\n').mid(3),
+    EXPECT_EQ(window_->logView->Text().split('\n').mid(3),
               (QStringList{"Cel saved as BMP.", "Cel saved as BMP.", ""}));
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -48,11 +48,11 @@ TEST_F(WindowTest, SaveThatCannotWriteShowsTheErrorBoxAndLogsNothing) {
     std::filesystem::create_directory(dir_.path() / "tiny.img.bmp");
     StartWindow();
     Select("tiny.img");
-    const QString before = form_->Memo1->Text();
-    form_->Save1->trigger();
+    const QString before = window_->logView->Text();
+    window_->saveAction->trigger();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("tiny.img.bmp"));
-    EXPECT_EQ(form_->Memo1->Text(), before);
+    EXPECT_EQ(window_->logView->Text(), before);
 }
 
 TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
@@ -62,16 +62,16 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     dir_.Write("c.img", TinyImag());
     StartWindow();
     Select("junk");
-    form_->Memo1->clear();
-    for (int pass = 0; pass < 2; ++pass) form_->ConvertCurrentDir1->trigger();
+    window_->logView->clear();
+    for (int pass = 0; pass < 2; ++pass) window_->convertFolderAction->trigger();
     const QString lines = "A.img - Cel saved as BMP.\nb.img - Cel saved as BMP.\nc.img - Cel saved as BMP.\n";
-    EXPECT_EQ(form_->Memo1->Text(), lines + lines);
+    EXPECT_EQ(window_->logView->Text(), lines + lines);
     for (const char* name : {"A.img.bmp", "b.img.bmp", "c.img.bmp"}) EXPECT_EQ(ReadAll(Path(name)), TinyImagBmp()) << name;
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bin.bmp")));
     // The pass leaves the selection, the caption and the list as they were.
-    EXPECT_EQ(form_->FileListBox1->FileName(), QString::fromStdString(Path("junk")));
-    EXPECT_EQ(form_->windowTitle(), captionText + QString::fromStdString(Path("junk")));
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("junk")));
+    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("junk")));
     EXPECT_EQ(ListedFiles().size(), 4);
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -80,11 +80,11 @@ TEST_F(WindowTest, ConvertStopsAtABmpThatCannotBeWritten) {
     for (const char* name : {"a.img", "b.img", "c.img"}) dir_.Write(name, TinyImag());
     std::filesystem::create_directory(dir_.path() / "b.img.bmp");
     StartWindow();
-    form_->Memo1->clear();
-    form_->ConvertCurrentDir1->trigger();
+    window_->logView->clear();
+    window_->convertFolderAction->trigger();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("b.img.bmp"));
-    EXPECT_EQ(form_->Memo1->Text(), "a.img - Cel saved as BMP.\n");
+    EXPECT_EQ(window_->logView->Text(), "a.img - Cel saved as BMP.\n");
     EXPECT_TRUE(std::filesystem::exists(Path("a.img.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("c.img.bmp")));
 }
@@ -94,19 +94,19 @@ TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     dir_.Write("DATA.BIG", BigArchive({first, second}));
     StartWindow();
     Select("DATA.BIG");
-    ASSERT_TRUE(form_->Button4->isEnabled());
-    for (int press = 0; press < 2; ++press) form_->Button4->click();
+    ASSERT_TRUE(window_->extractButton->isEnabled());
+    for (int press = 0; press < 2; ++press) window_->extractButton->click();
 
     const auto folder = dir_.path() / "ext_DATA.BIG";
     EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh").size(), 2u * 12 + 16);
     EXPECT_EQ(ReadAll(folder / "0.big"), first);
     EXPECT_EQ(ReadAll(folder / "1.big"), second);
-    EXPECT_TRUE(form_->Button4->isEnabled());
-    EXPECT_EQ(form_->FileListBox1->FileName(), "");
-    EXPECT_TRUE(form_->Image1->Picture().Empty());
+    EXPECT_TRUE(window_->extractButton->isEnabled());
+    EXPECT_EQ(window_->fileList->FileName(), "");
+    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
     QStringList folders;
-    for (int i = 0; i < form_->DirectoryListBox1->count(); ++i)
-        folders << form_->DirectoryListBox1->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < window_->folderList->count(); ++i)
+        folders << window_->folderList->item(i)->data(Qt::UserRole).toString();
     EXPECT_TRUE(folders.contains(QString::fromStdString(folder.string())));
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -116,7 +116,7 @@ TEST_F(WindowTest, ExtractStopsAtTheFirstEntryItCannotWriteAndNamesItsCause) {
     std::filesystem::create_directories(dir_.path() / "ext_DATA.BIG" / "0.big");
     StartWindow();
     Select("DATA.BIG");
-    form_->Button4->click();
+    window_->extractButton->click();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("0.big: Is a directory")) << errors_.front().toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ext_DATA.BIG" / "1.big"));

@@ -10,9 +10,9 @@
 #include "support/temp_dir.h"
 #include "ui/bitmap.h"
 #include "ui/cp1251.h"
-#include "ui/directory_list_box.h"
 #include "ui/drives.h"
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
 #include "ui/folders.h"
 
 namespace tarnwick {
@@ -133,8 +133,8 @@ protected:
 };
 
 TEST_F(FileControls, FileListReadsSortsAndReportsChanges) {
-    FileListBox list(folder_, nullptr);
-    QSignalSpy changes(&list, &FileListBox::Changed);
+    FileList list(folder_, nullptr);
+    QSignalSpy changes(&list, &FileList::Changed);
     list.Update();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(std::filesystem::current_path(), dir_.path());
@@ -161,7 +161,7 @@ TEST_F(FileControls, FileListReadsSortsAndReportsChanges) {
 
 TEST_F(FileControls, FolderListShowsTheChainAndTheSubfolders) {
     const QString sub = folder_ + "/sub";
-    DirectoryListBox folders(sub, QStringList{"/"}, nullptr);
+    FolderList folders(sub, QStringList{"/"}, nullptr);
     QStringList paths;
     for (int i = 0; i < folders.count(); ++i) paths << folders.item(i)->data(Qt::UserRole).toString();
     ASSERT_GE(paths.size(), 2);
@@ -169,7 +169,7 @@ TEST_F(FileControls, FolderListShowsTheChainAndTheSubfolders) {
     EXPECT_EQ(paths.back(), sub);
     EXPECT_EQ(folders.currentRow(), paths.size() - 1);
 
-    QSignalSpy changes(&folders, &DirectoryListBox::Changed);
+    QSignalSpy changes(&folders, &FolderList::Changed);
     folders.SetDirectory(folder_);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(std::filesystem::current_path(), dir_.path());

@@ -6,10 +6,8 @@
 #include <QTimer>
 
 #include "core/bmp.h"
-#include "core/picdata.h"
 #include "stream/stream_builder.h"
-#include "stream/stream_reader.h"
-#include "ui/directory_list_box.h"
+#include "ui/folder_list.h"
 #include "ui/picture_panel.h"
 #include "window_fixture.h"
 
@@ -40,11 +38,13 @@ protected:
         WriteMovie(durations, frameCount);
         StartWindow();
         Select("movie");
-        ASSERT_TRUE(streamstate.isOpen);
+        ASSERT_NE(window_->openStream(), nullptr);
     }
+    FilmPlayback& Playback() { return window_->openStream()->playback(); }
     // The current frame as the bitmaps hold it.
-    static std::vector<uint32_t> FrameWords() {
-        std::vector<uint32_t> words(picdata.pixels.get(), picdata.pixels.get() + picdata.width * picdata.height);
+    std::vector<uint32_t> FrameWords() const {
+        const Picture& frame = *window_->shownPicture();
+        std::vector<uint32_t> words(frame.pixels(), frame.pixels() + frame.pixelCount());
         for (uint32_t& word : words) word &= 0x00FFFFFFu;
         return words;
     }
@@ -57,10 +57,10 @@ protected:
     // Ticks until playback stops by itself; the numbers of the ticks that advanced.
     std::vector<int> PlayToTheEnd() {
         std::vector<int> advanced;
-        for (int tick = 1; tick <= 100 && streamstate.isPlaying; ++tick) {
-            const int32_t before = streamstate.framesPlayed;
-            form_->Timer1Timer(form_->Timer1);
-            if (streamstate.framesPlayed != before && streamstate.isPlaying) advanced.push_back(tick);
+        for (int tick = 1; tick <= 100 && Playback().playing; ++tick) {
+            const int32_t before = Playback().framesPlayed;
+            window_->onTick();
+            if (Playback().framesPlayed != before && Playback().playing) advanced.push_back(tick);
         }
         return advanced;
     }
@@ -70,10 +70,10 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     StartMovie({1, -1, 1, 1}, 3);
     const std::vector<uint32_t> first = PanelWords();
     EXPECT_EQ(first, Grey(0));
-    form_->Frame2BMP->setChecked(true);
-    form_->Button1->click();  // meets the "SHDR" chunk
+    window_->framesToBmpCheck->setChecked(true);
+    window_->stepButton->click();  // meets the "SHDR" chunk
     EXPECT_EQ(PanelWords(), first);
-    form_->Button1->click();
+    window_->stepButton->click();
     const std::vector<uint32_t> second = PanelWords();
     EXPECT_EQ(second, Grey(1));
 
@@ -81,17 +81,17 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
     EXPECT_EQ(frameFileCounter, 2);
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
 }
 
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
     dir_.Write("other", {0});
     StartMovie({1, 1, 1}, 3);
-    form_->Frame2BMP->setChecked(true);
-    form_->NoDelay->setChecked(true);
-    form_->Button1->click();
-    form_->Button2->click();
-    form_->Timer1Timer(form_->Timer1);
+    window_->framesToBmpCheck->setChecked(true);
+    window_->noDelayCheck->setChecked(true);
+    window_->stepButton->click();
+    window_->playButton->click();
+    window_->onTick();
     const std::string movie = Path("movie");
     EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
     EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
@@ -101,51 +101,51 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     Select("other");
     Select("movie");
     EXPECT_EQ(frameFileCounter, 0);
-    form_->Button1->click();
+    window_->stepButton->click();
     EXPECT_EQ(frameFileCounter, 1);
 }
 
 TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     StartMovie({3, 1, 2}, 3);
-    form_->Button2->click();
+    window_->playButton->click();
     // Frame 0 stays 3 ticks, frame 1 one tick, frame 2 two ticks; the third advance runs
     // off the end (the picture stays), and the next due tick ends the run.
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
-    EXPECT_EQ(streamstate.framesPlayed, 0);
-    EXPECT_TRUE(form_->Image1->isHidden());
-    form_->Timer1Timer(form_->Timer1);
-    EXPECT_FALSE(form_->Image1->isHidden());
+    EXPECT_EQ(Playback().framesPlayed, 0);
+    EXPECT_TRUE(window_->picturePanel->isHidden());
+    window_->onTick();
+    EXPECT_FALSE(window_->picturePanel->isHidden());
 
     // Another run continues from where the last one stopped: the wrap brings frame 0 back.
-    form_->NoDelay->setChecked(true);
-    form_->Button2->click();
-    form_->Timer1Timer(form_->Timer1);
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
     EXPECT_EQ(Words(offscreenBitmap), Grey(0));
 }
 
 TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     StartMovie({5, 5, 5}, 3);
-    form_->NoDelay->setChecked(true);
-    form_->Button2->click();
-    form_->Timer1Timer(form_->Timer1);
-    EXPECT_EQ(streamstate.framesPlayed, 1);
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    EXPECT_EQ(Playback().framesPlayed, 1);
     EXPECT_EQ(Words(offscreenBitmap), Grey(1));
-    EXPECT_TRUE(form_->Image1->isHidden());
-    form_->Timer1Timer(form_->Timer1);
-    EXPECT_EQ(streamstate.framesPlayed, 2);
-    form_->Button3->click();
-    EXPECT_FALSE(streamstate.isPlaying);
-    form_->Timer1Timer(form_->Timer1);
-    EXPECT_FALSE(form_->Image1->isHidden());
-    EXPECT_EQ(streamstate.framesPlayed, 2);
+    EXPECT_TRUE(window_->picturePanel->isHidden());
+    window_->onTick();
+    EXPECT_EQ(Playback().framesPlayed, 2);
+    window_->stopButton->click();
+    EXPECT_FALSE(Playback().playing);
+    window_->onTick();
+    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_EQ(Playback().framesPlayed, 2);
 }
 
 TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     StartMovie({1, 1}, 0);
     const std::vector<uint32_t> shown = FrameWords();
-    form_->Button2->click();
+    window_->playButton->click();
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
-    EXPECT_FALSE(streamstate.isPlaying);
+    EXPECT_FALSE(Playback().playing);
     EXPECT_EQ(FrameWords(), shown);
     EXPECT_EQ(shown, Grey(0));
 }
@@ -155,10 +155,10 @@ TEST_F(PlaybackTest, PlayWithoutAStreamOnlyKeepsThePanelVisible) {
     StartWindow();
     Select("tiny.img");
     const std::vector<uint32_t> shown = PanelWords();
-    form_->Button2->click();
-    form_->Timer1Timer(form_->Timer1);
-    form_->Button1->click();
-    EXPECT_FALSE(form_->Image1->isHidden());
+    window_->playButton->click();
+    window_->onTick();
+    window_->stepButton->click();
+    EXPECT_FALSE(window_->picturePanel->isHidden());
     EXPECT_EQ(PanelWords(), shown);
 }
 
@@ -167,10 +167,10 @@ TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
     std::filesystem::create_directory(dir_.path() / "sub");
     StartWindow();
     Select("movie");
-    form_->DirectoryListBox1->SetDirectory(QString::fromStdString(Path("sub")));
-    ASSERT_TRUE(form_->Image1->Picture().Empty());
-    form_->Frame2BMP->setChecked(true);
-    form_->Button1->click();
+    window_->folderList->SetDirectory(QString::fromStdString(Path("sub")));
+    ASSERT_TRUE(window_->picturePanel->Picture().Empty());
+    window_->framesToBmpCheck->setChecked(true);
+    window_->stepButton->click();
     EXPECT_EQ(PanelWords(), Grey(1));
     // With no file selected the frame file's name is relative to the listed folder.
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_0.bmp"));
@@ -183,14 +183,14 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
     std::filesystem::create_directory(dir_.path() / "moviefr0.bmp");
     StartWindow();
     Select("movie");
-    form_->Frame2BMP->setChecked(true);
-    form_->Button1->click();
+    window_->framesToBmpCheck->setChecked(true);
+    window_->stepButton->click();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
     EXPECT_EQ(frameFileCounter, 0);
 
-    form_->NoDelay->setChecked(true);
-    form_->Button2->click();
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
     EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
     EXPECT_EQ(frameFileCounter, 0);

@@ -2,7 +2,7 @@
 
 #include "archive/big_builder.h"
 #include "ui/error_box.h"
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
 #include "ui/picture_panel.h"
 
 namespace tarnwick::testing {
@@ -14,24 +14,24 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
-    form_.reset();
+    window_.reset();
     SetErrorBox({});
     std::filesystem::current_path(startFolder_);
 }
 
 void WindowTest::StartWindow() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
 }
 
 void WindowTest::Select(const QString& name) {
-    const QList<QListWidgetItem*> found = form_->FileListBox1->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = window_->fileList->findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name.toStdString();
-    form_->FileListBox1->setCurrentItem(found.front());
+    window_->fileList->setCurrentItem(found.front());
 }
 
 std::vector<uint32_t> WindowTest::PanelWords() {
-    Bitmap& picture = form_->Image1->Picture();
+    Bitmap& picture = window_->picturePanel->Picture();
     std::vector<uint32_t> words;
     for (int32_t y = 0; y < picture.Height(); ++y)
         words.insert(words.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
@@ -40,7 +40,7 @@ std::vector<uint32_t> WindowTest::PanelWords() {
 
 QStringList WindowTest::ListedFiles() {
     QStringList names;
-    for (int i = 0; i < form_->FileListBox1->count(); ++i) names << form_->FileListBox1->ItemName(i);
+    for (int i = 0; i < window_->fileList->count(); ++i) names << window_->fileList->ItemName(i);
     return names;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 namespace tarnwick::testing {
 
@@ -31,7 +31,7 @@ protected:
     std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
     TempDir dir_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> window_;
     QStringList errors_;
 
 private:

@@ -1,22 +1,22 @@
 // Extracting the selected archive's entries.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <stdexcept>
 
 #include "archive/big_extract.h"
-#include "ui/directory_list_box.h"
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
 
 namespace tarnwick {
 
-void TForm1::Button4Click(QObject*) {
+void MainWindow::onExtract() {
     // With no file selected (the folder list was refreshed), there is nothing to extract.
-    const std::string path = FileListBox1->FileName().toStdString();
+    const std::string path = fileList->FileName().toStdString();
     if (!archive_ || path.empty()) return;
     const ExtractReport report = ExtractBig(path, *archive_);
     // The new folder shows in the folder list.
-    DirectoryListBox1->Update();
+    folderList->Update();
     if (report.error) throw std::runtime_error(report.error->Message());
 }
 

@@ -1,4 +1,4 @@
-#include "ui/log_memo.h"
+#include "ui/log_view.h"
 
 #include <QTextBlock>
 #include <stdexcept>
@@ -8,31 +8,31 @@
 
 namespace tarnwick {
 
-LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
+LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
-void LogMemo::AppendLine(const QString& line) {
+void LogView::AppendLine(const QString& line) {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     // A line the user left unfinished is ended first, so the new line stands on its own.
     end.insertText(end.block().text().isEmpty() ? line + '\n' : '\n' + line + '\n');
 }
 
-void LogMemo::AppendLines(const QStringList& lines) {
+void LogView::AppendLines(const QStringList& lines) {
     for (const QString& line : lines) AppendLine(line);
 }
 
-QString LogMemo::Text() const {
+QString LogView::Text() const {
     // The raw text keeps no-break spaces, which the plain-text form would turn into blanks.
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, '\n');
     return text;
 }
 
-void LogMemo::SaveToFile(const QString& path) const {
+void LogView::SaveToFile(const QString& path) const {
     QString text = Text();
     text.replace('\n', QStringLiteral("\r\n"));
     const QByteArray bytes = EncodeWindows1251(text);
@@ -41,7 +41,7 @@ void LogMemo::SaveToFile(const QString& path) const {
         throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " + written.error().cause);
 }
 
-void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     emit DoubleClicked();
 }

@@ -1,12 +1,13 @@
-#include "stream/stream_reader.h"
+#include "stream/film_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-#include "core/picdata.h"
+#include "stream/cinepak_frames.h"
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
 
@@ -37,23 +38,29 @@ Bytes ChunkWithSize(std::string_view tag, uint32_t size, std::size_t payload = 8
     return Join({Tag(tag), Be32(size), Bytes(payload, 0)});
 }
 
-bool PictureIs(uint32_t word) {
-    if (!picdata.pixels || picdata.width != kW || picdata.height != kH) return false;
-    return std::all_of(picdata.pixels.get(), picdata.pixels.get() + kW * kH,
-                       [&](uint32_t w) { return w == word; });
-}
-
 class StreamReader : public ::testing::Test {
 protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear() {
-        CloseStream();
-        picdata.pixels.reset();
-        picdata.width = picdata.height = 0;
-    }
     std::string Write(const Bytes& bytes) const { return dir_.Write("clip.str", bytes); }
-    int Open(const Bytes& bytes) const { return OpenStream(Write(bytes)); }
+    int Open(const Bytes& bytes) { return OpenPath(Write(bytes)); }
+    // 0 open, else the refusal's number; a refused open leaves no stream.
+    int OpenPath(const std::string& path) {
+        stream_.reset();
+        Result<FilmStream> opened = FilmStream::Open(path);
+        if (!opened) return opened.error().legacyCode;
+        stream_.emplace(std::move(opened).value());
+        return 0;
+    }
+    int Next() {
+        const Status next = stream_->Next();
+        return next ? 0 : next.error().legacyCode;
+    }
+    bool PictureIs(uint32_t word) const {
+        const Picture& picture = stream_->picture();
+        if (picture.empty() || picture.width() != kW || picture.height() != kH) return false;
+        return std::all_of(picture.pixels(), picture.pixels() + kW * kH, [&](uint32_t w) { return w == word; });
+    }
+
+    std::optional<FilmStream> stream_;
 
 private:
     testing::TempDir dir_;
@@ -80,15 +87,17 @@ TEST_F(StreamReader, OpensEveryLeadingFormAtItsFirstFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Open(c.file), 0);
-        EXPECT_TRUE(streamstate.isOpen);
-        EXPECT_EQ(streamstate.startOffset, c.startOffset);
-        EXPECT_EQ(streamstate.fileSize, static_cast<int32_t>(c.file.size()));
-        EXPECT_EQ(streamstate.frameLimit, std::string_view(c.name) == "bare FHDR" ? 9 : 5);
-        EXPECT_EQ(streamstate.delay, 7);
+        EXPECT_EQ(stream_->startOffset(), c.startOffset);
+        EXPECT_EQ(stream_->facts().frameCount, std::string_view(c.name) == "bare FHDR" ? 9 : 5);
+        EXPECT_EQ(stream_->facts().width, kW);
+        EXPECT_EQ(stream_->facts().height, kH);
+        EXPECT_EQ(stream_->facts().CodecName(), std::string_view(c.name) == "raw codec" ? "raw " : "cvid");
+        EXPECT_EQ(stream_->playback().delay, 7);
+        EXPECT_EQ(stream_->frameDuration(), 7);
         EXPECT_TRUE(PictureIs(GreyWord(10)));
-        EXPECT_EQ(NextStreamFrame(), 0);
+        EXPECT_EQ(Next(), 0);
         EXPECT_TRUE(PictureIs(GreyWord(20)));
-        EXPECT_EQ(streamstate.delay, 1);
+        EXPECT_EQ(stream_->playback().delay, 1);
     }
 }
 
@@ -119,63 +128,80 @@ TEST_F(StreamReader, RefusesWhatIsNoPlayableStreamAndStaysClosed) {
         {"width zero", Join({FilmHeader(0, kH, 5), Frame(10)}), 7},
         {"negative height", Join({FilmHeader(kW, -4, 5), Frame(10)}), 7},
         {"byte count over 31 bits", Join({FilmHeader(32768, 16384, 5), Frame(10)}), 7},
+        {"wider than 4096", Join({FilmHeader(4097, 4, 5), Frame(10)}), 7},
+        {"taller than 4096", Join({FilmHeader(8, 4097, 5), Frame(10)}), 7},
+        {"first frame without strips", Join({header, FilmFrame(testing::CvidFrame(0, {}))}), 7},
         {"no frame after the header", header, 7},
         {"film chunk of another subtype", Join({header, FilmChunk("XXXX", Bytes(12, 0))}), 7},
         {"first frame does not decode", Join({header, FilmFrame({0, 0, 0, 10, 0, 8, 0, 4, 0, 1})}), 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A stream left open by the previous case must be closed by the next open.
-        ASSERT_EQ(Open(Join({header, Frame(10)})), 0);
         EXPECT_EQ(Open(c.file), c.result);
-        EXPECT_FALSE(streamstate.isOpen);
-        EXPECT_EQ(streamstate.frameLimit, 100);
-        EXPECT_EQ(NextStreamFrame(), 1);
     }
-    EXPECT_EQ(OpenStream(Write({}) + ".missing"), 1);
+    EXPECT_EQ(OpenPath(Write({}) + ".missing"), 1);
+    const Result<FilmStream> missing = FilmStream::Open(Write({}) + ".missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::CannotOpen);
+    EXPECT_NE(missing.error().Message().find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(StreamReader, HugePictureIsRefusedBeforeAnyAllocation) {
+    // 804 bytes announcing 23170 x 23170, whose frames hold no strips.
+    Bytes file = Join({FilmHeader(23170, 23170, 5)});
+    while (file.size() < 804) file = Join({file, FilmFrame(testing::CvidFrame(0, {}))});
+    file.resize(804);
+    const Result<FilmStream> stream = FilmStream::Open(Write(file));
+    ASSERT_FALSE(stream);
+    EXPECT_EQ(stream.error().code, ErrorCode::TooLarge);
+    EXPECT_EQ(stream.error().legacyCode, 7);
+    EXPECT_EQ(stream.error().offset, 0);
+    EXPECT_NE(stream.error().cause.find("23170 x 23170"), std::string::npos);
 }
 
 TEST_F(StreamReader, WrapsAfterTheLastFrameThroughTheHeader) {
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Frame(20), Frame(30)})), 0);
-    EXPECT_EQ(streamstate.offset, 44);
-    EXPECT_EQ(NextStreamFrame(), 0);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(stream_->offset(), 44);
+    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
     // The wrap meets the header itself: no picture, the walk stands on it.
-    EXPECT_EQ(NextStreamFrame(), 4);
-    EXPECT_EQ(streamstate.offset, 0);
+    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(stream_->offset(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
-    EXPECT_EQ(NextStreamFrame(), 0);
-    EXPECT_EQ(streamstate.offset, 44);
+    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(stream_->offset(), 44);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 }
 
 TEST_F(StreamReader, StreamHeaderBetweenFramesPausesOnce) {
     const Bytes file = Join({FilmHeader(kW, kH, 3), Frame(10, 5), StreamChunk("SHDR", Bytes(8, 0)), Frame(20, 6)});
     ASSERT_EQ(Open(file), 0);
-    EXPECT_EQ(NextStreamFrame(), 0);
-    EXPECT_EQ(streamstate.offset, 44 + static_cast<int32_t>(Frame(10).size()));
+    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(stream_->offset(), 44 + static_cast<int32_t>(Frame(10).size()));
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(streamstate.delay, 5);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(stream_->playback().delay, 5);
+    EXPECT_TRUE(stream_->pausedAtStreamHeader());
+    EXPECT_EQ(Next(), 0);
+    EXPECT_FALSE(stream_->pausedAtStreamHeader());
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(streamstate.delay, 6);
+    EXPECT_EQ(stream_->playback().delay, 6);
 }
 
 TEST_F(StreamReader, SizeFieldHoldingFilmRealignsTheForwardWalkOnly) {
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20), Frame(30)})), 0);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
 
     // In a file as long as "FILM" read as a little-endian number, the bytes are a size;
     // here it leads into the zeros that fill the (sparse) file, and the walk wraps.
     const std::string longFile = Write(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20)}));
     std::filesystem::resize_file(longFile, 1296845126);
-    ASSERT_EQ(OpenStream(longFile), 0);
-    EXPECT_EQ(NextStreamFrame(), 4);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    ASSERT_EQ(OpenPath(longFile), 0);
+    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 
     // The search after a wrap takes the bytes as a size: from a start before the misaligned
@@ -183,19 +209,18 @@ TEST_F(StreamReader, SizeFieldHoldingFilmRealignsTheForwardWalkOnly) {
     const Bytes bare = Join({BareHeader(16), StreamChunk("XTRA", {}), Tag("PAD!"), Frame(10)});
     ASSERT_EQ(Open(bare), 0);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(NextStreamFrame(), 2);
-    EXPECT_EQ(streamstate.offset, 52);
-    EXPECT_EQ(NextStreamFrame(), 2);
-    EXPECT_TRUE(streamstate.isOpen);
+    EXPECT_EQ(Next(), 2);
+    EXPECT_EQ(stream_->offset(), 52);
+    EXPECT_EQ(Next(), 2);
 }
 
 TEST_F(StreamReader, FilmChunkOfAnotherSubtypeIsReportedThenPassed) {
     const Bytes other = FilmChunk("XXXX", Bytes(12, 0));
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), other, Frame(20)})), 0);
-    EXPECT_EQ(NextStreamFrame(), 4);
-    EXPECT_EQ(streamstate.offset, 44 + static_cast<int32_t>(Frame(10).size()));
+    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(stream_->offset(), 44 + static_cast<int32_t>(Frame(10).size()));
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
 }
 
@@ -209,22 +234,32 @@ TEST_F(StreamReader, FilmChunkOfAMillionBytesIsReadOneMoreIsRefused) {
         return chunk;
     };
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), padded(20, 1000000), padded(30, 1000001)})), 0);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(NextStreamFrame(), 3);
+    EXPECT_EQ(Next(), 3);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(NextStreamFrame(), 4);  // stepped over it to the end, wrapped onto the header
+    EXPECT_EQ(Next(), 4);  // stepped over it to the end, wrapped onto the header
 }
 
 TEST_F(StreamReader, SizeThatDoesNotMoveForwardEndsTheWalk) {
     // Zero, backwards, and so large that a 32-bit offset would wrap.
+    // All but the last are a warning naming the chunk; the last runs past the end.
+    const int64_t junkAt = 44 + static_cast<int64_t>(Frame(10).size());
     for (const uint32_t size : {0u, 0xFFFFFFF0u, 0x80000000u, 0x7FFFFFFFu}) {
         SCOPED_TRACE(size);
         ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), ChunkWithSize("JUNK", size), Frame(20)})), 0);
-        EXPECT_EQ(NextStreamFrame(), 4);
-        EXPECT_EQ(streamstate.offset, 0);
-        EXPECT_EQ(NextStreamFrame(), 0);
+        EXPECT_FALSE(stream_->walkCutShort());
+        EXPECT_EQ(Next(), 4);
+        EXPECT_EQ(stream_->offset(), 0);
+        EXPECT_EQ(Next(), 0);
         EXPECT_TRUE(PictureIs(GreyWord(10)));
+        if (size == 0x7FFFFFFFu) {
+            EXPECT_FALSE(stream_->walkCutShort());
+        } else {
+            ASSERT_TRUE(stream_->walkCutShort());
+            EXPECT_EQ(stream_->walkCutShort()->offset, junkAt);
+            EXPECT_EQ(stream_->walkCutShort()->code, ErrorCode::BadData);
+        }
     }
 }
 
@@ -234,8 +269,7 @@ TEST_F(StreamReader, ZeroSizeDuringTheWrapGivesTwo) {
                              ChunkWithSize("JUNK", 0)});
     ASSERT_EQ(Open(file), 0);
     EXPECT_TRUE(PictureIs(0));
-    EXPECT_EQ(NextStreamFrame(), 2);
-    EXPECT_TRUE(streamstate.isOpen);
+    EXPECT_EQ(Next(), 2);
 }
 
 TEST_F(StreamReader, ReadsOnlyWhatTheFileHolds) {
@@ -248,65 +282,57 @@ TEST_F(StreamReader, ReadsOnlyWhatTheFileHolds) {
     const Bytes frameSize = Be32(0x7FFFFFFF);
     std::copy(frameSize.begin(), frameSize.end(), last.begin() + 24);
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), last})), 0);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
 
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), Tag("FILM"), Bytes{0, 0}})), 0);
-    EXPECT_EQ(NextStreamFrame(), 4);
-    EXPECT_EQ(NextStreamFrame(), 0);
+    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 }
 
 TEST_F(StreamReader, PictureStartsCleared) {
     // The frame paints only the top four rows of an 8x8 picture.
     ASSERT_EQ(Open(Join({FilmHeader(8, 8, 1), Frame(10)})), 0);
-    ASSERT_EQ(picdata.height, 8);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(picdata.pixels[i], i < 32 ? GreyWord(10) : 0u) << i;
+    const Picture& picture = stream_->picture();
+    ASSERT_EQ(picture.height(), 8);
+    EXPECT_EQ(picture.order(), PixelOrder::RedHigh);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(picture.pixels()[i], i < 32 ? GreyWord(10) : 0u) << i;
 }
 
-TEST_F(StreamReader, StateFollowsOpenAndClose) {
-    ResetStreamState();
-    EXPECT_EQ(streamstate.frameLimit, 100);
-    EXPECT_EQ(NextStreamFrame(), 1);
+TEST_F(StreamReader, PlaybackCountersStartFreshForEachStream) {
     ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 42), Frame(10, 3)})), 0);
-    EXPECT_EQ(streamstate.frameLimit, 42);
-    EXPECT_EQ(streamstate.framesPlayed, 0);
-    EXPECT_FALSE(streamstate.isPlaying);
-    EXPECT_NE(streamstate.decoder, nullptr);
-    streamstate.isPlaying = true;
-    streamstate.framesPlayed = 2;
-    CloseStream();
-    EXPECT_FALSE(streamstate.isOpen);
-    EXPECT_FALSE(streamstate.isPlaying);
-    EXPECT_EQ(streamstate.frameLimit, 100);
-    EXPECT_EQ(streamstate.framesPlayed, 0);
-    EXPECT_EQ(streamstate.delay, 0);
-    EXPECT_EQ(streamstate.decoder, nullptr);
-    EXPECT_FALSE(streamstate.file.IsOpen());
-    EXPECT_EQ(NextStreamFrame(), 1);
-    // The picture belongs to picdata and outlives the stream.
-    EXPECT_TRUE(PictureIs(GreyWord(10)));
+    EXPECT_EQ(stream_->facts().frameCount, 42);
+    EXPECT_EQ(stream_->playback().framesPlayed, 0);
+    EXPECT_FALSE(stream_->playback().playing);
+    stream_->playback().playing = true;
+    stream_->playback().framesPlayed = 2;
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 7), Frame(10, 3)})), 0);
+    EXPECT_FALSE(stream_->playback().playing);
+    EXPECT_EQ(stream_->playback().framesPlayed, 0);
+    EXPECT_EQ(stream_->playback().delay, 3);
 }
 
 TEST_F(StreamReader, RealFilmLoopsThroughItsFrames) {
     const std::string path = testing::SamplePath("Ganymede.cv.Moov.FILM");
     if (path.empty()) GTEST_SKIP() << "development-kit samples not present";
-    ASSERT_EQ(OpenStream(path), 0);
-    EXPECT_EQ(picdata.width, 160);
-    EXPECT_EQ(picdata.height, 120);
-    EXPECT_EQ(streamstate.frameLimit, 367);
-    const std::vector<uint32_t> first(picdata.pixels.get(), picdata.pixels.get() + 160 * 120);
-    int32_t previous = streamstate.offset;
+    ASSERT_EQ(OpenPath(path), 0);
+    const Picture& picture = stream_->picture();
+    EXPECT_EQ(picture.width(), 160);
+    EXPECT_EQ(picture.height(), 120);
+    EXPECT_EQ(stream_->facts().frameCount, 367);
+    const std::vector<uint32_t> first(picture.pixels(), picture.pixels() + 160 * 120);
+    int64_t previous = stream_->offset();
     for (int frame = 1; frame < 367; ++frame) {
-        ASSERT_EQ(NextStreamFrame(), 0) << frame;
-        ASSERT_GT(streamstate.offset, previous);
-        previous = streamstate.offset;
+        ASSERT_EQ(Next(), 0) << frame;
+        ASSERT_GT(stream_->offset(), previous);
+        previous = stream_->offset();
     }
-    EXPECT_FALSE(std::equal(first.begin(), first.end(), picdata.pixels.get()));
-    EXPECT_EQ(NextStreamFrame(), 4);
+    EXPECT_FALSE(std::equal(first.begin(), first.end(), picture.pixels()));
+    EXPECT_EQ(Next(), 4);
     // A key frame: the first frame comes back exactly.
-    EXPECT_EQ(NextStreamFrame(), 0);
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), picdata.pixels.get()));
+    EXPECT_EQ(Next(), 0);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), picture.pixels()));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #pragma once
-// The drive selector.
 
 #include <QComboBox>
 
@@ -7,11 +6,11 @@
 
 namespace tarnwick {
 
-class DriveComboBox : public QComboBox {
+class DriveSelector : public QComboBox {
     Q_OBJECT
 public:
     // Lists `drives` and selects the one holding `folder`.
-    DriveComboBox(const std::vector<Drive>& drives, const QString& folder, QWidget* parent);
+    DriveSelector(const std::vector<Drive>& drives, const QString& folder, QWidget* parent);
     // The root of the selected drive.
     QString Drive() const { return currentData().toString(); }
     QStringList Roots() const;

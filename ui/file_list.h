@@ -5,10 +5,10 @@
 
 namespace tarnwick {
 
-class FileListBox : public QListWidget {
+class FileList : public QListWidget {
     Q_OBJECT
 public:
-    explicit FileListBox(const QString& folder, QWidget* parent);
+    explicit FileList(const QString& folder, QWidget* parent);
 
     QString Directory() const { return directory_; }
     // Moves the list to `folder`; the next Update() reads it.

@@ -8,13 +8,13 @@
 
 namespace tarnwick {
 
-class FormCanvas : public QWidget {
+class PlaybackArea : public QWidget {
     Q_OBJECT
 public:
-    explicit FormCanvas(QWidget* parent);
+    explicit PlaybackArea(QWidget* parent);
     // `panel` hides the frame whenever it is visible.
     void SetPanel(QWidget* panel) { panel_ = panel; }
-    // Paints `frame` with its top-left corner at (x, y) from now on; the bitmap must outlive the canvas.
+    // Paints `frame` with its top-left corner at (x, y) from now on; the bitmap must outlive the area.
     void DrawFrame(const Bitmap& frame, int x, int y);
 
 protected:

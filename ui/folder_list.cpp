@@ -1,4 +1,4 @@
-#include "ui/directory_list_box.h"
+#include "ui/folder_list.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,31 +12,31 @@
 
 namespace tarnwick {
 
-DirectoryListBox::DirectoryListBox(const QString& folder, const QStringList& driveRoots, QWidget* parent)
+FolderList::FolderList(const QString& folder, const QStringList& driveRoots, QWidget* parent)
     : QListWidget(parent), driveRoots_(driveRoots) {
     setItemDelegate(new FixedHeightDelegate(16, this));
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::Open);
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::Open);
     directory_ = QDir::cleanPath(folder);
     drive_ = DriveOf(directory_, driveRoots_);
     lastFolderOfDrive_[drive_] = directory_;
     Rebuild();
 }
 
-void DirectoryListBox::SetDirectory(const QString& folder) {
+void FolderList::SetDirectory(const QString& folder) {
     MoveTo(folder);
     emit Changed();
 }
 
-void DirectoryListBox::SetDrive(const QString& root) {
+void FolderList::SetDrive(const QString& root) {
     MoveTo(lastFolderOfDrive_.value(root, root));
 }
 
-void DirectoryListBox::Update() {
+void FolderList::Update() {
     Rebuild();
     emit Changed();
 }
 
-void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+void FolderList::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
         Open(currentItem());
         return;
@@ -44,7 +44,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
-void DirectoryListBox::MoveTo(const QString& folder) {
+void FolderList::MoveTo(const QString& folder) {
     const QString clean = QDir::cleanPath(folder);
     SetWorkingDirectory(clean);
     directory_ = clean;
@@ -53,7 +53,7 @@ void DirectoryListBox::MoveTo(const QString& folder) {
     Rebuild();
 }
 
-void DirectoryListBox::Rebuild() {
+void FolderList::Rebuild() {
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -75,7 +75,7 @@ void DirectoryListBox::Rebuild() {
     }
 }
 
-void DirectoryListBox::Open(QListWidgetItem* item) {
+void FolderList::Open(QListWidgetItem* item) {
     // Queued: moving rebuilds the list, which deletes the item whose event is running.
     const QString folder = item->data(Qt::UserRole).toString();
     QMetaObject::invokeMethod(

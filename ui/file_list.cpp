@@ -1,4 +1,4 @@
-#include "ui/file_list_box.h"
+#include "ui/file_list.h"
 
 #include <QSignalBlocker>
 
@@ -7,15 +7,15 @@
 
 namespace tarnwick {
 
-FileListBox::FileListBox(const QString& folder, QWidget* parent) : QListWidget(parent), directory_(folder) {
+FileList::FileList(const QString& folder, QWidget* parent) : QListWidget(parent), directory_(folder) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(13, this));
     // Selection, not the current row: focus alone moves the current row without choosing a file.
-    connect(this, &QListWidget::itemSelectionChanged, this, &FileListBox::SelectionMoved);
+    connect(this, &QListWidget::itemSelectionChanged, this, &FileList::SelectionMoved);
 }
 
-void FileListBox::Update() {
+void FileList::Update() {
     SetWorkingDirectory(directory_);
     {
         const QSignalBlocker blocker(this);
@@ -26,17 +26,17 @@ void FileListBox::Update() {
     emit Changed();
 }
 
-QString FileListBox::FileName() const {
+QString FileList::FileName() const {
     const int row = SelectedRow();
     return row < 0 ? QString() : JoinPath(directory_, item(row)->text());
 }
 
-int FileListBox::SelectedRow() const {
+int FileList::SelectedRow() const {
     const QList<QListWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : row(selected.front());
 }
 
-void FileListBox::SelectionMoved() {
+void FileList::SelectionMoved() {
     const int selected = SelectedRow();
     if (selected == reportedRow_) return;
     reportedRow_ = selected;

@@ -6,10 +6,10 @@
 
 namespace tarnwick {
 
-class LogMemo : public QPlainTextEdit {
+class LogView : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit LogMemo(QWidget* parent);
+    explicit LogView(QWidget* parent);
     // Adds `line` after the last line.
     void AppendLine(const QString& line);
     void AppendLines(const QStringList& lines);

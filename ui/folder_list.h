@@ -8,11 +8,11 @@
 
 namespace tarnwick {
 
-class DirectoryListBox : public QListWidget {
+class FolderList : public QListWidget {
     Q_OBJECT
 public:
     // Starts at `folder` on the drive among `driveRoots` that holds it.
-    DirectoryListBox(const QString& folder, const QStringList& driveRoots, QWidget* parent);
+    FolderList(const QString& folder, const QStringList& driveRoots, QWidget* parent);
 
     QString Directory() const { return directory_; }
     QString Drive() const { return drive_; }

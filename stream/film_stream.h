@@ -1,0 +1,89 @@
+#pragma once
+// 3DO stream files: finds the film header, then hands out one Cinepak frame at a time by
+// walking the chunks from the current position. The file stays open between frames.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "core/file.h"
+#include "core/picture.h"
+#include "stream/cinepak.h"
+
+namespace tarnwick {
+
+// Film chunks larger than this are refused rather than read.
+constexpr uint32_t kFilmChunkLimit = 1'000'000;
+// The console's own screens are at most 640 x 480; larger pictures are refused.
+constexpr int32_t kFilmSideLimit = 4096;
+
+// What the film header says.
+struct FilmFacts {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t codec = 0;  // "cvid" or "raw " as MakeTag spells it
+    int32_t frameCount = 0;
+
+    std::string CodecName() const;  // the codec's four characters
+};
+
+// What the window's playback counts while a stream is open.
+struct FilmPlayback {
+    bool playing = false;
+    int32_t frameLimit = 0;  // frames one play run shows: the header's frame count at open
+    int32_t framesPlayed = 0;
+    int32_t delay = 0;  // timer ticks until the next frame is due; Next() sets it per frame
+};
+
+class FilmStream {
+public:
+    // Opens a stream and decodes its first frame (the picture starts cleared to 0).
+    // Refused with legacyCode 1 cannot be opened (or 2 GiB and over); 2 no known leading
+    // tag (NotThisKind); 4 no film chunk; 5 the film header's subtype is not "FHDR";
+    // 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or the
+    // first frame failed or drew no pixel.
+    static Result<FilmStream> Open(const std::string& path);
+
+    // Decodes the next frame chunk into picture(). Success also when a stream header
+    // ("SHDR") stopped the walk with the picture unchanged (see pausedAtStreamHeader()).
+    // Refused with legacyCode 2 no film chunk even after wrapping to the start; 3 the
+    // film chunk is over kFilmChunkLimit bytes; 4 the film chunk is not a frame (at the end
+    // of the file this is the header met after wrapping: the next call starts over);
+    // otherwise the decoder's code. The stream stays usable after every refusal.
+    Status Next();
+
+    const Picture& picture() const { return picture_; }  // RedHigh
+    const FilmFacts& facts() const { return facts_; }
+    // Duration in timer ticks of the frame last decoded.
+    int32_t frameDuration() const { return frameDuration_; }
+    // Start of the chunk last examined, and where the walk wraps back to.
+    int64_t offset() const { return offset_; }
+    int64_t startOffset() const { return startOffset_; }
+    // The last Next() (or the first frame at Open) stopped at a stream header.
+    bool pausedAtStreamHeader() const { return paused_; }
+    // The first zero-size or backward chunk that ended a walk before the end of the file.
+    const std::optional<Error>& walkCutShort() const { return cutShort_; }
+
+    FilmPlayback& playback() { return playback_; }
+    const FilmPlayback& playback() const { return playback_; }
+
+private:
+    FilmStream() = default;
+
+    File file_;
+    int64_t fileSize_ = 0;
+    int64_t startOffset_ = 0;
+    int64_t offset_ = 0;
+    FilmFacts facts_;
+    int32_t frameDuration_ = 0;
+    bool paused_ = false;
+    std::optional<Error> cutShort_;
+    FilmPlayback playback_;
+    CinepakDecoder decoder_;
+    Picture picture_;
+
+    Status DecodeFilmChunk(int64_t offset, uint32_t size);
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,154 @@
+// Construction and layout of the window.
+
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "ui/drive_selector.h"
+#include "ui/error_box.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "ui/log_texts.h"
+#include "ui/log_view.h"
+#include "ui/picture_panel.h"
+#include "ui/playback_area.h"
+#include "ui/save_file_dialog.h"
+
+namespace tarnwick {
+
+const QString captionText = QStringLiteral("Tarnwick 0.0.5 ");
+Bitmap offscreenBitmap;
+int32_t frameFileCounter = 0;
+
+namespace {
+
+constexpr int kClientWidth = 733;
+constexpr int kClientHeight = 564;
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(place);
+    return button;
+}
+
+// Widened where the caption would be cut off in this font.
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
+    return box;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    QFont font(QStringLiteral("Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
+
+    createComponents();
+    createMenus();
+    chainTabOrder();
+    connectSignals();
+    resize(kClientWidth, kClientHeight + mainMenu->sizeHint().height());
+    move(247, 110);
+
+    // The panel starts white; the file list's first reading empties it as the window opens.
+    picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
+    picturePanel->Picture().Fill(0x00FFFFFF);
+    setCaption(captionText);
+    extractButton->setEnabled(false);
+    // Runs for the window's whole life: a tick outside playback shows the panel again.
+    playbackTimer->start();
+}
+
+void MainWindow::createComponents() {
+    playbackArea_ = new PlaybackArea(this);
+    setCentralWidget(playbackArea_);
+    const QString startFolder = QDir::currentPath();
+
+    logView = new LogView(playbackArea_);
+    logView->setGeometry(8, 264, 422, 289);
+    logView->AppendLines(InitialLogLines());
+    picturePanel = new PicturePanel(playbackArea_);
+    picturePanel->setGeometry(8, 8, 320, 240);
+    playbackArea_->SetPanel(picturePanel);
+    fileList = new FileList(startFolder, playbackArea_);
+    fileList->setGeometry(436, 240, 289, 313);
+    driveSelector = new DriveSelector(MountedDrives(), startFolder, playbackArea_);
+    driveSelector->setGeometry(436, 8, 289, 19);
+    folderList = new FolderList(startFolder, driveSelector->Roots(), playbackArea_);
+    folderList->setGeometry(436, 32, 289, 201);
+    saveLogDialog = new SaveFileDialog(this);
+    stepButton = MakeButton(playbackArea_, QStringLiteral(">"), {363, 8, 41, 25});
+    playButton = MakeButton(playbackArea_, QStringLiteral("->"), {363, 40, 41, 25});
+    playbackTimer = new QTimer(this);
+    playbackTimer->setInterval(10);
+    stopButton = MakeButton(playbackArea_, QStringLiteral("X"), {363, 72, 41, 25});
+    extractButton = MakeButton(playbackArea_, QStringLiteral("Extract"), {355, 104, 57, 25});
+    noDelayCheck = MakeCheckBox(playbackArea_, QStringLiteral("NoDelay"), {335, 144, 59, 17});
+    framesToBmpCheck = MakeCheckBox(playbackArea_, QStringLiteral("Frames to BMP"), {335, 163, 97, 17});
+}
+
+void MainWindow::createMenus() {
+    mainMenu = menuBar();
+    commandMenu = mainMenu->addMenu(QStringLiteral("Command"));
+    convertFolderAction = commandMenu->addAction(QStringLiteral("Convert Current Dir"));
+    saveAction = commandMenu->addAction(QStringLiteral("Save"));
+    commandMenu->addSeparator();
+    saveLogAction = commandMenu->addAction(QStringLiteral("Save Log"));
+    optionsAction = mainMenu->addAction(QStringLiteral("Options"));
+    helpAction = mainMenu->addAction(QStringLiteral("Help"));
+    aboutAction = mainMenu->addAction(QStringLiteral("About"));
+}
+
+void MainWindow::chainTabOrder() {
+    QWidget* const order[] = {logView, fileList, folderList, driveSelector, stepButton,
+                              playButton, stopButton, extractButton, noDelayCheck, framesToBmpCheck};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+template <typename Sender, typename Signal>
+void MainWindow::wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+}
+
+void MainWindow::connectSignals() {
+    wire(driveSelector, &DriveSelector::Changed, &MainWindow::onDriveChanged);
+    wire(folderList, &FolderList::Changed, &MainWindow::onFolderChanged);
+    wire(fileList, &FileList::Changed, &MainWindow::onFileSelected);
+    wire(stepButton, &QPushButton::clicked, &MainWindow::onStep);
+    wire(playButton, &QPushButton::clicked, &MainWindow::onPlay);
+    wire(stopButton, &QPushButton::clicked, &MainWindow::onStop);
+    wire(extractButton, &QPushButton::clicked, &MainWindow::onExtract);
+    // While an error box is open, ticks wait instead of raising more boxes behind it.
+    connect(playbackTimer, &QTimer::timeout, this, [this] {
+        if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });
+    });
+    wire(logView, &LogView::DoubleClicked, &MainWindow::onLogDoubleClicked);
+    wire(convertFolderAction, &QAction::triggered, &MainWindow::onConvertFolder);
+    wire(saveAction, &QAction::triggered, &MainWindow::onSave);
+    wire(saveLogAction, &QAction::triggered, &MainWindow::onSaveLog);
+    wire(helpAction, &QAction::triggered, &MainWindow::onHelp);
+    wire(aboutAction, &QAction::triggered, &MainWindow::onAbout);
+}
+
+void MainWindow::setCaption(QString text) {
+    // Qt reads a single "[*]" as the modified-marker placeholder; doubled it shows as itself.
+    setWindowTitle(text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (filesListed_) return;
+    filesListed_ = true;
+    RunHandler([this] { fileList->Update(); });
+}
+
+}  // namespace tarnwick
