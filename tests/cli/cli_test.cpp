@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/cli_run.h"
@@ -21,8 +22,11 @@ using testing::RunCli;
 using testing::TempDir;
 
 std::vector<uint8_t> BannerScreen() {
-    std::vector<uint8_t> b = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
-    b.resize(84 + 12, 0);
+    // Sized in one step: GCC 12 at -O3 warns wrongly (-Warray-bounds) when a vector made
+    // from a list grows.
+    std::vector<uint8_t> b(84 + 12, 0);
+    const uint8_t head[16] = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
+    std::copy(std::begin(head), std::end(head), b.begin());
     return b;
 }
 
