@@ -1,20 +1,50 @@
 #include "archive/big_extract.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "archive/file_name.h"
+#include "core/file.h"
+#include "core/file_identity.h"
+#include "core/output_file.h"
 
 namespace tarnwick {
 
 namespace {
 
-// Entry names are made from indexes and the archive's own file name; anything that could
-// leave the folder or name the folder itself is refused all the same.
-bool SafeEntryName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+// The folder's file system must hold every entry, checked before anything is written.
+Status CheckFreeSpace(const std::string& folder, uint64_t needed) {
+    struct statvfs fs;
+    if (::statvfs(folder.c_str(), &fs) != 0) return {};  // nothing to go by; the writes will tell
+    const uint64_t available = uint64_t{fs.f_bavail} * fs.f_frsize;
+    if (needed <= available) return {};
+    return MakeError(ErrorCode::Refused, "needs " + std::to_string(needed) + " bytes, its file system has " +
+                                             std::to_string(available) + " bytes free")
+        .InFile(folder);
+}
+
+// Made when missing; an existing folder is used. A link there is refused, so that nothing
+// is written outside the folder asked for.
+Status MakeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        return SystemError(ErrorCode::WriteFailed, errno, "cannot create the folder").InFile(folder);
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return SystemError(ErrorCode::WriteFailed, errno, "cannot create the folder").InFile(folder);
+    if (!S_ISDIR(st.st_mode))
+        return MakeError(ErrorCode::Refused, "cannot create the folder: something else stands there")
+            .InFile(folder);
+    return {};
+}
+
+Result<int64_t> ExtractEntry(const File& archive, const BigEntry& entry, const std::string& target) {
+    auto out = OutputFile::Create(target);
+    if (!out) return std::move(out).error();
+    Result<int64_t> copied = out->CopyFrom(archive.fd(), entry.offset, entry.size);
+    if (!copied) return copied;
+    if (Status committed = out->Commit(); !committed) return std::move(committed).error();
+    return copied;
 }
 
 }  // namespace
@@ -24,57 +54,30 @@ std::string ExtractFolderPath(const std::string& archivePath, const std::string&
     return JoinPath(dir, "ext_" + ExtractFileName(archivePath));
 }
 
-int64_t ExtractBigMember(File& file, const archdata* entry, std::string folder) {
-    if (!SafeEntryName(entry->name) || !file.Seek(entry->offset)) return -1;
-    const std::string target = JoinPath(folder, entry->name);
-    // A link standing under the name is replaced like a file, never written through.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target, ec)) std::filesystem::remove(target, ec);
-    File out = File::Create(target);
-    if (!out.IsOpen()) return -1;
-    char buffer[kExtractBlock];
-    int64_t remaining = entry->size;
-    int64_t copied = 0;
-    // Goes on only while the previous read filled the buffer: a member of k whole blocks
-    // ends with a read of 0 bytes, and an archive cut short ends the copy where it ends.
-    int64_t last = kExtractBlock;
-    while (last == static_cast<int64_t>(kExtractBlock)) {
-        const auto want = static_cast<std::size_t>(std::min<int64_t>(remaining, kExtractBlock));
-        last = file.Read(buffer, want);
-        if (last < 0) return -1;
-        if (!out.Write(buffer, static_cast<std::size_t>(last))) return -1;
-        remaining -= last;
-        copied += last;
-    }
-    return out.Close() ? copied : -1;
-}
-
-ExtractReport ExtractBig(std::string path, const HackStr& state, const std::string& parent) {
+ExtractReport ExtractBig(const std::string& path, const BigListing& listing, const std::string& parent) {
     ExtractReport report;
-    if (state.current == -1 || state.flags == 0 || state.isArchive == 0) return report;
-    report.listed = true;
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return report;
-    report.archiveOpened = true;
-
     report.folder = ExtractFolderPath(path, parent);
-    std::error_code ec;
-    std::filesystem::create_directory(report.folder, ec);  // an existing folder is used
-    report.folderReady = std::filesystem::is_directory(report.folder, ec);
+    const auto fail = [&](Error error) {
+        report.error = std::move(error);
+        return report;
+    };
+    File archive = File::OpenRead(path);
+    if (!archive.IsOpen()) return fail(SystemError(ErrorCode::CannotOpen, errno).InFile(path));
+    if (Status fits = listing.CheckNoOverlap(); !fits) return fail(std::move(fits).error().InFile(path));
+    const std::string folderParent = parent.empty() ? ExtractFileDir(path) : parent;
+    if (Status space = CheckFreeSpace(folderParent.empty() ? "." : folderParent, listing.TotalBytes()); !space)
+        return fail(std::move(space).error());
+    if (Status made = MakeFolder(report.folder); !made) return fail(std::move(made).error());
 
-    for (int32_t i = 0; i < state.entries.Count(); ++i) {
-        const archdata* entry = state.entries.GetItem(i);
-        // Never cut the archive itself to length 0, whatever the folder resolves to.
-        const std::string target = JoinPath(report.folder, entry->name);
-        const int64_t copied = std::filesystem::equivalent(target, path, ec)
-                                   ? -1
-                                   : ExtractBigMember(file, entry, report.folder);
-        if (copied < 0) {
-            report.failedEntries.push_back(entry->name);
-        } else {
-            ++report.filesWritten;
-            report.bytesWritten += copied;
-        }
+    InputIdentities inputs;
+    inputs.Add(path);
+    for (int32_t i = 0; i < listing.Count(); ++i) {
+        const std::string target = JoinPath(report.folder, listing.Name(i));
+        if (Status allowed = inputs.CheckTarget(target); !allowed) return fail(std::move(allowed).error());
+        Result<int64_t> copied = ExtractEntry(archive, listing.Entry(i), target);
+        if (!copied) return fail(std::move(copied).error().InFile(path));
+        ++report.filesWritten;
+        report.bytesWritten += *copied;
     }
     return report;
 }

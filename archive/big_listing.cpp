@@ -1,14 +1,14 @@
 #include "archive/big_listing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
+#include <numeric>
 
 #include "archive/file_name.h"
 #include "core/bytes.h"
 
 namespace tarnwick {
-
-HackStr hackstr;
 
 namespace {
 
@@ -17,90 +17,131 @@ constexpr int64_t kHeadBytes = 16;
 // Table entries fetched per read; the entries are still taken strictly in file order.
 constexpr uint32_t kEntriesPerRead = 512;
 
-archdata MemberEntry(uint32_t index, uint32_t count, uint32_t id, uint32_t size, uint32_t offset) {
-    archdata entry;
-    entry.offset = offset;
-    entry.size = size;
-    entry.kind = 1;
-    entry.name = PadNumber(static_cast<int32_t>(index), static_cast<int32_t>(count)) + ".big";
-    entry.description = "Extracted file from BIG archive, N" + std::to_string(index) +
-                        ", header ID 0x" + Hex8(id);
-    return entry;
+// Why the file is no archive stays the caller's concern: every such file is told alike.
+Error NotAnArchive() { return MakeError(ErrorCode::NotThisKind, "not a BIG archive"); }
+
+// Reads the count and zero field; the count when the header can hold that many entries.
+Result<uint32_t> ReadHead(File& file, uint32_t start, int64_t fileSize) {
+    uint8_t head[kHeadBytes];
+    if (!file.Seek(start) || file.Read(head, 4) != 4) return NotAnArchive();
+    const auto count = static_cast<uint32_t>(ReadBE32(head));
+    if (count == 0) return NotAnArchive();
+    if (count * kEntryBytes + kHeadBytes > fileSize) return NotAnArchive();
+    // The listing numbers count + 1 entries in a signed 32-bit count.
+    if (count >= static_cast<uint32_t>(INT32_MAX)) return NotAnArchive();
+    if (file.Read(head + 4, 12) != 12 || std::any_of(head + 4, head + kHeadBytes, [](uint8_t b) { return b != 0; }))
+        return NotAnArchive();
+    return count;
 }
 
-int ListInto(File& file, uint32_t start, int64_t fileSize, HackStr& state) {
-    Vorn_CSDinamic_Array<archdata> listing;
-    uint8_t head[kHeadBytes];
-    if (!file.Seek(start) || file.Read(head, 4) != 4) return 0;
-    const uint32_t count = SwapBE32(LoadWord(head, 0));
-    if (count == 0 || count * kEntryBytes + kHeadBytes > fileSize) return 0;
-    // The listing holds count + 1 entries in a signed 32-bit count.
-    if (count >= static_cast<uint32_t>(INT32_MAX)) return 0;
-    if (file.Read(head + 4, 12) != 12 || std::any_of(head + 4, head + kHeadBytes, [](uint8_t b) { return b != 0; }))
-        return 0;
-
-    archdata header;
-    header.offset = start;
-    header.size = static_cast<uint32_t>(count * kEntryBytes + kHeadBytes);
-    header.name = state.archiveName + ".bigh";
-    header.description = "BIG file consist of " + std::to_string(count) + "files";
-    if (listing.Add(std::move(header)) != 0) return 0;
-
+// Calls take(index, id, size, offset) for each table entry in file order once it passed
+// its test; an error as soon as one does not.
+template <typename Take>
+Status ReadTable(File& file, uint32_t start, int64_t fileSize, uint32_t count, Take take) {
     uint8_t table[kEntriesPerRead * kEntryBytes];
     for (uint32_t i = 0; i < count;) {
         const uint32_t batch = std::min(count - i, kEntriesPerRead);
-        if (file.Read(table, batch * kEntryBytes) != batch * kEntryBytes) return 0;
+        if (file.Read(table, batch * kEntryBytes) != batch * kEntryBytes) return NotAnArchive();
         for (uint32_t k = 0; k < batch; ++k, ++i) {
-            const uint32_t id = SwapBE32(LoadWord(table, k * kEntryBytes));
-            const uint32_t size = SwapBE32(LoadWord(table, k * kEntryBytes + 4));
-            const uint32_t offset = SwapBE32(LoadWord(table, k * kEntryBytes + 8));
-            if (int64_t{offset} + size > fileSize) return 0;
-            if (int64_t{start} + offset > UINT32_MAX) return 0;
-            if (listing.Add(MemberEntry(i, count, id, size, start + offset)) != 0) return 0;
+            const uint8_t* entry = table + k * kEntryBytes;
+            const auto id = static_cast<uint32_t>(ReadBE32(entry));
+            const auto size = static_cast<uint32_t>(ReadBE32(entry + 4));
+            const auto offset = static_cast<uint32_t>(ReadBE32(entry + 8));
+            if (int64_t{offset} + size > fileSize || int64_t{start} + offset > UINT32_MAX)
+                return NotAnArchive();
+            take(id, size, start + offset);
         }
     }
-
-    // Room first, so that the listing reaches the state whole or not at all.
-    if (!state.entries.Reserve(listing.Count())) return 0;
-    state.current = 0;
-    for (int32_t i = 0; i < listing.Count(); ++i) state.entries.Add(std::move(*listing.GetItem(i)));
-    state.isArchive = 1;
-    state.current = 0;
-    return 1;
+    return {};
 }
 
 }  // namespace
 
-int ParseBig(File& file, uint32_t start, int64_t fileSize, HackStr& state) {
-    try {
-        return ListInto(file, start, fileSize, state);
-    } catch (const std::bad_alloc&) {
-        // A name or description could not be had; nothing has reached the state yet.
-        return 0;
-    }
-}
-
-int OpenBig(std::string path) {
+Result<BigListing> BigListing::Open(const std::string& path) {
+    errno = 0;
     File file = File::OpenRead(path);
-    if (!file.IsOpen()) return 0;
-    const int64_t fileSize = file.Size();
-    hackstr.entries.Clear();
-    hackstr.current = -1;
-    hackstr.flags = 0;
-    hackstr.isArchive = 0;
-    hackstr.archiveName = ExtractFileName(path);
-    if (ParseBig(file, 0, fileSize, hackstr) != 1) return 0;
-    hackstr.flags |= 1;
-    return 1;
+    if (!file.IsOpen()) {
+        // Opened, but a folder or a device rather than a file: no errno tells that.
+        if (errno == 0) return MakeError(ErrorCode::CannotOpen, "not a regular file").InFile(path);
+        return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    }
+    const int64_t size = file.Size();
+    auto listing = Parse(file, 0, size, ExtractFileName(path));
+    if (!listing) return std::move(listing).error().InFile(path);
+    return listing;
 }
 
-void ResetBig() {
-    for (int32_t i = 0; i < hackstr.entries.Count(); ++i) hackstr.entries.GetItem(i)->children.reset();
-    hackstr.entries.Clear();
-    hackstr.current = -1;
-    hackstr.flags = 0;
-    hackstr.archiveName.clear();
-    hackstr.isArchive = 0;
+Result<BigListing> BigListing::Parse(File& file, uint32_t start, int64_t fileSize, std::string archiveName) {
+    const Result<uint32_t> count = ReadHead(file, start, fileSize);
+    if (!count) return count.error();
+    BigListing listing;
+    listing.archiveName_ = std::move(archiveName);
+    listing.start_ = start;
+    listing.headerSize_ = static_cast<uint32_t>(*count * kEntryBytes + kHeadBytes);
+    try {
+        // Grown as the entries are read, so a count alone claims no memory.
+        Status read = ReadTable(file, start, fileSize, *count, [&](uint32_t id, uint32_t size, uint32_t offset) {
+            listing.members_.push_back({id, size, offset});
+        });
+        if (!read) return std::move(read).error();
+    } catch (const std::bad_alloc&) {
+        return MakeError(ErrorCode::OutOfMemory, "no memory for the listing of " + std::to_string(*count) + " members");
+    }
+    return listing;
+}
+
+Result<uint32_t> BigListing::CountMembers(File& file, int64_t fileSize) {
+    const Result<uint32_t> count = ReadHead(file, 0, fileSize);
+    if (!count) return count;
+    if (Status read = ReadTable(file, 0, fileSize, *count, [](uint32_t, uint32_t, uint32_t) {}); !read)
+        return std::move(read).error();
+    return count;
+}
+
+BigEntry BigListing::Entry(int32_t i) const {
+    if (i == 0) return {start_, headerSize_, 0};
+    const Member& m = members_[static_cast<std::size_t>(i) - 1];
+    return {m.offset, m.size, 1};
+}
+
+std::string BigListing::Name(int32_t i) const {
+    if (i == 0) return archiveName_ + ".bigh";
+    return PadNumber(i - 1, static_cast<int32_t>(members_.size())) + ".big";
+}
+
+std::string BigListing::Description(int32_t i) const {
+    if (i == 0) return "BIG file consist of " + std::to_string(members_.size()) + "files";
+    return "Extracted file from BIG archive, N" + std::to_string(i - 1) + ", header ID 0x" + Hex8(HeaderId(i));
+}
+
+uint64_t BigListing::TotalBytes() const {
+    uint64_t total = headerSize_;
+    for (const Member& m : members_) total += m.size;
+    return total;
+}
+
+Status BigListing::CheckNoOverlap() const {
+    std::vector<uint32_t> order;
+    try {
+        order.reserve(members_.size());
+    } catch (const std::bad_alloc&) {
+        return MakeError(ErrorCode::OutOfMemory, "no memory to check the members");
+    }
+    for (uint32_t k = 0; k < members_.size(); ++k)
+        if (members_[k].size != 0) order.push_back(k);
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        return std::pair(members_[a].offset, a) < std::pair(members_[b].offset, b);
+    });
+    for (std::size_t j = 1; j < order.size(); ++j) {
+        const Member& before = members_[order[j - 1]];
+        const Member& after = members_[order[j]];
+        if (uint64_t{before.offset} + before.size > after.offset) {
+            const uint32_t first = std::min(order[j - 1], order[j]), second = std::max(order[j - 1], order[j]);
+            return MakeError(ErrorCode::Refused, "members " + std::to_string(first) + " and " +
+                                                     std::to_string(second) + " overlap (possible zip bomb)");
+        }
+    }
+    return {};
 }
 
 std::string PadNumber(int32_t index, int32_t total) {

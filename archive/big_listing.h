@@ -5,46 +5,58 @@
 // header ID, size and offset. No names are stored; members are named by index.
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "archive/chunked_array.h"
+#include "core/error.h"
 #include "core/file.h"
 
 namespace tarnwick {
 
-struct archdata {
+// One entry of a listing as the caller sees it; names are made on demand from the index.
+struct BigEntry {
     uint32_t offset = 0;  // absolute position of the first byte in the archive file
     uint32_t size = 0;
     int32_t kind = 0;  // 0 the archive's header, 1 a member
-    int32_t reserved1 = 0;
-    int32_t reserved2 = 0;
-    std::string name;  // file name the entry is extracted under
-    std::string description;
-    // A nested listing; nothing creates one yet. One owner, so entries move rather than copy.
-    std::unique_ptr<Vorn_CSDinamic_Array<archdata>> children;
 };
 
-struct HackStr {
-    int32_t flags = 0;  // bit 0: the last opened file was listed
-    int32_t current = 0;  // -1 without a listing, 0 with one
-    int32_t isArchive = 0;
-    std::string archiveName;  // file-name part of the last path OpenBig opened
-    Vorn_CSDinamic_Array<archdata> entries;  // [0] the header, [k + 1] member k
+// The listing of one archive, owned by whoever probed it. Entry 0 is the header, entry
+// k + 1 is member k. Each member costs 12 bytes: its three table words.
+class BigListing {
+public:
+    // Lists the archive at `path`. NotThisKind when the file is not a BIG archive.
+    static Result<BigListing> Open(const std::string& path);
+    // Lists the archive at `start` of `file`; `archiveName` names the header entry.
+    static Result<BigListing> Parse(File& file, uint32_t start, int64_t fileSize, std::string archiveName);
+    // The member count of a valid archive, checked entry by entry without keeping any.
+    static Result<uint32_t> CountMembers(File& file, int64_t fileSize);
+
+    int32_t Count() const { return static_cast<int32_t>(members_.size()) + 1; }
+    const std::string& archiveName() const { return archiveName_; }
+
+    // 0 <= i < Count().
+    BigEntry Entry(int32_t i) const;
+    std::string Name(int32_t i) const;
+    std::string Description(int32_t i) const;
+    uint32_t HeaderId(int32_t i) const { return i == 0 ? 0 : members_[static_cast<std::size_t>(i) - 1].id; }
+
+    // Bytes that extracting every entry writes.
+    uint64_t TotalBytes() const;
+    // Refused when two non-empty members share a byte: a small archive could otherwise
+    // make the same bytes into files without end.
+    Status CheckNoOverlap() const;
+
+private:
+    struct Member {
+        uint32_t id;
+        uint32_t size;
+        uint32_t offset;
+    };
+    std::string archiveName_;
+    uint32_t start_ = 0;
+    uint32_t headerSize_ = 0;
+    std::vector<Member> members_;
 };
-
-extern HackStr hackstr;
-
-// Probes `path` into hackstr: 1 listed as an archive, 0 refused (or not openable,
-// in which case hackstr is left untouched).
-int OpenBig(std::string path);
-
-// Empties hackstr.
-void ResetBig();
-
-// Lists the archive at `start` of `file` into `state.entries`: 1 accepted, 0 refused.
-// All or nothing: a refused file leaves `state` as it was.
-int ParseBig(File& file, uint32_t start, int64_t fileSize, HackStr& state);
 
 // `index` left-padded with '0' to the width of `total`'s decimal form.
 std::string PadNumber(int32_t index, int32_t total);

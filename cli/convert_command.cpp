@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <system_error>
 
 #include "cli/batch_progress.h"
@@ -10,6 +14,9 @@
 #include "cli/input_files.h"
 #include "cli/job_runner.h"
 #include "cli/picture_file.h"
+#include "cli/output_folder.h"
+#include "core/escaped_name.h"
+#include "core/file_identity.h"
 #include "load/loader.h"
 
 namespace tarnwick::cli {
@@ -19,10 +26,10 @@ constexpr const char* kHelp =
     "Usage: tarnwick-cli convert [OPTION]... FILE...\n"
     "Write the picture of each FILE (3DO CEL or IMAG, or the first frame of a 3DO\n"
     "stream) as a 32-bit BMP file named FILE.bmp, beside FILE or in DIR; an existing\n"
-    "file is replaced.\n"
+    "file is replaced, whole or not at all, but never one of the FILEs themselves.\n"
     "\n"
-    "  -o, --output=DIR     write the files into DIR; the files found in a folder\n"
-    "                       go into a copy of its tree there\n"
+    "  -o, --output=DIR     write the files into DIR (created if missing); the files\n"
+    "                       found in a folder go into a copy of its tree there\n"
     "  -r, --recursive      convert every file in the folders given, and in theirs\n"
     "  -f, --format=FORMAT  bmp (the default) or png; FILE.png holds the same pixels,\n"
     "                       with undrawn CEL pixels transparent\n"
@@ -47,36 +54,59 @@ int ProcessorCount() {
     return count < 1 ? 1 : count > 1024 ? 1024 : static_cast<int>(count);
 }
 
-JobResult ConvertFile(const InputFile& input, PictureFormat format) {
+// Outputs under the output folder stay there: a link among the mirrored folders would lead
+// the files elsewhere.
+bool Inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(folder, ec);
+    if (ec) return false;
+    const auto [end, unused] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return end == root.end();
+}
+
+JobResult Failed(const Error& error) {
+    JobResult result;
+    result.kind = kBatchFailed;
+    result.err = error.Message() + "\n";
+    return result;
+}
+
+// The mirrored folders one worker has made and found inside the output folder, so that
+// each is checked once rather than once per file.
+using CheckedFolders = std::set<std::string>;
+
+Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& root, CheckedFolders& checked) {
+    if (checked.count(folder.string()) != 0) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return MakeError(ErrorCode::WriteFailed, "cannot create the folder: " + ec.message()).InFile(folder.string());
+    if (!Inside(folder, root))
+        return MakeError(ErrorCode::Refused, "not written into: the folder leads outside the output folder")
+            .InFile(folder.string());
+    checked.insert(folder.string());
+    return {};
+}
+
+JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputIdentities& inputs,
+                      const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
     JobResult result;
     const Result<LoadedFile> loaded = LoadResourceFile(input.path);
     if (!loaded) {
-        if (loaded.error().code == ErrorCode::CannotOpen) {
-            result.kind = kBatchFailed;
-            result.err = input.path + ": cannot be read\n";
-        } else {
-            result.kind = kBatchNotRecognised;
-            if (input.named) result.err = input.path + ": not a picture\n";
-        }
+        if (loaded.error().code == ErrorCode::CannotOpen) return Failed(loaded.error());
+        result.kind = kBatchNotRecognised;
+        if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
         return result;
     }
     const std::string output = input.outputBase + PictureExtension(format);
-    const auto write = [&] { return WritePicture(format, output, loaded->shown()); };
-    bool written = write();
-    if (!written) {
+    if (const Status allowed = inputs.CheckTarget(output); !allowed) return Failed(allowed.error());
+    if (!input.named && outputRoot) {
         // The mirrored folder is made when its first file needs it (maybe by another worker).
-        const std::filesystem::path folder = std::filesystem::path(output).parent_path();
-        std::error_code ec;
-        if (!folder.empty() && (std::filesystem::create_directories(folder, ec) || std::filesystem::is_directory(folder)))
-            written = write();
+        const Status ready = PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
+        if (!ready) return Failed(ready.error());
     }
-    if (!written) {
-        result.kind = kBatchFailed;
-        result.err = output + ": cannot be written\n";
-        return result;
-    }
+    if (const Status written = WritePicture(format, output, loaded->shown()); !written) return Failed(written.error());
     result.kind = kBatchConverted;
-    result.out = input.path + " -> " + output + "\n";
+    result.out = EscapeName(input.path) + " -> " + EscapeName(output) + "\n";
     return result;
 }
 
@@ -92,27 +122,42 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     if (parsed.operands.empty()) return UsageError("convert", "no input files");
     const std::optional<std::string> outputDir = OptionValue(parsed, 'o');
-    if (outputDir && !std::filesystem::is_directory(*outputDir))
-        return UsageError("convert", "'" + *outputDir + "' is not a directory");
     const std::optional<PictureFormat> format = ParsePictureFormat(OptionValue(parsed, 'f').value_or("bmp"));
     if (!format) return UsageError("convert", "the format must be bmp or png");
     const std::optional<std::string> jobsText = OptionValue(parsed, 'j');
     const std::optional<int> jobs = jobsText ? ParseJobs(*jobsText) : ProcessorCount();
     if (!jobs) return UsageError("convert", "the number of jobs must be a whole number from 1 to 1024");
 
+    std::optional<std::filesystem::path> outputRoot;
+    if (outputDir) {
+        const Result<std::filesystem::path> made = MakeOutputFolder(*outputDir);
+        if (!made) {
+            std::cerr << made.error().Message() << '\n';
+            return 1;
+        }
+        outputRoot = *made;
+    }
+
     const InputList inputs = CollectInputs(parsed.operands, OptionValue(parsed, 'r').has_value(), outputDir);
+    // No output may replace an input of the run (a hard link to it, or a file named like one's output).
+    InputIdentities identities;
+    for (const InputFile& input : inputs.files) identities.Add(input.path);
     BatchProgress progress(inputs.files.size(), isatty(STDERR_FILENO) == 1);
     for (const std::string& error : inputs.errors) progress.Error(error + "\n");
 
     std::vector<std::string> outputs;
     for (const InputFile& input : inputs.files) outputs.push_back(input.outputBase);
     bool namedFailed = false;
+    CheckedFolders checked;
     RunJobs(
         inputs.files.size(), *jobs, outputs,
-        [&](std::size_t i) { return ConvertFile(inputs.files[i], *format); },
+        [&](std::size_t i) { return ConvertFile(inputs.files[i], *format, identities, outputRoot, checked); },
         [&](std::size_t i, const JobResult& result) {
             if (result.crashed) {
-                progress.Add({kBatchFailed, "", inputs.files[i].path + ": the readers crashed on this file\n"});
+                JobResult failed;
+                failed.kind = kBatchFailed;
+                failed.err = EscapeName(inputs.files[i].path) + ": the readers crashed on this file (" + result.crash + ")\n";
+                progress.Add(failed);
                 return;
             }
             if (result.kind == kBatchNotRecognised && inputs.files[i].named) namedFailed = true;

@@ -2,10 +2,10 @@
 #include <iostream>
 #include <system_error>
 
-#include "archive/big_extract.h"
-#include "archive/big_listing.h"
 #include "cli/command.h"
-#include "core/file.h"
+#include "cli/output_folder.h"
+#include "core/escaped_name.h"
+#include "service/extract_run.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -15,40 +15,16 @@ constexpr const char* kHelp =
     "Copy the header and every member of each BIG ARCHIVE into the folder ext_NAME\n"
     "beside it (NAME being the archive's file name): NAME.bigh holds the header, and\n"
     "0.big, 1.big, ... the members, numbered at the width of the member count.\n"
-    "Existing files of the same names are replaced.\n"
+    "Existing files of the same names are replaced; each is written whole or not at\n"
+    "all. An archive whose members overlap, or that does not fit the free space of\n"
+    "the folder's file system, is refused before anything is written.\n"
     "\n"
     "  -o, --output DIR  make the folders inside DIR instead (created if missing)\n"
     "      --help        show this help and exit\n"
     "\n"
     "Exit status: 0 when every archive was extracted whole, 1 when some file is not a\n"
-    "BIG archive, cannot be read, or could not be written whole, 2 on a usage error.\n";
-
-// 0 when every entry of the archive was written whole.
-int ExtractOne(const std::string& path, const std::string& parent) {
-    if (!File::OpenRead(path).IsOpen()) {
-        std::cerr << path << ": cannot be read\n";
-        return 1;
-    }
-    ResetBig();
-    if (OpenBig(path) != 1) {
-        std::cerr << path << ": not a BIG archive\n";
-        return 1;
-    }
-    const ExtractReport report = ExtractBig(path, hackstr, parent);
-    ResetBig();
-    if (!report.archiveOpened) {
-        std::cerr << path << ": cannot be read\n";
-        return 1;
-    }
-    std::cout << report.folder << "/: " << report.filesWritten << " files, " << report.bytesWritten
-              << " bytes\n";
-    if (report.Complete()) return 0;
-    if (!report.folderReady) std::cerr << report.folder << ": cannot create the folder\n";
-    std::cerr << path << ": extraction incomplete, not written:";
-    for (const std::string& name : report.failedEntries) std::cerr << ' ' << name;
-    std::cerr << '\n';
-    return 1;
-}
+    "BIG archive, cannot be read or is refused, or a file could not be written (the\n"
+    "run stops at the first write that fails), 2 on a usage error.\n";
 
 }  // namespace
 
@@ -63,16 +39,21 @@ int RunExtract(const std::vector<std::string>& args) {
 
     const std::string parent = OptionValue(parsed, 'o').value_or("");
     if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (!std::filesystem::is_directory(parent, ec)) {
-            std::cerr << parent << ": cannot create the folder\n";
+        if (const Result<std::filesystem::path> made = MakeOutputFolder(parent); !made) {
+            std::cerr << made.error().Message() << '\n';
             return 1;
         }
     }
-    int status = 0;
-    for (const std::string& path : parsed.operands) status |= ExtractOne(path, parent);
-    return status;
+    const ExtractRunReport run = ExtractArchives(parsed.operands, parent);
+    for (const ArchiveOutcome& outcome : run.archives) {
+        if (outcome.error) {
+            std::cerr << outcome.error->Message() << '\n';
+            continue;
+        }
+        std::cout << EscapeName(outcome.report->folder) << "/: " << outcome.report->filesWritten << " files, "
+                  << outcome.report->bytesWritten << " bytes\n";
+    }
+    return run.Complete() ? 0 : 1;
 }
 
 }  // namespace tarnwick::cli

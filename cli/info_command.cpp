@@ -64,10 +64,12 @@ std::optional<std::string> DescribeStream(const std::string& path) {
 }
 
 std::optional<std::string> DescribeBig(const std::string& path) {
-    ResetBig();
-    if (OpenBig(path) != 1) return std::nullopt;
-    const int32_t members = hackstr.entries.Count() - 1;
-    ResetBig();
+    File file = File::OpenRead(path);
+    if (!file.IsOpen()) return std::nullopt;
+    const int64_t size = file.Size();
+    const Result<uint32_t> count = BigListing::CountMembers(file, size);
+    if (!count) return std::nullopt;
+    const uint32_t members = *count;
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
 }
 

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <exception>
 #include <map>
 #include <unordered_map>
 
 namespace tarnwick::cli {
 namespace {
+
+// The kind that marks a crashed job on the wire; its err text is the crash.
+constexpr int32_t kCrashedKind = INT32_MIN;
 
 // A result travels as this header, then its out and err texts.
 struct ResultHeader {
@@ -37,20 +41,46 @@ bool WriteFull(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// The job's result, or a crashed one when it throws: no exception leaves a job.
+JobResult RunGuarded(const Job& job, std::size_t index) {
+    JobResult crashed;
+    crashed.crashed = true;
+    try {
+        return job(index);
+    } catch (const std::exception& e) {
+        crashed.crash = std::string("exception: ") + e.what();
+    } catch (...) {
+        crashed.crash = "exception";
+    }
+    return crashed;
+}
+
+// A worker that could not hand a result back; the parent blames the job it owes.
+constexpr int kResultLost = 3;
+
 // Runs the jobs of `share` from position `from` on, each result in one write.
 [[noreturn]] void ServeShare(const std::vector<std::size_t>& share, std::size_t from, int results, const Job& job) {
     std::string message;
     for (std::size_t p = from; p < share.size(); ++p) {
-        const JobResult result = job(share[p]);
-        const ResultHeader header{share[p], result.kind, static_cast<uint32_t>(result.out.size()),
-                                  static_cast<uint32_t>(result.err.size()), 0};
+        const JobResult result = RunGuarded(job, share[p]);
+        const std::string& crash = result.crashed ? result.crash : result.err;
+        const ResultHeader header{share[p], result.crashed ? kCrashedKind : result.kind,
+                                  static_cast<uint32_t>(result.out.size()), static_cast<uint32_t>(crash.size()), 0};
         message.assign(reinterpret_cast<const char*>(&header), sizeof header);
         message += result.out;
-        message += result.err;
-        if (!WriteFull(results, message.data(), message.size())) break;
+        message += crash;
+        // _exit: the parent's buffers and records are not this process's to flush or tear down.
+        if (!WriteFull(results, message.data(), message.size())) _exit(kResultLost);
     }
-    // _exit: the parent's buffers and records are not this process's to flush or tear down.
     _exit(0);
+}
+
+// How a worker ended, for the job it left unreported.
+std::string Ending(int status) {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kResultLost) return "its result could not be passed back";
+    if (WIFEXITED(status)) return "the worker exited with status " + std::to_string(WEXITSTATUS(status));
+    return "the worker stopped";
 }
 
 // Jobs go to the workers in turn, so each gets a like mix of the list. Jobs of one key all
@@ -127,16 +157,24 @@ private:
             }
             close(pipeEnds[0]);
         }
-        for (; worker.next < worker.share->size(); ++worker.next)
-            finished_.emplace((*worker.share)[worker.next], job_((*worker.share)[worker.next]));
+        RunHere(worker);
     }
 
-    void Reap(Worker& worker) {
+    void RunHere(Worker& worker) {
+        for (; worker.next < worker.share->size(); ++worker.next)
+            finished_.emplace((*worker.share)[worker.next], RunGuarded(job_, (*worker.share)[worker.next]));
+    }
+
+    // The worker's exit status.
+    int Reap(Worker& worker) {
         close(worker.results);
-        waitpid(worker.pid, nullptr, 0);
+        int status = 0;
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
         worker.pid = -1;
         worker.results = -1;
         worker.pending.clear();
+        return status;
     }
 
     void Collect() {
@@ -148,7 +186,16 @@ private:
                 owners.push_back(&worker);
             }
         if (fds.empty()) return;
-        if (poll(fds.data(), fds.size(), -1) < 0) return;  // interrupted: the loop comes back
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) return;  // the loop comes back
+            // The pipes cannot be watched: the workers stop, and what they owe runs here.
+            for (Worker* worker : owners) {
+                kill(worker->pid, SIGKILL);
+                Reap(*worker);
+                RunHere(*worker);
+            }
+            return;
+        }
         // Small pictures come back faster than this process can wake for each; a moment's
         // wait lets one wake-up take a burst of results.
         usleep(1000);
@@ -166,10 +213,11 @@ private:
             return;
         }
         // The pipe ended. A worker that stops short of its share died on the job it owes.
-        Reap(worker);
+        const int status = Reap(worker);
         if (worker.next < worker.share->size()) {
             JobResult crashed;
             crashed.crashed = true;
+            crashed.crash = Ending(status);
             finished_.emplace((*worker.share)[worker.next++], std::move(crashed));
             Start(worker);
         }
@@ -183,9 +231,11 @@ private:
             const std::size_t size = sizeof header + std::size_t{header.outSize} + header.errSize;
             if (worker.pending.size() - at < size) break;
             JobResult result;
-            result.kind = header.kind;
+            result.kind = header.kind == kCrashedKind ? 0 : header.kind;
+            result.crashed = header.kind == kCrashedKind;
             result.out.assign(worker.pending, at + sizeof header, header.outSize);
-            result.err.assign(worker.pending, at + sizeof header + header.outSize, header.errSize);
+            (result.crashed ? result.crash : result.err)
+                .assign(worker.pending, at + sizeof header + header.outSize, header.errSize);
             finished_.emplace(static_cast<std::size_t>(header.index), std::move(result));
             ++worker.next;
             at += size;
@@ -215,7 +265,7 @@ private:
 void RunJobs(std::size_t count, int workers, const std::vector<std::string>& keys, const Job& job,
              const ResultSink& sink) {
     if (workers <= 1 || count <= 1) {
-        for (std::size_t i = 0; i < count; ++i) sink(i, job(i));
+        for (std::size_t i = 0; i < count; ++i) sink(i, RunGuarded(job, i));
         return;
     }
     Pool pool(count, std::min(count, static_cast<std::size_t>(workers)), keys, job, sink);

@@ -1,5 +1,6 @@
 // tarnwick-cli: the library's readers from the command line.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -53,7 +54,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Command& command : kCommands)
-        if (args[0] == command.name) return command.run({args.begin() + 1, args.end()});
+        if (args[0] == command.name) {
+            // A command reports its files' failures itself; what still escapes it (no memory
+            // for the file list, say) ends the run with a message, never an abort.
+            try {
+                return command.run({args.begin() + 1, args.end()});
+            } catch (const std::exception& e) {
+                std::cerr << kProgram << ' ' << command.name << ": " << e.what() << '\n';
+                return 1;
+            }
+        }
     std::cerr << kProgram << ": '" << args[0] << "' is not a command\n"
               << "Try '" << kProgram << " --help' for more information.\n";
     return 2;

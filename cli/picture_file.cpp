@@ -7,18 +7,20 @@
 
 #include "core/bmp.h"
 #include "core/display.h"
+#include "core/output_file.h"
 
 namespace tarnwick::cli {
 namespace {
 
-bool WritePng(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {
-    if (width <= 0 || height <= 0) return false;
+Status WritePng(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {
+    const auto noMemory = [&] { return MakeError(ErrorCode::OutOfMemory, "no memory for the PNG file").InFile(path); };
+    if (width <= 0 || height <= 0) return MakeError(ErrorCode::BadData, "the picture is empty").InFile(path);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     bool opaque = true;
     for (std::size_t i = 0; i < count && opaque; ++i) opaque = (words[i] >> 24) == 0;
     const std::size_t channels = opaque ? 3 : 4;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count * channels]);
-    if (!bytes) return false;
+    if (!bytes) return noMemory();
     uint8_t* out = bytes.get();
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t w = words[i];
@@ -32,9 +34,18 @@ bool WritePng(const std::string& path, int32_t width, int32_t height, const uint
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, bytes.get(), 0, nullptr) != 0;
+    // Encoded in memory, so that the file is written whole or not at all.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, bytes.get(), 0, nullptr)) {
+        png_image_free(&image);
+        return noMemory();
+    }
+    std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[size]);
+    if (!encoded) return noMemory();
+    const bool made = png_image_write_to_memory(&image, encoded.get(), &size, 0, bytes.get(), 0, nullptr) != 0;
     png_image_free(&image);
-    return written;
+    if (!made) return MakeError(ErrorCode::WriteFailed, "cannot encode the PNG file").InFile(path);
+    return WriteWholeFile(path, encoded.get(), size);
 }
 
 }  // namespace
@@ -47,8 +58,8 @@ std::optional<PictureFormat> ParsePictureFormat(const std::string& name) {
 
 const char* PictureExtension(PictureFormat format) { return format == PictureFormat::Png ? ".png" : ".bmp"; }
 
-bool WritePicture(PictureFormat format, const std::string& path, const Picture& picture) {
-    if (picture.empty()) return false;
+Status WritePicture(PictureFormat format, const std::string& path, const Picture& picture) {
+    if (picture.empty()) return MakeError(ErrorCode::BadData, "no picture").InFile(path);
     if (format == PictureFormat::Png)
         return WritePng(path, picture.width(), picture.height(), PictureToBitmap(picture).data());
     return WriteBmp(path, picture.width(), picture.height(),

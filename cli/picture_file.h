@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
 #include "core/picture.h"
 
 namespace tarnwick::cli {
@@ -20,7 +21,7 @@ const char* PictureExtension(PictureFormat format);
 // Writes `picture` as the window shows it (see PictureToBitmap). A PNG holds the
 // same red, green and blue; it is RGB when every fourth byte is 0, and otherwise RGBA with
 // alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
-// Creates or replaces `path`; false when it cannot be written completely.
-bool WritePicture(PictureFormat format, const std::string& path, const Picture& picture);
+// Creates or replaces `path`, whole or not at all.
+Status WritePicture(PictureFormat format, const std::string& path, const Picture& picture);
 
 }  // namespace tarnwick::cli

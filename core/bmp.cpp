@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "core/file.h"
+#include "core/output_file.h"
 
 namespace tarnwick {
 namespace {
@@ -75,17 +75,17 @@ std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* wo
     return {block.data(), block.data() + block.size()};
 }
 
-bool WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {
+Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {
     return WriteBmp(path, width, height, RowsOf(width, words));
 }
 
-bool WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows) {
+Status WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows) {
     BmpBlock block;
-    if (!block.Build(width, height, rows)) return false;
-    File file = File::Create(path);
-    if (!file.IsOpen()) return false;
-    const bool written = file.Write(block.data(), block.size());
-    return file.Close() && written;
+    if (!block.Build(width, height, rows))
+        return MakeError(ErrorCode::OutOfMemory, "no memory for a picture of " + std::to_string(width) + "x" +
+                                                     std::to_string(height))
+            .InFile(path);
+    return WriteWholeFile(path, block.data(), block.size());
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+
 namespace tarnwick {
 
 constexpr uint32_t kBmpHeaderSize = 54;
@@ -18,9 +20,9 @@ using BmpRowSource = std::function<void(int32_t y, uint32_t* row)>;
 // `words` holds the rows top-first, `width` words each.
 std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* words);
 
-// Creates or replaces `path`; false when it cannot be written completely.
-bool WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words);
+// Creates or replaces `path`, whole or not at all (a link there is replaced, not followed).
+Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words);
 // The same file, its rows drawn by `rows` straight into the file's bytes.
-bool WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows);
+Status WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows);
 
 }  // namespace tarnwick

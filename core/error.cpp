@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/escaped_name.h"
+
 namespace tarnwick {
 
 std::string Error::Message() const {
-    std::string text = file;
+    std::string text = EscapeName(file);
     if (offset >= 0) {
         if (!text.empty()) text += ": ";
         text += "at offset " + std::to_string(offset);

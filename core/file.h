@@ -22,6 +22,7 @@ public:
     static File Create(const std::string& path);
 
     bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     // Size in bytes found by seeking to the end; the position returns to the start. -1 on failure.
     int64_t Size();
     bool Seek(int64_t offset);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace tarnwick {
@@ -23,11 +25,23 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// mkstemp makes the file 0600; outputs get what a plain create would give them.
-mode_t CreationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// A name no other output is using: the clock's nanoseconds and the process id, tried
+// again on a clash. Created with O_EXCL and mode 0666, so the umask applies as it would to
+// a plain create.
+int CreateTemporary(const std::string& prefix, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint64_t mix = (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) * 0x9E3779B97F4A7C15ull +
+                             static_cast<uint64_t>(::getpid()) + static_cast<uint64_t>(attempt);
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx", static_cast<unsigned long long>(mix >> 16));
+        name = prefix + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -53,18 +67,16 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 
 Result<OutputFile> OutputFile::Create(const std::string& target) {
-    std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+    std::string prefix = FolderOf(target) + "/." + NameOf(target);
     // A long name would make the temporary name too long; a short one does as well.
-    if (NameOf(target).size() > 200) pattern = FolderOf(target) + "/.tarnwick-output.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (NameOf(target).size() > 200) prefix = FolderOf(target) + "/.tarnwick-output";
+    std::string name;
+    const int fd = CreateTemporary(prefix, name);
     if (fd < 0) return SystemError(ErrorCode::WriteFailed, errno).InFile(target);
-    ::fchmod(fd, CreationMode());
     OutputFile out;
     out.fd_ = fd;
     out.target_ = target;
-    out.temporary_ = name.data();
+    out.temporary_ = std::move(name);
     return out;
 }
 
@@ -81,6 +93,46 @@ Status OutputFile::Write(const void* data, std::size_t count) {
         count -= static_cast<std::size_t>(n);
     }
     return {};
+}
+
+Result<int64_t> OutputFile::CopyFrom(int source, int64_t offset, int64_t count) {
+    int64_t copied = 0;
+    bool inKernel = true;
+    constexpr std::size_t kBlock = 1 << 16;
+    std::vector<char> buffer;
+    while (copied < count) {
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(count - copied, 1 << 30));
+        ssize_t n;
+        if (inKernel) {
+            off_t from = offset + copied;
+            n = ::copy_file_range(source, &from, fd_, nullptr, want, 0);
+            // Across file systems, or where the kernel or the file system cannot: by hand.
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                          errno == EBADF || errno == ETXTBSY)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kBlock);
+            n = ::pread(source, buffer.data(), std::min(want, kBlock), offset + copied);
+            if (n > 0) {
+                if (Status written = Write(buffer.data(), static_cast<std::size_t>(n)); !written)
+                    return std::move(written).error();
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Which side failed: a write error names the output, a read error the input.
+            const int error = errno;
+            if (error == ENOSPC || error == EFBIG || error == EDQUOT || error == EROFS || error == EACCES ||
+                error == EPERM)
+                return SystemError(ErrorCode::WriteFailed, error).InFile(target_);
+            return SystemError(ErrorCode::CannotOpen, error, "reading");
+        }
+        if (n == 0) break;
+        copied += n;
+    }
+    return copied;
 }
 
 Status OutputFile::Commit() {

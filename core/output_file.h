@@ -24,6 +24,10 @@ public:
     static Result<OutputFile> Create(const std::string& target);
 
     Status Write(const void* data, std::size_t count);
+    // Appends up to `count` bytes of the file `source` from `offset`, in the kernel where it
+    // can (copy_file_range), else through a buffer. The bytes copied: fewer when the source
+    // ends first.
+    Result<int64_t> CopyFrom(int source, int64_t offset, int64_t count);
     // Renames the temporary file over the target; the file is closed either way.
     Status Commit();
 

@@ -1,4 +1,5 @@
-// A file probed as a BIG archive and, when listed, extracted beside itself. Holds that the
+// A file probed as a BIG archive and, when listed, extracted beside itself (or refused when
+// its members overlap). Holds that the
 // listing matches the bytes, that each extracted file is exactly its entry's bytes, that
 // nothing is written outside the extraction folder and that the archive is left as it was.
 
@@ -50,37 +51,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteWholeFile(archive, data, size);
     const fs::file_time_type written = fs::last_write_time(archive);
 
-    ResetBig();
-    const int listed = OpenBig(archive);
+    const Result<BigListing> listing = BigListing::Open(archive);
+    const bool listed = listing.ok();
     const auto expected = ExpectedEntries(data, size);
-    if (listed != (expected.empty() ? 0 : 1)) Fail("listing result " + std::to_string(listed));
-    if (hackstr.entries.Count() != static_cast<int32_t>(expected.size())) Fail("entry count");
-    if (hackstr.isArchive != listed || (hackstr.flags & 1) != listed) Fail("archive flags");
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const archdata* entry = hackstr.entries.GetItem(static_cast<int32_t>(i));
-        if (entry->offset != expected[i].first || entry->size != expected[i].second) Fail("entry bounds");
+    if (listed == expected.empty()) Fail("listing result");
+    if (listed) {
+        if (listing->Count() != static_cast<int32_t>(expected.size())) Fail("entry count");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const BigEntry entry = listing->Entry(static_cast<int32_t>(i));
+            if (entry.offset != expected[i].first || entry.size != expected[i].second) Fail("entry bounds");
+        }
+    }
+    // Members that share a byte are refused before anything is written.
+    bool overlap = false;
+    for (std::size_t a = 1; a < expected.size() && !overlap; ++a)
+        for (std::size_t b = a + 1; b < expected.size() && !overlap; ++b) {
+            const auto [oa, sa] = expected[a];
+            const auto [ob, sb] = expected[b];
+            overlap = sa != 0 && sb != 0 && uint64_t{oa} < uint64_t{ob} + sb && uint64_t{ob} < uint64_t{oa} + sa;
+        }
+    const bool extracted = listed && !overlap;
+    if (listed) {
+        const ExtractReport report = ExtractBig(archive, *listing);
+        if (report.Complete() != extracted) Fail("extraction result");
     }
 
-    const ExtractReport report = ExtractBig(archive, hackstr);
-    if (report.listed != (listed == 1)) Fail("extraction ran without a listing, or not with one");
-    if (listed && !report.Complete()) Fail("extraction incomplete");
-
-    // Only the archive and, after a listing, the folder with one file per entry.
+    // Only the archive and, after an extraction, the folder with one file per entry.
     std::set<std::string> names;
     for (const fs::directory_entry& item : fs::recursive_directory_iterator(root)) {
         const fs::path relative = fs::relative(item.path(), root);
-        if (relative == "A.BIG" || (listed && relative == "ext_A.BIG")) continue;
-        if (!listed || relative.parent_path() != "ext_A.BIG" || !item.is_regular_file())
+        if (relative == "A.BIG" || (extracted && relative == "ext_A.BIG")) continue;
+        if (!extracted || relative.parent_path() != "ext_A.BIG" || !item.is_regular_file())
             Fail("unexpected output " + relative.string());
         names.insert(relative.filename().string());
     }
-    if (names.size() != expected.size()) Fail("extracted file count");
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const archdata* entry = hackstr.entries.GetItem(static_cast<int32_t>(i));
-        const std::vector<uint8_t> bytes = fuzz::ReadWholeFile((folder / entry->name).string());
-        const uint8_t* from = data + expected[i].first;
-        if (!std::equal(bytes.begin(), bytes.end(), from, from + expected[i].second))
-            Fail("extracted bytes differ for " + entry->name);
+    if (extracted) {
+        if (names.size() != expected.size()) Fail("extracted file count");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string name = listing->Name(static_cast<int32_t>(i));
+            const std::vector<uint8_t> bytes = fuzz::ReadWholeFile((folder / name).string());
+            const uint8_t* from = data + expected[i].first;
+            if (!std::equal(bytes.begin(), bytes.end(), from, from + expected[i].second))
+                Fail("extracted bytes differ for " + name);
+        }
     }
 
     if (fs::last_write_time(archive) != written || fuzz::ReadWholeFile(archive) !=
@@ -88,6 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("the archive changed");
     std::error_code ec;
     fs::remove_all(folder, ec);
-    ResetBig();
     return 0;
 }

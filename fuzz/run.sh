@@ -28,7 +28,7 @@ build=build/fuzz
 
 install_packages "${FUZZ_PACKAGES[@]}"
 cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_UI=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DBUILD_TESTING=OFF -DTARNWICK_UI=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tarnwick_fuzzers
 
 mkdir -p "$work"

@@ -42,8 +42,8 @@ void Bitmap::Draw(Bitmap& target, int32_t x, int32_t y) const {
 }
 
 void Bitmap::SaveToFile(const std::string& path) const {
-    if (!WriteBmp(path, width_, height_, words_.data()))
-        throw std::runtime_error("Cannot create file \"" + path + "\".");
+    if (const Status written = WriteBmp(path, width_, height_, words_.data()); !written)
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
 }
 
 QImage Bitmap::View() const {

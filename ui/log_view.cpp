@@ -1,10 +1,10 @@
 #include "ui/log_view.h"
 
-#include <QFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <stdexcept>
 
+#include "core/output_file.h"
 #include "ui/cp1251.h"
 
 namespace tarnwick {
@@ -42,10 +42,9 @@ void LogView::SaveToFile(const QString& path) const {
     QString text = Text();
     text.replace('\n', QStringLiteral("\r\n"));
     const QByteArray bytes = EncodeWindows1251(text);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " +
-                                 file.errorString().toStdString());
+    const Status written = WriteWholeFile(path.toStdString(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!written)
+        throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " + written.error().cause);
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/big_listing.h"
 #include "core/picture.h"
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
@@ -176,6 +177,8 @@ private:
     QString pendingPath_;
     PictureFacts shownFacts_;
     FramePosition framePosition_;
+    // The listing of the selected file when it is a BIG archive; Extract copies it.
+    std::optional<BigListing> archive_;
 };
 
 }  // namespace tarnwick

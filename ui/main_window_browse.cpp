@@ -37,9 +37,9 @@ void MainWindow::onFileSelected() {
     shownFacts_ = {};
     showStatus();
     if (fileName.isEmpty()) return;
-    ResetBig();
-    OpenBig(fileName.toStdString());
-    extractButton->setEnabled(hackstr.isArchive != 0);
+    archive_.reset();
+    if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
+    extractButton->setEnabled(archive_.has_value());
     if (showResourceFile(fileName) != 0) showSoundFile(fileName);
 }
 

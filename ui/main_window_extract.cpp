@@ -11,13 +11,13 @@
 namespace tarnwick {
 
 void MainWindow::onExtract() {
-    const ExtractReport report = ExtractBig(fileList->FileName().toStdString(), hackstr);
+    // With no file selected (the folder list was refreshed), there is nothing to extract.
+    const std::string path = fileList->FileName().toStdString();
+    if (!archive_ || path.empty()) return;
+    const ExtractReport report = ExtractBig(path, *archive_);
     // The new folder shows in the folder list.
     folderList->Update();
-    if (report.failedEntries.empty()) return;
-    std::string names;
-    for (const std::string& name : report.failedEntries) names += (names.empty() ? "" : ", ") + name;
-    throw std::runtime_error("These entries could not be written into \"" + report.folder + "\": " + names);
+    if (report.error) throw std::runtime_error(report.error->Message());
 }
 
 }  // namespace tarnwick

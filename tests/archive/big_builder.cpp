@@ -7,13 +7,16 @@ void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 std::vector<uint8_t> BigHeader(const std::vector<BigEntry>& entries) {
-    std::vector<uint8_t> out;
-    PutBE32(out, static_cast<uint32_t>(entries.size()));
-    out.resize(16, 0);
-    for (const BigEntry& e : entries) {
-        PutBE32(out, e.id);
-        PutBE32(out, e.size);
-        PutBE32(out, e.offset);
+    // Sized in one step: GCC 12 at -O3 warns wrongly (-Wstringop-overread) when the vector grows.
+    std::vector<uint8_t> out(16 + 12 * entries.size(), 0);
+    const auto put = [&](std::size_t at, uint32_t value) {
+        for (int k = 0; k < 4; ++k) out[at + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+    };
+    put(0, static_cast<uint32_t>(entries.size()));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        put(16 + 12 * k, entries[k].id);
+        put(20 + 12 * k, entries[k].size);
+        put(24 + 12 * k, entries[k].offset);
     }
     return out;
 }

@@ -3,11 +3,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "archive/big_builder.h"
 #include "archive/file_name.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -34,19 +38,23 @@ void SetBE32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
 
 class BigExtract : public ::testing::Test {
 protected:
-    void TearDown() override { ResetBig(); }
-
     // Writes `bytes` as `name` in `where` and lists it.
     std::string List(const std::vector<uint8_t>& bytes, const fs::path& where, const std::string& name = "DATA.BIG") {
         fs::create_directories(where);
         const std::string path = (where / name).string();
         WriteFile(path, bytes);
-        ResetBig();
-        EXPECT_EQ(OpenBig(path), 1);
+        Result<BigListing> listed = BigListing::Open(path);
+        EXPECT_TRUE(listed.ok());
+        if (listed) listing = std::move(*listed);
         return path;
     }
 
+    static std::size_t FilesIn(const fs::path& folder) {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+
     testing::TempDir dir;
+    std::optional<BigListing> listing;
 };
 
 TEST(BigExtractPaths, FolderSitsBesideTheArchiveOrInTheGivenParent) {
@@ -60,8 +68,8 @@ TEST(BigExtractPaths, FolderSitsBesideTheArchiveOrInTheGivenParent) {
 }
 
 TEST_F(BigExtract, WritesHeaderThenEveryMemberWhole) {
-    // Sizes around the copy block; the last member overlaps the header.
-    constexpr std::size_t b = kExtractBlock;
+    // Sizes around the copy blocks; the last member lies inside the header.
+    constexpr std::size_t b = 65536;
     const std::vector<std::size_t> sizes = {0, 1, 2048, 2049, 4096, b - 1, b, b + 1, 2 * b, 0};
     const std::size_t n = sizes.size();
     std::vector<std::vector<uint8_t>> members;
@@ -72,10 +80,9 @@ TEST_F(BigExtract, WritesHeaderThenEveryMemberWhole) {
     members.back() = Slice(bytes, 4, 20);
     const std::string path = List(bytes, dir.path() / "GAME");
 
-    const ExtractReport report = ExtractBig(path, hackstr);
+    const ExtractReport report = ExtractBig(path, *listing);
     const fs::path folder = dir.path() / "GAME" / "ext_DATA.BIG";
-    EXPECT_TRUE(report.Complete());
-    EXPECT_TRUE(report.folderReady);
+    ASSERT_TRUE(report.Complete()) << report.error->Message();
     EXPECT_EQ(report.folder, folder.string());
     EXPECT_EQ(report.filesWritten, static_cast<int32_t>(n + 1));
     int64_t total = 16 + 12 * n;
@@ -84,7 +91,7 @@ TEST_F(BigExtract, WritesHeaderThenEveryMemberWhole) {
 
     EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh"), Slice(bytes, 0, 16 + 12 * n));
     for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(ReadAll(folder / (PadNumber(static_cast<int32_t>(k), static_cast<int32_t>(n)) + ".big")), members[k]) << k;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), static_cast<std::ptrdiff_t>(n + 1));
+    EXPECT_EQ(FilesIn(folder), n + 1);
     EXPECT_EQ(ReadAll(path), bytes);  // the archive is never changed
 }
 
@@ -92,25 +99,25 @@ TEST_F(BigExtract, SecondRunReplacesTheSameFiles) {
     const std::vector<uint8_t> bytes = BigArchive({Pattern(3000, 1), Pattern(10, 2), Pattern(0, 3)});
     const std::string path = List(bytes, dir.path());
     const fs::path folder = ExtractFolderPath(path);
-    ASSERT_TRUE(ExtractBig(path, hackstr).Complete());
+    ASSERT_TRUE(ExtractBig(path, *listing).Complete());
     WriteFile((folder / "1.big").string(), Pattern(9000, 9));  // longer than the member
 
-    const ExtractReport again = ExtractBig(path, hackstr);
+    const ExtractReport again = ExtractBig(path, *listing);
     EXPECT_TRUE(again.Complete());
     EXPECT_EQ(again.filesWritten, 4);
     EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(3000, 1));
     EXPECT_EQ(ReadAll(folder / "1.big"), Pattern(10, 2));
     EXPECT_EQ(ReadAll(folder / "2.big"), std::vector<uint8_t>{});
-    EXPECT_EQ(hackstr.entries.Count(), 4);  // extraction leaves the listing as it was
+    EXPECT_EQ(FilesIn(folder), 4u);
 }
 
 TEST_F(BigExtract, ArchiveCutShortAfterListingGivesShortFilesWithoutFailing) {
-    constexpr std::size_t b = kExtractBlock;
+    constexpr std::size_t b = 65536;
     const std::vector<uint8_t> bytes = BigArchive({Pattern(b, 1), Pattern(2 * b, 2), Pattern(100, 3)});
     const std::string path = List(bytes, dir.path());
     fs::resize_file(path, 16 + 36 + b + b + 3000);  // inside the second member, past one block
 
-    const ExtractReport report = ExtractBig(path, hackstr);
+    const ExtractReport report = ExtractBig(path, *listing);
     EXPECT_TRUE(report.Complete());
     EXPECT_EQ(report.filesWritten, 4);
     const fs::path folder = ExtractFolderPath(path);
@@ -119,36 +126,32 @@ TEST_F(BigExtract, ArchiveCutShortAfterListingGivesShortFilesWithoutFailing) {
     EXPECT_TRUE(ReadAll(folder / "2.big").empty());
 }
 
-TEST_F(BigExtract, NothingHappensWithoutAListingOrAnArchive) {
+TEST_F(BigExtract, ArchiveGoneAfterListingMakesNoFolder) {
     const std::string path = List(BigArchive({Pattern(5, 1)}), dir.path());
-    ResetBig();
-    EXPECT_FALSE(ExtractBig(path, hackstr).listed);
-    EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
-
-    ASSERT_EQ(OpenBig(path), 1);
     fs::remove(path);
-    const ExtractReport gone = ExtractBig(path, hackstr);
-    EXPECT_TRUE(gone.listed);
-    EXPECT_FALSE(gone.archiveOpened);
-    EXPECT_FALSE(gone.Complete());
+    const ExtractReport gone = ExtractBig(path, *listing);
+    ASSERT_FALSE(gone.Complete());
+    EXPECT_EQ(gone.error->code, ErrorCode::CannotOpen);
+    EXPECT_NE(gone.error->Message().find("No such file or directory"), std::string::npos);
     EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
 }
 
-TEST_F(BigExtract, FolderThatCannotBeMadeFailsEveryEntry) {
+TEST_F(BigExtract, FolderThatCannotBeMadeStopsBeforeAnyEntry) {
     const std::string path = List(BigArchive({Pattern(5, 1), Pattern(6, 2)}), dir.path());
     const std::string folder = ExtractFolderPath(path);
     WriteFile(folder, {42});  // a file stands where the folder would go
 
-    const ExtractReport report = ExtractBig(path, hackstr);
-    EXPECT_FALSE(report.Complete());
-    EXPECT_FALSE(report.folderReady);
+    const ExtractReport report = ExtractBig(path, *listing);
+    ASSERT_FALSE(report.Complete());
+    EXPECT_EQ(report.error->code, ErrorCode::Refused);
+    EXPECT_EQ(report.error->file, folder);
     EXPECT_EQ(report.filesWritten, 0);
-    EXPECT_EQ(report.failedEntries, (std::vector<std::string>{"DATA.BIG.bigh", "0.big", "1.big"}));
     EXPECT_EQ(ReadAll(folder), std::vector<uint8_t>{42});
 }
 
-// A file size limit makes writes fail part-way, as a full disk does.
-TEST_F(BigExtract, FailedWriteIsReportedAndLaterEntriesStillWritten) {
+// A file size limit makes writes fail part-way, as a full disk does: the extraction stops
+// there, names the cause, and leaves no partial file.
+TEST_F(BigExtract, FailedWriteStopsWithItsCauseAndLeavesNoPartialFile) {
     const std::vector<uint8_t> bytes = BigArchive({Pattern(100, 1), Pattern(5000, 2), Pattern(200, 3)});
     const std::string path = List(bytes, dir.path());
     rlimit old{};
@@ -157,61 +160,102 @@ TEST_F(BigExtract, FailedWriteIsReportedAndLaterEntriesStillWritten) {
     small.rlim_cur = 3000;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ExtractReport report = ExtractBig(path, hackstr);
+    const ExtractReport report = ExtractBig(path, *listing);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(report.Complete());
-    EXPECT_EQ(report.failedEntries, std::vector<std::string>{"1.big"});
-    EXPECT_EQ(report.filesWritten, 3);
-    EXPECT_EQ(report.bytesWritten, 52 + 100 + 200);
+    ASSERT_FALSE(report.Complete());
+    EXPECT_EQ(report.error->code, ErrorCode::WriteFailed);
     const fs::path folder = ExtractFolderPath(path);
+    EXPECT_EQ(report.error->file, (folder / "1.big").string());
+    EXPECT_NE(report.error->cause.find("File too large"), std::string::npos) << report.error->cause;
+    EXPECT_EQ(report.filesWritten, 2);
+    EXPECT_EQ(report.bytesWritten, 52 + 100);
     EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(100, 1));
-    EXPECT_EQ(ReadAll(folder / "2.big"), Pattern(200, 3));
-    EXPECT_EQ(fs::file_size(folder / "1.big"), 3000u);  // what was written stays
+    EXPECT_FALSE(fs::exists(folder / "1.big"));
+    EXPECT_FALSE(fs::exists(folder / "2.big"));
+    EXPECT_EQ(FilesIn(folder), 2u);  // no temporary file stays
 }
 
-TEST_F(BigExtract, NeverWritesOutsideTheFolder) {
+// 1 MiB of data named 2000 times: the copies would be 2 GB.
+TEST_F(BigExtract, OverlappingMembersAreRefusedBeforeAnythingIsWritten) {
+    constexpr uint32_t kCount = 2000, kData = 1 << 20;
+    std::vector<testing::BigEntry> rows(kCount, testing::BigEntry{0, kData, 16 + 12 * kCount});
+    std::vector<uint8_t> bytes = testing::BigHeader(rows);
+    bytes.resize(bytes.size() + kData, 0x55);
+    const std::string path = List(bytes, dir.path());
+
+    const ExtractReport report = ExtractBig(path, *listing);
+    ASSERT_FALSE(report.Complete());
+    EXPECT_EQ(report.error->code, ErrorCode::Refused);
+    EXPECT_EQ(report.error->Message(), path + ": members 0 and 1 overlap (possible zip bomb)");
+    EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
+}
+
+// Members that need more than the output's file system has free: a 1 MiB file system
+// mounted in a mount namespace of a child of its own, where one can be had.
+TEST_F(BigExtract, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    const std::string path = List(BigArchive({Pattern(1 << 20, 1), Pattern(1 << 20, 2)}), dir.path());
+    const fs::path small = dir.path() / "small";
+    fs::create_directory(small);
+    const int code = testing::InSmallFileSystem(small, 1 << 20, [&] {
+        const ExtractReport report = ExtractBig(path, *listing, small.string());
+        if (report.Complete() || report.error->code != ErrorCode::Refused) return 10;
+        const std::string& cause = report.error->cause;
+        if (cause.find("needs " + std::to_string(2 * (1 << 20) + 40) + " bytes") == std::string::npos) return 11;
+        if (cause.find("bytes free") == std::string::npos) return 12;
+        if (report.error->file != small.string()) return 13;
+        return fs::exists(small / "ext_DATA.BIG") ? 14 : 0;
+    });
+    if (code == testing::kNoSmallFileSystem) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(code, 0);
+}
+
+// Links standing at the targets are replaced, never written through: a symbolic link to a
+// file outside, and a hard link to another name.
+TEST_F(BigExtract, LinksAtTheTargetsAreReplacedNotFollowed) {
     const std::vector<uint8_t> bytes = BigArchive({Pattern(10, 1), Pattern(20, 2)});
     const std::string path = List(bytes, dir.path() / "in");
     const fs::path folder = ExtractFolderPath(path);
     fs::create_directories(folder);
     const std::string outside = (dir.path() / "outside").string();
+    const std::string other = (dir.path() / "other").string();
     WriteFile(outside, {7, 7, 7});
-    fs::create_symlink(outside, folder / "1.big");  // a link left in the folder is replaced, not followed
+    WriteFile(other, {8, 8});
+    fs::create_symlink(outside, folder / "1.big");
+    fs::create_hard_link(other, folder / "0.big");
 
-    // Names that would leave the folder or name the folder itself.
-    for (const char* name : {"../escape", "..", ".", "", "a/b"}) {
-        archdata entry;
-        entry.kind = 1;
-        entry.size = 10;
-        entry.offset = 52;
-        entry.name = name;
-        hackstr.entries.Add(std::move(entry));
-    }
-
-    const ExtractReport report = ExtractBig(path, hackstr);
-    EXPECT_EQ(report.failedEntries, (std::vector<std::string>{"../escape", "..", ".", "", "a/b"}));
-    EXPECT_EQ(report.filesWritten, 3);
+    const ExtractReport report = ExtractBig(path, *listing);
+    ASSERT_TRUE(report.Complete()) << report.error->Message();
     EXPECT_EQ(ReadAll(outside), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_EQ(ReadAll(other), (std::vector<uint8_t>{8, 8}));
     EXPECT_FALSE(fs::is_symlink(folder / "1.big"));
+    EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(10, 1));
     EXPECT_EQ(ReadAll(folder / "1.big"), Pattern(20, 2));
-    EXPECT_FALSE(fs::exists(dir.path() / "in" / "escape"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "in"), fs::directory_iterator()), 2);
     EXPECT_EQ(ReadAll(path), bytes);
 }
 
+TEST_F(BigExtract, FolderThatIsALinkIsRefused) {
+    const std::string path = List(BigArchive({Pattern(10, 1)}), dir.path());
+    fs::create_directory(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", ExtractFolderPath(path));
+    const ExtractReport report = ExtractBig(path, *listing);
+    ASSERT_FALSE(report.Complete());
+    EXPECT_EQ(FilesIn(dir.path() / "elsewhere"), 0u);
+}
+
 // An archive named like its own first member, extracted into the folder that holds it.
-TEST_F(BigExtract, NeverOverwritesTheArchiveItself) {
+TEST_F(BigExtract, NeverReplacesTheArchiveItself) {
     const fs::path parent = dir.path() / "out";
     const std::vector<uint8_t> bytes = BigArchive({Pattern(10, 1), Pattern(20, 2)});
     const std::string path = List(bytes, parent / "ext_0.big", "0.big");
 
-    const ExtractReport report = ExtractBig(path, hackstr, parent.string());
+    const ExtractReport report = ExtractBig(path, *listing, parent.string());
     EXPECT_EQ(report.folder, (parent / "ext_0.big").string());
-    EXPECT_EQ(report.failedEntries, std::vector<std::string>{"0.big"});
+    ASSERT_FALSE(report.Complete());
+    EXPECT_EQ(report.error->code, ErrorCode::Refused);
+    EXPECT_EQ(report.error->file, path);
     EXPECT_EQ(ReadAll(path), bytes);
-    EXPECT_EQ(ReadAll(parent / "ext_0.big" / "1.big"), Pattern(20, 2));
 }
 
 }  // namespace

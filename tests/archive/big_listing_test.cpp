@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "archive/big_builder.h"
 #include "support/temp_dir.h"
@@ -9,78 +12,64 @@
 namespace tarnwick {
 namespace {
 
-using testing::BigEntry;
 using testing::BigHeader;
+using Row = testing::BigEntry;
 
-class BigListing : public ::testing::Test {
+class BigListingTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetBig(); }
-    void TearDown() override { ResetBig(); }
-
-    // Probes `bytes` written as `name`, the way the window does on a selection.
-    int Probe(const std::vector<uint8_t>& bytes, const std::string& name = "A.BIG") {
-        ResetBig();
-        return OpenBig(dir.Write(name, bytes));
+    // Lists `bytes` written as `name`, the way the window does on a selection.
+    Result<BigListing> Probe(const std::vector<uint8_t>& bytes, const std::string& name = "A.BIG") {
+        return BigListing::Open(dir.Write(name, bytes));
     }
-
-    static const archdata& Entry(int32_t i) { return *hackstr.entries.GetItem(i); }
 
     testing::TempDir dir;
 };
 
-TEST_F(BigListing, SmallestArchiveListsHeaderAndMember) {
-    ASSERT_EQ(Probe(BigHeader({{0x2A, 0, 0}})), 1);
-    EXPECT_EQ(hackstr.flags, 1);
-    EXPECT_EQ(hackstr.current, 0);
-    EXPECT_EQ(hackstr.isArchive, 1);
-    EXPECT_EQ(hackstr.archiveName, "A.BIG");
-    ASSERT_EQ(hackstr.entries.Count(), 2);
+TEST_F(BigListingTest, SmallestArchiveListsHeaderAndMember) {
+    const Result<BigListing> listing = Probe(BigHeader({{0x2A, 0, 0}}));
+    ASSERT_TRUE(listing.ok());
+    EXPECT_EQ(listing->archiveName(), "A.BIG");
+    ASSERT_EQ(listing->Count(), 2);
 
-    const archdata& header = Entry(0);
-    EXPECT_EQ(header.offset, 0u);
-    EXPECT_EQ(header.size, 28u);
-    EXPECT_EQ(header.kind, 0);
-    EXPECT_EQ(header.name, "A.BIG.bigh");
-    EXPECT_EQ(header.description, "BIG file consist of 1files");
+    EXPECT_EQ(listing->Entry(0).offset, 0u);
+    EXPECT_EQ(listing->Entry(0).size, 28u);
+    EXPECT_EQ(listing->Entry(0).kind, 0);
+    EXPECT_EQ(listing->Name(0), "A.BIG.bigh");
+    EXPECT_EQ(listing->Description(0), "BIG file consist of 1files");
 
-    const archdata& member = Entry(1);
-    EXPECT_EQ(member.offset, 0u);
-    EXPECT_EQ(member.size, 0u);
-    EXPECT_EQ(member.kind, 1);
-    EXPECT_EQ(member.name, "0.big");
-    EXPECT_EQ(member.description, "Extracted file from BIG archive, N0, header ID 0x0000002A");
-    for (int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(Entry(i).reserved1, 0);
-        EXPECT_EQ(Entry(i).reserved2, 0);
-        EXPECT_EQ(Entry(i).children, nullptr);
-    }
+    EXPECT_EQ(listing->Entry(1).offset, 0u);
+    EXPECT_EQ(listing->Entry(1).size, 0u);
+    EXPECT_EQ(listing->Entry(1).kind, 1);
+    EXPECT_EQ(listing->Name(1), "0.big");
+    EXPECT_EQ(listing->Description(1), "Extracted file from BIG archive, N0, header ID 0x0000002A");
 }
 
-TEST_F(BigListing, MemberMustEndWithinTheFile) {
+TEST_F(BigListingTest, MemberMustEndWithinTheFile) {
     struct Case {
         uint32_t offset, size;
-        int listed;
+        bool listed;
     };
     const Case cases[] = {
-        {27, 1, 1},           // last byte of the file
-        {28, 1, 0},           // one byte past the end
-        {0, 28, 1},           // the whole file, header included
-        {0xFFFFFFFF, 1, 0},   // the sum would wrap to 0 in 32 bits
-        {1, 0xFFFFFFFF, 0},
+        {27, 1, true},           // last byte of the file
+        {28, 1, false},          // one byte past the end
+        {0, 28, true},           // the whole file, header included
+        {0xFFFFFFFF, 1, false},  // the sum would wrap to 0 in 32 bits
+        {1, 0xFFFFFFFF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        EXPECT_EQ(Probe(BigHeader({{0x2A, c.size, c.offset}})), c.listed);
-        EXPECT_EQ(hackstr.isArchive, c.listed);
-        EXPECT_EQ(hackstr.flags, c.listed);
-        EXPECT_EQ(hackstr.entries.Count(), c.listed ? 2 : 0);
+        const Result<BigListing> listing = Probe(BigHeader({{0x2A, c.size, c.offset}}));
+        ASSERT_EQ(listing.ok(), c.listed);
         if (c.listed) {
-            EXPECT_EQ(Entry(1).offset, c.offset);
+            EXPECT_EQ(listing->Count(), 2);
+            EXPECT_EQ(listing->Entry(1).offset, c.offset);
+        } else {
+            EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
         }
     }
 }
 
-TEST_F(BigListing, RefusesFilesThatAreNotArchives) {
+TEST_F(BigListingTest, RefusesFilesThatAreNotArchives) {
     const std::vector<uint8_t> good = BigHeader({{0x2A, 0, 0}});
     std::vector<std::vector<uint8_t>> bad;
     bad.emplace_back(good.begin(), good.end() - 1);  // 27 bytes
@@ -92,43 +81,30 @@ TEST_F(BigListing, RefusesFilesThatAreNotArchives) {
     }
     for (std::size_t k = 0; k < bad.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Probe(bad[k], "NOT.BIG"), 0);
-        // Refused: the probed name stays, nothing is listed.
-        EXPECT_EQ(hackstr.archiveName, "NOT.BIG");
-        EXPECT_EQ(hackstr.current, -1);
-        EXPECT_EQ(hackstr.flags, 0);
-        EXPECT_EQ(hackstr.isArchive, 0);
-        EXPECT_EQ(hackstr.entries.Count(), 0);
+        const Result<BigListing> listing = Probe(bad[k], "NOT.BIG");
+        ASSERT_FALSE(listing.ok());
+        EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
+        EXPECT_EQ(listing.error().file, (dir.path() / "NOT.BIG").string());
     }
 }
 
-TEST_F(BigListing, RealPicturesAndVideoAreNotArchives) {
+TEST_F(BigListingTest, RealPicturesAndVideoAreNotArchives) {
     for (const char* name : {"Cockpit.cel", "Sky.img", "Ganymede.cv.Moov.FILM"}) {
         const std::string path = testing::SamplePath(name);
         if (path.empty()) GTEST_SKIP() << "samples not present";
-        ResetBig();
-        EXPECT_EQ(OpenBig(path), 0) << name;
-        EXPECT_EQ(hackstr.archiveName, name);
+        EXPECT_FALSE(BigListing::Open(path).ok()) << name;
     }
 }
 
-TEST_F(BigListing, UnopenablePathLeavesTheStateAlone) {
-    ASSERT_EQ(Probe(BigHeader({{1, 0, 0}})), 1);
-    EXPECT_EQ(OpenBig((dir.path() / "missing").string()), 0);
-    EXPECT_EQ(OpenBig(dir.path().string()), 0);  // a folder
-    EXPECT_EQ(hackstr.isArchive, 1);
-    EXPECT_EQ(hackstr.archiveName, "A.BIG");
-    EXPECT_EQ(hackstr.entries.Count(), 2);
-
-    ResetBig();
-    EXPECT_EQ(hackstr.current, -1);
-    EXPECT_EQ(hackstr.flags, 0);
-    EXPECT_EQ(hackstr.isArchive, 0);
-    EXPECT_EQ(hackstr.archiveName, "");
-    EXPECT_EQ(hackstr.entries.Count(), 0);
+TEST_F(BigListingTest, UnopenablePathsAreNotArchives) {
+    for (const std::string& path : {(dir.path() / "missing").string(), dir.path().string()}) {
+        const Result<BigListing> listing = BigListing::Open(path);
+        ASSERT_FALSE(listing.ok());
+        EXPECT_EQ(listing.error().code, ErrorCode::CannotOpen);
+    }
 }
 
-TEST_F(BigListing, NamesMembersByIndexAtTheWidthOfTheCount) {
+TEST_F(BigListingTest, NamesMembersByIndexAtTheWidthOfTheCount) {
     struct Case {
         uint32_t count;
         const char* first;
@@ -139,31 +115,33 @@ TEST_F(BigListing, NamesMembersByIndexAtTheWidthOfTheCount) {
         SCOPED_TRACE(c.count);
         // Every member is the last byte of the file; 1000 entries span several table reads.
         const uint32_t fileSize = 16 + 12 * c.count;
-        std::vector<BigEntry> entries;
+        std::vector<Row> entries;
         for (uint32_t k = 0; k < c.count; ++k) entries.push_back({k, 1, fileSize - 1});
-        ASSERT_EQ(Probe(BigHeader(entries), "MUSIC.BIG"), 1);
-        ASSERT_EQ(hackstr.entries.Count(), static_cast<int32_t>(c.count + 1));
-        EXPECT_EQ(Entry(0).name, "MUSIC.BIG.bigh");
-        EXPECT_EQ(Entry(0).size, fileSize);
-        EXPECT_EQ(Entry(0).description, "BIG file consist of " + std::to_string(c.count) + "files");
-        EXPECT_EQ(Entry(1).name, c.first);
-        EXPECT_EQ(Entry(static_cast<int32_t>(c.count)).name, c.last);
+        const Result<BigListing> listing = Probe(BigHeader(entries), "MUSIC.BIG");
+        ASSERT_TRUE(listing.ok());
+        ASSERT_EQ(listing->Count(), static_cast<int32_t>(c.count + 1));
+        EXPECT_EQ(listing->Name(0), "MUSIC.BIG.bigh");
+        EXPECT_EQ(listing->Entry(0).size, fileSize);
+        EXPECT_EQ(listing->Description(0), "BIG file consist of " + std::to_string(c.count) + "files");
+        EXPECT_EQ(listing->Name(1), c.first);
+        EXPECT_EQ(listing->Name(static_cast<int32_t>(c.count)), c.last);
         for (uint32_t k = 0; k < c.count; ++k) {
-            const archdata& e = Entry(static_cast<int32_t>(k + 1));
-            ASSERT_EQ(e.offset, fileSize - 1);
-            ASSERT_EQ(e.description,
+            const auto i = static_cast<int32_t>(k + 1);
+            ASSERT_EQ(listing->Entry(i).offset, fileSize - 1);
+            ASSERT_EQ(listing->Description(i),
                       "Extracted file from BIG archive, N" + std::to_string(k) + ", header ID 0x" + Hex8(k));
         }
     }
 }
 
-TEST_F(BigListing, DescribesHeaderIdInUpperCaseHex) {
-    std::vector<BigEntry> entries(12, BigEntry{0, 0, 0});
+TEST_F(BigListingTest, DescribesHeaderIdInUpperCaseHex) {
+    std::vector<Row> entries(12, Row{0, 0, 0});
     entries[3].id = 171;
-    ASSERT_EQ(Probe(BigHeader(entries), "MUSIC.BIG"), 1);
-    EXPECT_EQ(Entry(0).description, "BIG file consist of 12files");
-    EXPECT_EQ(Entry(4).name, "03.big");
-    EXPECT_EQ(Entry(4).description, "Extracted file from BIG archive, N3, header ID 0x000000AB");
+    const Result<BigListing> listing = Probe(BigHeader(entries), "MUSIC.BIG");
+    ASSERT_TRUE(listing.ok());
+    EXPECT_EQ(listing->Description(0), "BIG file consist of 12files");
+    EXPECT_EQ(listing->Name(4), "03.big");
+    EXPECT_EQ(listing->Description(4), "Extracted file from BIG archive, N3, header ID 0x000000AB");
 }
 
 TEST(BigNumbers, Hex8AndPadNumber) {
@@ -178,13 +156,9 @@ TEST(BigNumbers, Hex8AndPadNumber) {
     EXPECT_EQ(PadNumber(12345, 2147483647), "0000012345");
 }
 
-// A table that ends before its count says, met while reading: no entry may reach the state,
-// also not the ones before the gap, and what the state held stays.
-TEST_F(BigListing, ParseIsAllOrNothing) {
-    ASSERT_EQ(Probe(BigHeader({{7, 0, 0}}), "KEEP.BIG"), 1);
-    const archdata* kept = hackstr.entries.GetItem(1);
-
-    std::vector<BigEntry> entries(1500, BigEntry{1, 0, 0});
+// A table cut short, or one whose last entry points past the end, found only by reading.
+TEST_F(BigListingTest, TableFaultsFoundWhileReadingRefuseTheFile) {
+    std::vector<Row> entries(1500, Row{1, 0, 0});
     std::vector<uint8_t> cut = BigHeader(entries);
     cut.resize(cut.size() - 5);
     const std::string cutPath = dir.Write("cut", cut);
@@ -196,18 +170,15 @@ TEST_F(BigListing, ParseIsAllOrNothing) {
         File file = File::OpenRead(path);
         ASSERT_TRUE(file.IsOpen());
         // The size claims the whole table, so only the reads themselves can find the cut.
-        EXPECT_EQ(ParseBig(file, 0, static_cast<int64_t>(badLast.size()), hackstr), 0);
-        EXPECT_EQ(hackstr.entries.Count(), 2);
-        EXPECT_EQ(hackstr.entries.GetItem(1), kept);
-        EXPECT_EQ(kept->description, "Extracted file from BIG archive, N0, header ID 0x00000007");
-        EXPECT_EQ(hackstr.archiveName, "KEEP.BIG");
-        EXPECT_EQ(hackstr.isArchive, 1);
+        const auto listing = BigListing::Parse(file, 0, static_cast<int64_t>(badLast.size()), "X");
+        ASSERT_FALSE(listing.ok());
+        EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
     }
 }
 
 // A count whose listing could not be numbered in 32 bits is refused before any entry is read;
 // the file is sparse, its table all zeros, so every entry would pass.
-TEST_F(BigListing, RefusesACountTooLargeToList) {
+TEST_F(BigListingTest, RefusesACountTooLargeToList) {
     std::vector<uint8_t> head;
     testing::PutBE32(head, 0x7FFFFFFF);
     head.resize(16, 0);
@@ -215,31 +186,90 @@ TEST_F(BigListing, RefusesACountTooLargeToList) {
     std::error_code ec;
     std::filesystem::resize_file(path, 16 + 12 * uint64_t{0x7FFFFFFF}, ec);
     if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
-    ResetBig();
-    EXPECT_EQ(OpenBig(path), 0);
-    EXPECT_EQ(hackstr.entries.Count(), 0);
+    EXPECT_FALSE(BigListing::Open(path).ok());
 }
 
-TEST_F(BigListing, SecondBlockKeepsTheFirstInPlace) {
-    // A state of its own, so that blocks left by other listings do not count.
-    HackStr state;
-    state.archiveName = "A.BIG";
-    std::vector<BigEntry> entries(63, BigEntry{0, 0, 0});
-    File first = File::OpenRead(dir.Write("64", BigHeader(entries)));
-    ASSERT_EQ(ParseBig(first, 0, first.Size(), state), 1);  // 64 entries: one full block
-    EXPECT_EQ(state.entries.BlockCount(), 1);
-    std::vector<const archdata*> before;
-    for (int32_t i = 0; i < 64; ++i) before.push_back(state.entries.GetItem(i));
+// A sparse archive of ten million empty members: the listing must cost at most 32 bytes per
+// entry, and counting its members none. Measured in a child whose address space is capped.
+TEST_F(BigListingTest, ListingCostsAtMost32BytesPerEntry) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps more than any cap would allow";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer maps more than any cap would allow";
+#endif
+#endif
+    constexpr uint32_t kCount = 10'000'000;
+    std::vector<uint8_t> head;
+    testing::PutBE32(head, kCount);
+    head.resize(16, 0);
+    const std::string path = dir.Write("SPARSE.BIG", head);
+    std::error_code ec;
+    std::filesystem::resize_file(path, 16 + 12 * uint64_t{kCount}, ec);
+    if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
 
-    entries.push_back({0, 0, 0});
-    state.entries.Clear();
-    File second = File::OpenRead(dir.Write("65", BigHeader(entries)));
-    ASSERT_EQ(ParseBig(second, 0, second.Size(), state), 1);
-    ASSERT_EQ(state.entries.Count(), 65);
-    EXPECT_EQ(state.entries.BlockCount(), 2);
-    EXPECT_EQ(state.entries.Capacity(), 128);
-    for (int32_t i = 0; i < 64; ++i) EXPECT_EQ(state.entries.GetItem(i), before[i]);
-    EXPECT_EQ(state.entries.GetItem(64)->name, "63.big");
+    struct Case {
+        bool count;
+        uint64_t bytes;  // address space allowed beyond what the child already has
+    };
+    for (const Case c : {Case{false, 32ull * kCount}, Case{true, 16ull << 20}}) {
+        SCOPED_TRACE(c.count ? "count" : "list");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // What the child maps now, read from its own status, plus the allowance.
+            uint64_t mappedKb = 0;
+            if (FILE* status = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, status))
+                    if (std::sscanf(line, "VmSize: %lu", &mappedKb) == 1) break;
+                std::fclose(status);
+            }
+            const rlimit cap{mappedKb * 1024 + c.bytes, mappedKb * 1024 + c.bytes};
+            if (mappedKb == 0 || setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+            if (c.count) {
+                File file = File::OpenRead(path);
+                const int64_t size = file.Size();
+                const Result<uint32_t> members = BigListing::CountMembers(file, size);
+                _exit(members.ok() && *members == kCount ? 0 : 1);
+            }
+            const Result<BigListing> listing = BigListing::Open(path);
+            _exit(listing.ok() && listing->Count() == static_cast<int32_t>(kCount + 1) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+TEST_F(BigListingTest, OverlappingMembersAreFound) {
+    struct Case {
+        std::vector<Row> rows;
+        bool overlap;
+    };
+    // Members lie in a 1000-byte area behind the 16 + 12 * N header.
+    const Case cases[] = {
+        {{{0, 10, 100}, {1, 10, 110}}, false},                 // touching
+        {{{0, 10, 100}, {1, 10, 109}}, true},                  // one byte shared
+        {{{0, 500, 100}, {1, 10, 300}, {2, 5, 700}}, true},    // one inside another, not adjacent in the table
+        {{{0, 10, 100}, {1, 0, 105}, {2, 0, 105}}, false},     // empty members share nothing
+        {{{0, 40, 100}, {1, 40, 100}}, true},                  // the same bytes twice
+        {{{0, 8, 0}, {1, 8, 200}}, false},                     // a member inside the header is no overlap
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> bytes = BigHeader(cases[k].rows);
+        bytes.resize(2000, 0);
+        const Result<BigListing> listing = Probe(bytes);
+        ASSERT_TRUE(listing.ok());
+        const Status checked = listing->CheckNoOverlap();
+        EXPECT_EQ(checked.ok(), !cases[k].overlap);
+        if (!checked.ok()) {
+            EXPECT_EQ(checked.error().code, ErrorCode::Refused);
+            EXPECT_NE(checked.error().cause.find("possible zip bomb"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -212,16 +212,16 @@ TEST(CliBatch, ExitStatusAndSummary) {
     const std::vector<Case> cases = {
         {{"-r", junk.string()}, 0, "0 converted, 2 not recognised, 0 errors\n"},
         {{junk.string()}, 1, junk.string() + ": is a folder (use -r to convert what it holds)\n"},
-        {{missing}, 1, missing + ": cannot be read\n"},
+        {{missing}, 1, missing + ": No such file or directory\n"},
         {{"-j", "2", cel, missing},
          1,
-         missing + ": cannot be read\n1 converted, 0 not recognised, 1 error\n"},
+         missing + ": No such file or directory\n1 converted, 0 not recognised, 1 error\n"},
         {{"-r", "-o", blocked.string(), disc},
          1,
-         (blocked / "disc/A.CEL.bmp").string() + ": cannot be written\n" + (blocked / "disc/Link.CEL.bmp").string() +
-             ": cannot be written\n" + (blocked / "disc/sub/B.IMG.bmp").string() + ": cannot be written\n" +
-             (blocked / "disc/sub/deep/C.CEL.bmp").string() +
-             ": cannot be written\n0 converted, 1 not recognised, 4 errors\n"},
+         (blocked / "disc").string() + ": cannot create the folder: Not a directory\n" + (blocked / "disc").string() +
+             ": cannot create the folder: Not a directory\n" + (blocked / "disc/sub").string() +
+             ": cannot create the folder: Not a directory\n" + (blocked / "disc/sub/deep").string() +
+             ": cannot create the folder: Not a directory\n0 converted, 1 not recognised, 4 errors\n"},
         {{"--format", "gif", cel}, 2, ""},
         {{"-j", "0", cel}, 2, ""},
         {{"-j", "two", cel}, 2, ""},

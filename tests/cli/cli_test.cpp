@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/cli_run.h"
@@ -21,8 +22,11 @@ using testing::RunCli;
 using testing::TempDir;
 
 std::vector<uint8_t> BannerScreen() {
-    std::vector<uint8_t> b = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
-    b.resize(84 + 12, 0);
+    // Sized in one step: GCC 12 at -O3 warns wrongly (-Warray-bounds) when a vector made
+    // from a list grows.
+    std::vector<uint8_t> b(84 + 12, 0);
+    const uint8_t head[16] = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0, 0, 2, 0, 3};
+    std::copy(std::begin(head), std::end(head), b.begin());
     return b;
 }
 
@@ -30,19 +34,24 @@ TEST(Cli, VersionHelpAndUsageErrors) {
     TempDir dir;
     CliRun r = RunCli(dir, {"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "tarnwick-cli 0.0.5\n");
+    EXPECT_EQ(r.out, "tarnwick-cli " TARNWICK_VERSION "\n");
     r = RunCli(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("  convert "), std::string::npos);
     EXPECT_NE(r.out.find("  info "), std::string::npos);
-    for (const char* command : {"convert", "info"}) {
+    for (const char* command : {"convert", "extract", "info", "frames"}) {
         r = RunCli(dir, {command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("Usage: tarnwick-cli ") + command, 0), 0u) << r.out;
     }
+    // Every subcommand's usage errors in one table.
     const std::vector<std::vector<std::string>> wrong = {
-        {}, {"paint"}, {"convert"}, {"convert", "-x", "f"}, {"convert", "f", "--output"}, {"info"}, {"info", "-o", "d"},
-        {"convert", "-o", (dir.path() / "no such folder").string(), "f"}};
+        {}, {"paint"},
+        {"convert"}, {"convert", "-x", "f"}, {"convert", "f", "--output"}, {"convert", "-f", "gif", "f"},
+        {"convert", "-j", "0", "f"},
+        {"extract"}, {"extract", "-x", "f"}, {"extract", "f", "-o"},
+        {"info"}, {"info", "-o", "d"},
+        {"frames"}, {"frames", "a", "b"}, {"frames", "-f", "gif", "a"}};
     for (const auto& args : wrong) {
         r = RunCli(dir, args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);

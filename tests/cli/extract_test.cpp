@@ -4,6 +4,7 @@
 
 #include "archive/big_builder.h"
 #include "cli/cli_run.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -42,7 +43,7 @@ TEST(CliExtract, WritesTheFolderBesideEachArchiveAndGoesOnPastOtherFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, (dir.path() / "ext_A.BIG").string() + "/: 4 files, " + std::to_string(52 + 70003) + " bytes\n" +
                          (dir.path() / "ext_B.BIG").string() + "/: 2 files, 38 bytes\n");
-    EXPECT_EQ(r.err, junk + ": not a BIG archive\n" + missing + ": cannot be read\n");
+    EXPECT_EQ(r.err, junk + ": not a BIG archive\n" + missing + ": No such file or directory\n");
     ExpectExtracted(dir.path() / "ext_A.BIG", "A.BIG", one);
     ExpectExtracted(dir.path() / "ext_B.BIG", "B.BIG", two);
     EXPECT_FALSE(fs::exists(dir.path() / "ext_notes.txt"));
@@ -64,7 +65,7 @@ TEST(CliExtract, IntoAnotherFolderMadeWhenMissing) {
     EXPECT_FALSE(fs::exists(dir.path() / "ext_A.BIG"));
 }
 
-TEST(CliExtract, ReportsEntriesThatCouldNotBeWritten) {
+TEST(CliExtract, AnArchiveWhoseFolderCannotBeMadeIsToldAndTheRunGoesOn) {
     TempDir dir;
     const std::string a = dir.Write("A.BIG", BigArchive({Pattern(5, 1)}));
     const std::string b = dir.Write("B.BIG", BigArchive({Pattern(6, 2)}));
@@ -72,22 +73,47 @@ TEST(CliExtract, ReportsEntriesThatCouldNotBeWritten) {
     const CliRun r = RunCli(dir, {"extract", a, b});
     EXPECT_EQ(r.status, 1);
     const std::string folder = (dir.path() / "ext_A.BIG").string();
-    EXPECT_EQ(r.err, folder + ": cannot create the folder\n" + a + ": extraction incomplete, not written: A.BIG.bigh 0.big\n");
-    EXPECT_EQ(r.out, folder + "/: 0 files, 0 bytes\n" + (dir.path() / "ext_B.BIG").string() + "/: 2 files, 34 bytes\n");
+    EXPECT_EQ(r.err, folder + ": cannot create the folder: something else stands there\n");
+    EXPECT_EQ(r.out, (dir.path() / "ext_B.BIG").string() + "/: 2 files, 34 bytes\n");
     ExpectExtracted(dir.path() / "ext_B.BIG", "B.BIG", {Pattern(6, 2)});
 }
 
-TEST(CliExtract, HelpAndUsageErrors) {
+// Two archives of one name into one folder would be merged into one ext_ folder.
+TEST(CliExtract, ASecondArchiveOfTheSameNameIsRefusedNotMerged) {
     TempDir dir;
-    CliRun r = RunCli(dir, {"extract", "--help"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: tarnwick-cli extract", 0), 0u);
-    EXPECT_NE(RunCli(dir, {"--help"}).out.find("  extract "), std::string::npos);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"extract"}, {"extract", "-x", "f"}, {"extract", "f", "-o"}}) {
-        r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 2) << args.back();
-        EXPECT_FALSE(r.err.empty());
-    }
+    fs::create_directories(dir.path() / "a");
+    fs::create_directories(dir.path() / "b");
+    const std::string a = dir.Write("a/DATA.BIG", BigArchive({Pattern(5, 1)}));
+    const std::string b = dir.Write("b/DATA.BIG", BigArchive({Pattern(6, 2), Pattern(7, 3)}));
+    const fs::path out = dir.path() / "out";
+    const CliRun r = RunCli(dir, {"extract", "-o", out.string(), a, b});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, (out / "ext_DATA.BIG").string() + "/: 2 files, 33 bytes\n");
+    EXPECT_EQ(r.err, b + ": not extracted: " + (out / "ext_DATA.BIG").string() +
+                         "/ already holds an archive of the same name from this run\n");
+    ExpectExtracted(out / "ext_DATA.BIG", "DATA.BIG", {Pattern(5, 1)});
+}
+
+// A full disk stops the run at the first write that fails, with its cause, and leaves no
+// partial file; the archives after it are not tried.
+TEST(CliExtract, AFullDiskStopsTheRunWithItsCause) {
+    TempDir dir;
+    const std::string a = dir.Write("A.BIG", BigArchive({Pattern(100, 1), Pattern(5000, 2), Pattern(10, 3)}));
+    const std::string b = dir.Write("B.BIG", BigArchive({Pattern(10, 4)}));
+    const fs::path folder = dir.path() / "ext_A.BIG";
+    const std::string expected = (folder / "1.big").string() + ": File too large\n";
+    const int code = testing::WithFileSizeLimit(3000, [&] {
+        const CliRun r = RunCli(dir, {"extract", a, b});
+        if (r.status != 1) return 10;
+        if (r.err != expected) return 11;
+        return r.out.empty() ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0) << "10: status, 11: message, 12: output";
+    EXPECT_EQ(ReadAll(folder / "0.big"), Pattern(100, 1));
+    EXPECT_FALSE(fs::exists(folder / "1.big"));
+    EXPECT_FALSE(fs::exists(folder / "2.big"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_FALSE(fs::exists(dir.path() / "ext_B.BIG"));
 }
 
 TEST(CliInfo, TellsBigArchivesAndTheirMemberCount) {

@@ -104,12 +104,9 @@ TEST(CliStream, FramesReportsFramesThatDoNotDecodeAndFilesThatAreNoStream) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(std::filesystem::exists(junk + "_fr_0.bmp"));
 
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"frames"}, {"frames", stream, junk},
-                                                  {"frames", "-o", junk, stream}}) {
-        r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_FALSE(r.err.empty());
-    }
+    r = RunCli(dir, {"frames", "-o", junk, stream});  // a file where the folder would go
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(junk + ": cannot create the folder"), std::string::npos) << r.err;
 }
 
 TEST(CliStream, InfoTellsSizeCodecAndFrameCount) {

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "support/temp_dir.h"
 
@@ -68,6 +69,44 @@ TEST(JobRunner, AJobThatKillsItsWorkerIsReportedAndTheRestStillRun) {
         EXPECT_EQ(r.results[i].crashed, deadly.count(i) == 1) << i;
         EXPECT_EQ(r.results[i].out, deadly.count(i) ? "" : std::to_string(i)) << i;
     }
+}
+
+TEST(JobRunner, AJobThatThrowsIsReportedAsCrashedWithItsMessage) {
+    for (int workers : {1, 2}) {
+        const Reported r = RunAll(6, workers, {}, [&](std::size_t i) {
+            if (i == 2) throw std::runtime_error("no luck");
+            JobResult result;
+            result.out = std::to_string(i);
+            return result;
+        });
+        ASSERT_EQ(r.order, Indices(6));
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(r.results[i].crashed, i == 2) << i;
+            EXPECT_EQ(r.results[i].out, i == 2 ? "" : std::to_string(i)) << i;
+        }
+        EXPECT_EQ(r.results[2].crash, "exception: no luck");
+    }
+}
+
+// Killed workers are told by their signal; one that cannot send its result back blames the
+// job whose result was lost, not the next one.
+TEST(JobRunner, AWorkerThatEndsEarlyBlamesTheRightJobWithItsEnding) {
+    const Reported r = RunAll(8, 2, {}, [&](std::size_t i) {
+        if (i == 2) kill(getpid(), SIGKILL);
+        if (i == 5)
+            for (int fd = 3; fd < 1024; ++fd) close(fd);  // the result pipe among them
+        JobResult result;
+        result.out = std::to_string(i);
+        return result;
+    });
+    ASSERT_EQ(r.order, Indices(8));
+    for (std::size_t i = 0; i < 8; ++i) {
+        const bool lost = i == 2 || i == 5;
+        EXPECT_EQ(r.results[i].crashed, lost) << i;
+        EXPECT_EQ(r.results[i].out, lost ? "" : std::to_string(i)) << i;
+    }
+    EXPECT_EQ(r.results[2].crash, "killed by signal 9");
+    EXPECT_EQ(r.results[5].crash, "its result could not be passed back");
 }
 
 TEST(JobRunner, JobsOfOneKeyRunOneAfterAnotherInIndexOrder) {

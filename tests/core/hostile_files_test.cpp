@@ -98,12 +98,7 @@ std::map<std::string, FileState> Snapshot(const fs::path& dir) {
     return state;
 }
 
-class HostileFiles : public ::testing::Test {
-protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear() { ResetBig(); }
-};
+class HostileFiles : public ::testing::Test {};
 
 TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
     TempDir dir;
@@ -120,23 +115,24 @@ TEST_F(HostileFiles, ReadingConvertingAndExtractingLeaveEverySourceAsItWas) {
     for (const char* name : {"pipe", "folder"}) {
         const std::string path = (dir.path() / name).string();
         EXPECT_FALSE(LoadResourceFile(path)) << name;
-        ResetBig();
-        EXPECT_EQ(OpenBig(path), 0) << name;
+        EXPECT_FALSE(BigListing::Open(path).ok()) << name;
     }
     for (const auto& [name, bytes] : files) {
         const std::string path = (dir.path() / name).string();
         (void)LoadResourceFile(path);
         (void)LoadResourceFile(path);
-        ResetBig();
-        if (OpenBig(path) == 1) archives.insert(name);
-        ExtractBig(path, hackstr);
+        if (const Result<BigListing> listing = BigListing::Open(path)) {
+            archives.insert(name);
+            (void)ExtractBig(path, *listing);
+        }
     }
     std::string command = testing::ShellQuote(TARNWICK_CLI_PATH) + " convert";
     for (const auto& [name, bytes] : files) command += ' ' + testing::ShellQuote((dir.path() / name).string());
     command += ' ' + testing::ShellQuote((dir.path() / "pipe").string()) + ' ' +
                testing::ShellQuote((dir.path() / "folder").string());
     command += " >/dev/null 2>&1";
-    std::system(command.c_str());
+    // Some of the files are no pictures, so the status is 1; what matters is what it wrote.
+    EXPECT_NE(std::system(command.c_str()), -1);
 
     for (const auto& [name, state] : before) EXPECT_TRUE(Snapshot(dir.path())[name] == state) << name << " changed";
     // Besides the sources: BMP files of the pictures, and a folder per listed archive.
@@ -158,18 +154,10 @@ TEST_F(HostileFiles, RefusedFilesLeaveNoListingNoStreamAndNoOutput) {
     for (const auto& [name, bytes] : DamagedFolder()) {
         SCOPED_TRACE(name);
         const std::string path = dir.Write(name, bytes);
-        // A listing from the file before, which the refusal must not keep.
-        ResetBig();
-        ASSERT_EQ(OpenBig(dir.Write("good.big", ValidBig())), 1);
-        // As the window probes: the next file's probe replaces the listing.
-
         if (!LoadResourceFile(path)) ++refusedLoads;
-        if (OpenBig(path) == 0) {
+        if (const Result<BigListing> listing = BigListing::Open(path); !listing) {
             ++refusedProbes;
-            EXPECT_EQ(hackstr.entries.Count(), 0);
-            EXPECT_EQ(hackstr.isArchive, 0);
-            const ExtractReport report = ExtractBig(path, hackstr);
-            EXPECT_FALSE(report.listed);
+            EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
             EXPECT_FALSE(fs::exists(ExtractFolderPath(path)));
         }
         fs::remove(path);
@@ -249,7 +237,7 @@ TEST_F(HostileFiles, FoundInputsGetTheirDocumentedResult) {
             } else if (reader == "stream") {
                 result = code(FilmStream::Open(path));
             } else if (reader == "big") {
-                result = OpenBig(path);
+                result = BigListing::Open(path).ok() ? 1 : 0;
             }
             EXPECT_EQ(result, expected);
             if (expected == 0) {

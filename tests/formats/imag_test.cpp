@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cel_builder.h"
@@ -30,11 +31,14 @@ std::vector<uint8_t> Imag(int32_t width, int32_t height, const std::vector<uint8
 }
 
 std::vector<uint8_t> Banner(uint16_t width, uint16_t height, std::vector<uint8_t> pixels) {
-    std::vector<uint8_t> out = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0,
-                                static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)};
-    out.resize(24, 0);
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    // Sized in one step: GCC 12 at -O3 warns wrongly (-Warray-bounds) on a resize that grows
+    // a vector made from a list.
+    std::vector<uint8_t> out(24 + pixels.size(), 0);
+    const uint8_t head[16] = {0x01, 'A', 'P', 'P', 'S', 'C', 'R', 'N', 0, 0, 0, 0,
+                              static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                              static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)};
+    std::copy(std::begin(head), std::end(head), out.begin());
+    std::copy(pixels.begin(), pixels.end(), out.begin() + 24);
     return out;
 }
 

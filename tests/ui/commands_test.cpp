@@ -111,16 +111,15 @@ TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
-TEST_F(WindowTest, ExtractNamesTheEntriesItCouldNotWrite) {
+TEST_F(WindowTest, ExtractStopsAtTheFirstEntryItCannotWriteAndNamesItsCause) {
     dir_.Write("DATA.BIG", BigArchive({Pattern(5, 1), Pattern(6, 2)}));
     std::filesystem::create_directories(dir_.path() / "ext_DATA.BIG" / "0.big");
     StartWindow();
     Select("DATA.BIG");
     window_->extractButton->click();
     ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.front().contains("0.big"));
-    EXPECT_FALSE(errors_.front().contains("1.big"));
-    EXPECT_EQ(ReadAll(dir_.path() / "ext_DATA.BIG" / "1.big"), Pattern(6, 2));
+    EXPECT_TRUE(errors_.front().contains("0.big: Is a directory")) << errors_.front().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ext_DATA.BIG" / "1.big"));
 }
 
 }  // namespace

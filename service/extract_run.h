@@ -1,0 +1,35 @@
+#pragma once
+// Extracting several BIG archives in one run, as a report the command line and the window
+// only present.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/big_extract.h"
+#include "core/error.h"
+
+namespace tarnwick {
+
+struct ArchiveOutcome {
+    std::string path;
+    // Set once the archive was listed and its extraction tried.
+    std::optional<ExtractReport> report;
+    // Why this archive was not extracted whole: not an archive, refused, or a failed write.
+    std::optional<Error> error;
+};
+
+struct ExtractRunReport {
+    std::vector<ArchiveOutcome> archives;  // in the order given; none after a stop
+    // A write failed for the output's sake (no space, no permission, read-only): it would
+    // fail for every later archive too, so the run ended there.
+    bool stopped = false;
+
+    bool Complete() const;
+};
+
+// Extracts each archive into "ext_" + its name, beside it or inside `parent`. An archive
+// whose folder another archive of this run already used is refused, not merged.
+ExtractRunReport ExtractArchives(const std::vector<std::string>& paths, const std::string& parent);
+
+}  // namespace tarnwick
