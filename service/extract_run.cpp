@@ -15,6 +15,14 @@ bool ExtractRunReport::Complete() const {
     return true;
 }
 
+ArchiveOutcome ExtractArchive(const std::string& path, const BigListing& listing, const std::string& parent) {
+    ArchiveOutcome outcome;
+    outcome.path = path;
+    outcome.report = ExtractBig(path, listing, parent);
+    outcome.error = outcome.report->error;
+    return outcome;
+}
+
 ExtractRunReport ExtractArchives(const std::vector<std::string>& paths, const std::string& parent) {
     ExtractRunReport run;
     std::set<std::string> folders;
@@ -33,13 +41,10 @@ ExtractRunReport ExtractArchives(const std::vector<std::string>& paths, const st
                                 .InFile(path);
             continue;
         }
-        outcome.report = ExtractBig(path, *listing, parent);
-        if (outcome.report->error) {
-            outcome.error = outcome.report->error;
-            if (outcome.error->code == ErrorCode::WriteFailed) {
-                run.stopped = true;
-                break;
-            }
+        outcome = ExtractArchive(path, *listing, parent);
+        if (outcome.error && outcome.error->code == ErrorCode::WriteFailed) {
+            run.stopped = true;
+            break;
         }
     }
     return run;

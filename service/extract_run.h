@@ -28,6 +28,9 @@ struct ExtractRunReport {
     bool Complete() const;
 };
 
+// Extracts one archive already listed, into "ext_" + its name beside it or inside `parent`.
+ArchiveOutcome ExtractArchive(const std::string& path, const BigListing& listing, const std::string& parent = {});
+
 // Extracts each archive into "ext_" + its name, beside it or inside `parent`. An archive
 // whose folder another archive of this run already used is refused, not merged.
 ExtractRunReport ExtractArchives(const std::vector<std::string>& paths, const std::string& parent);

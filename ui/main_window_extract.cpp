@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "archive/big_extract.h"
+#include "service/extract_run.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 
@@ -14,10 +14,10 @@ void MainWindow::onExtract() {
     // With no file selected (the folder list was refreshed), there is nothing to extract.
     const std::string path = fileList->FileName().toStdString();
     if (!archive_ || path.empty()) return;
-    const ExtractReport report = ExtractBig(path, *archive_);
+    const ArchiveOutcome outcome = ExtractArchive(path, *archive_);
     // The new folder shows in the folder list.
     folderList->Update();
-    if (report.error) throw std::runtime_error(report.error->Message());
+    if (outcome.error) throw std::runtime_error(outcome.error->Message());
 }
 
 }  // namespace tarnwick
