@@ -6,11 +6,8 @@
 #include <filesystem>
 
 #include "cli/cli_run.h"
-#include "core/bmp.h"
-#include "core/display.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
-#include "formats/imag.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -72,9 +69,14 @@ TEST(Cli, ConvertWritesWhatTheWindowSavesAndGoesOnPastOtherFiles) {
     EXPECT_FALSE(std::filesystem::exists(junk + ".bmp"));
 
     // The bytes the window's Save writes: the picture with red and blue exchanged.
-    const Result<ImagPicture> picture = ReadImagFile(imag);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(ReadAll(imag + ".bmp"), EncodeBmp(1, 2, PictureToBitmap(picture->picture).data()));
+    // 1 x 2: green on top, white below, the bottom row first.
+    EXPECT_EQ(ReadAll(imag + ".bmp"), (std::vector<uint8_t>{
+                                          'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file header
+                                          40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,  // info header
+                                          8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0xF8, 0xF8, 0xF8, 0x00,  // white
+                                          0x00, 0xF8, 0x00, 0x00,  // green
+                                      }));
     const std::vector<uint8_t> bmp = ReadAll(cel + ".bmp");
     ASSERT_EQ(bmp.size(), 54u + 8u);
     const std::vector<uint8_t> pixels(bmp.begin() + 54, bmp.end());

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "core/bmp.h"
 #include "core/display.h"
 #include "formats/cel_decoder.h"
 #include "stream/stream_builder.h"
@@ -32,8 +31,23 @@ Bytes Colour() { return FilmFrame(testing::ColourFrame(8, 4, 100, 50, 0)); }
 
 // The BMP file of an 8 x 4 frame of one word, stored as the frame holds it.
 Bytes Bmp(uint32_t word) {
-    const std::vector<uint32_t> words(32, word);
-    return EncodeBmp(8, 4, words.data());
+    Bytes b = {'B', 'M', 182, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                   // file header
+               40, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,  // info header
+               128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 32; ++i)
+        for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<uint8_t>(word >> shift));
+    return b;
+}
+
+// A 160 x 120 BMP file: the header written out, then the bitmap's rows bottom-up.
+Bytes FilmBmp(const std::vector<uint32_t>& bitmap) {
+    Bytes b = {'B', 'M', 0x36, 0x2C, 0x01, 0, 0, 0, 0, 0, 54, 0, 0, 0,                 // file header
+               40, 0, 0, 0, 160, 0, 0, 0, 120, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,  // info header
+               0x00, 0x2C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int y = 119; y >= 0; --y)
+        for (int x = 0; x < 160; ++x)
+            for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<uint8_t>(bitmap[y * 160 + x] >> shift));
+    return b;
 }
 
 // Frames of grey 10, the colour and grey 30, with a stream header and a film chunk that
@@ -133,9 +147,7 @@ TEST(CliStream, RealFilmGivesItsFramesInOrder) {
     Result<FilmStream> stream = FilmStream::Open(path);
     ASSERT_TRUE(stream);
     for (int k = 0; k < 367; ++k) {
-        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"),
-                  EncodeBmp(160, 120, PictureToBitmap(stream->picture()).data()))
-            << k;
+        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"), FilmBmp(PictureToBitmap(stream->picture()))) << k;
         const Status next = stream->Next();
         ASSERT_EQ(next ? 0 : next.error().legacyCode, k < 366 ? 0 : 4);
     }
