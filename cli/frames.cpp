@@ -4,10 +4,7 @@
 #include "cli/command.h"
 #include "cli/picture_file.h"
 #include "cli/output_folder.h"
-#include "core/escaped_name.h"
-#include "core/file_identity.h"
-#include "load/frame_sequence.h"
-#include "stream/film_stream.h"
+#include "service/frame_export.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -29,75 +26,6 @@ constexpr const char* kHelp =
     "permission stops the run. Exit status: 0 when every frame was written, 1 when\n"
     "FILE is not a stream, a chunk cuts the stream short, or some frame could not be\n"
     "decoded or written, 2 on a usage error.\n";
-
-// Writes the stream's frames from the open position to the last one; false when some
-// frame could not be decoded or written. A write that fails for the output's sake (no
-// space, no permission) would fail for every later frame too, so the run stops there.
-bool WriteFrames(FilmStream& stream, const std::string& path, const std::string& base, PictureFormat format,
-                 int& written) {
-    InputIdentities inputs;
-    inputs.Add(path);
-    bool complete = true;
-    bool stopped = false;
-    const auto write = [&] {
-        const std::string name = base + "_fr_" + std::to_string(written) + PictureExtension(format);
-        Status done = inputs.CheckTarget(name);
-        if (done) done = WritePicture(format, name, stream.picture());
-        if (!done) {
-            std::cerr << done.error().Message() << '\n';
-            complete = false;
-            stopped = done.error().code != ErrorCode::Refused;
-            return;
-        }
-        ++written;
-    };
-    if (!stream.pausedAtStreamHeader()) write();
-    // Offsets only grow until the walk wraps back to the start.
-    for (int64_t previous = stream.offset(); !stopped;) {
-        const Status next = stream.Next();
-        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
-        previous = stream.offset();
-        if (next) {
-            if (!stream.pausedAtStreamHeader()) write();
-        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
-            std::cerr << EscapeName(path) << ": the frame at offset " << previous << " cannot be decoded ("
-                      << next.error().legacyCode << ")\n";
-            complete = false;
-        }
-    }
-    return complete;
-}
-
-// Every frame of every sequence once; false when some frame could not be decoded or written.
-// As for a film, a write that fails for the output's sake stops the run.
-bool WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences, const std::string& path,
-                         const std::string& base, PictureFormat format, int& written) {
-    InputIdentities inputs;
-    inputs.Add(path);
-    bool complete = true;
-    for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
-        const std::string prefix = sequences.size() > 1 ? base + "_" + sequence->Label() : base;
-        for (std::size_t k = 0; k < sequence->FrameCount(); ++k) {
-            const Result<Frame> frame = sequence->Next();
-            if (!frame) {
-                std::cerr << Error(frame.error()).InFile(path).Message() << '\n';
-                complete = false;
-                continue;
-            }
-            const std::string name = prefix + "_fr_" + std::to_string(k) + PictureExtension(format);
-            Status done = inputs.CheckTarget(name);
-            if (done) done = WritePicture(format, name, frame->picture);
-            if (!done) {
-                std::cerr << done.error().Message() << '\n';
-                if (done.error().code != ErrorCode::Refused) return false;
-                complete = false;
-                continue;
-            }
-            ++written;
-        }
-    }
-    return complete;
-}
 
 }  // namespace
 
@@ -122,23 +50,19 @@ int RunFrames(const std::vector<std::string>& args) {
 
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
-    int written = 0;
-    bool complete = true;
-    bool cutShort = false;
-    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
-        complete = WriteSequenceFrames(*sequences, path, base, *format, written);
-    } else if (Result<FilmStream> stream = FilmStream::Open(path)) {
-        complete = WriteFrames(*stream, path, base, *format, written);
-        // A zero-size or backward chunk ended the walk early: the frames behind it were never reached.
-        const std::optional<Error>& cut = stream->walkCutShort();
-        if (cut) std::cerr << "warning: " << Error(*cut).InFile(path).Message() << "; the stream is cut short there\n";
-        cutShort = cut.has_value();
-    } else {
-        std::cerr << EscapeName(path) << ": not a stream\n";
+    const PictureWriter writer{PictureExtension(*format), [&](const std::string& name, const Picture& picture) {
+                                   return WritePicture(*format, name, picture);
+                               }};
+    const Result<FrameExportReport> report = ExportFrames(path, base, writer);
+    if (!report) {
+        std::cerr << report.error().Message() << '\n';
         return 1;
     }
+    for (const Error& error : report->errors) std::cerr << error.Message() << '\n';
+    if (report->cutShort) std::cerr << "warning: " << report->cutShort->Message() << "; the stream is cut short there\n";
+    const int32_t written = report->written;
     std::cout << written << (written == 1 ? " frame" : " frames") << " written\n";
-    return complete && !cutShort ? 0 : 1;
+    return report->Complete() ? 0 : 1;
 }
 
 }  // namespace tarnwick::cli

@@ -1,0 +1,42 @@
+#pragma once
+// Writing every frame of a film or frame sequence once, as a report the command line only
+// presents.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/picture.h"
+
+namespace tarnwick {
+
+// Writes one picture as a file of the caller's format, whole or not at all. The library
+// knows BMP only; other formats come from the face that links their library.
+struct PictureWriter {
+    std::string extension;  // ".bmp", ".png", ...
+    std::function<Status(const std::string& path, const Picture& picture)> write;
+};
+
+struct FrameExportReport {
+    int32_t written = 0;
+    // Frames that could not be decoded or written, in file order.
+    std::vector<Error> errors;
+    // A write failed for the output's sake (no space, no permission): it would fail for
+    // every later frame too, so the run ended there.
+    bool stopped = false;
+    // A zero-size or backward chunk ended a film's walk early: the frames behind it were
+    // never reached.
+    std::optional<Error> cutShort;
+
+    bool Complete() const { return errors.empty() && !cutShort; }
+};
+
+// Writes each frame of the film or frame sequences at `path` as `base` + "_fr_" + k (a
+// sequence of several channels as `base` + "_" + channel + "_fr_" + k), never over the
+// input. Fails only when `path` is neither.
+Result<FrameExportReport> ExportFrames(const std::string& path, const std::string& base, const PictureWriter& writer);
+
+}  // namespace tarnwick
