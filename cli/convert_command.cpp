@@ -17,7 +17,7 @@
 #include "cli/output_folder.h"
 #include "core/escaped_name.h"
 #include "core/file_identity.h"
-#include "load/loader.h"
+#include "service/picture_convert.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -87,26 +87,28 @@ Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem:
     return {};
 }
 
-JobResult ConvertFile(const InputFile& input, PictureFormat format, const InputIdentities& inputs,
+JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const InputIdentities& inputs,
                       const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
+    // The mirrored folder is made when its first file needs it (maybe by another worker).
+    PrepareOutput prepare;
+    if (!input.named && outputRoot)
+        prepare = [&](const std::string& output) {
+            return PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
+        };
+    const ConvertOutcome outcome = ConvertPictureFile(input.path, input.outputBase, writer, inputs, prepare);
     JobResult result;
-    const Result<LoadedFile> loaded = LoadResourceFile(input.path);
-    if (!loaded) {
-        if (loaded.error().code == ErrorCode::CannotOpen) return Failed(loaded.error());
-        result.kind = kBatchNotRecognised;
-        if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
-        return result;
+    switch (outcome.kind) {
+        case ConvertOutcome::Kind::Failed:
+            return Failed(*outcome.error);
+        case ConvertOutcome::Kind::NotRecognised:
+            result.kind = kBatchNotRecognised;
+            if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
+            return result;
+        case ConvertOutcome::Kind::Converted:
+            break;
     }
-    const std::string output = input.outputBase + PictureExtension(format);
-    if (const Status allowed = inputs.CheckTarget(output); !allowed) return Failed(allowed.error());
-    if (!input.named && outputRoot) {
-        // The mirrored folder is made when its first file needs it (maybe by another worker).
-        const Status ready = PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
-        if (!ready) return Failed(ready.error());
-    }
-    if (const Status written = WritePicture(format, output, loaded->shown()); !written) return Failed(written.error());
     result.kind = kBatchConverted;
-    result.out = EscapeName(input.path) + " -> " + EscapeName(output) + "\n";
+    result.out = EscapeName(input.path) + " -> " + EscapeName(outcome.output) + "\n";
     return result;
 }
 
@@ -149,9 +151,10 @@ int RunConvert(const std::vector<std::string>& args) {
     for (const InputFile& input : inputs.files) outputs.push_back(input.outputBase);
     bool namedFailed = false;
     CheckedFolders checked;
+    const PictureWriter writer = WriterFor(*format);
     RunJobs(
         inputs.files.size(), *jobs, outputs,
-        [&](std::size_t i) { return ConvertFile(inputs.files[i], *format, identities, outputRoot, checked); },
+        [&](std::size_t i) { return ConvertFile(inputs.files[i], writer, identities, outputRoot, checked); },
         [&](std::size_t i, const JobResult& result) {
             if (result.crashed) {
                 JobResult failed;

@@ -50,10 +50,7 @@ int RunFrames(const std::vector<std::string>& args) {
 
     const std::string base =
         outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
-    const PictureWriter writer{PictureExtension(*format), [&](const std::string& name, const Picture& picture) {
-                                   return WritePicture(*format, name, picture);
-                               }};
-    const Result<FrameExportReport> report = ExportFrames(path, base, writer);
+    const Result<FrameExportReport> report = ExportFrames(path, base, WriterFor(*format));
     if (!report) {
         std::cerr << report.error().Message() << '\n';
         return 1;

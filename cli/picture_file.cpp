@@ -66,4 +66,9 @@ Status WritePicture(PictureFormat format, const std::string& path, const Picture
                     [&](int32_t y, uint32_t* row) { PictureRowToBitmap(picture, y, row); });
 }
 
+PictureWriter WriterFor(PictureFormat format) {
+    return {PictureExtension(format),
+            [format](const std::string& path, const Picture& picture) { return WritePicture(format, path, picture); }};
+}
+
 }  // namespace tarnwick::cli

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/picture.h"
+#include "service/picture_writer.h"
 
 namespace tarnwick::cli {
 
@@ -23,5 +24,8 @@ const char* PictureExtension(PictureFormat format);
 // alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
 // Creates or replaces `path`, whole or not at all.
 Status WritePicture(PictureFormat format, const std::string& path, const Picture& picture);
+
+// WritePicture of `format`, for the services.
+PictureWriter WriterFor(PictureFormat format);
 
 }  // namespace tarnwick::cli

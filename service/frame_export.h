@@ -3,22 +3,14 @@
 // presents.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
-#include "core/picture.h"
+#include "service/picture_writer.h"
 
 namespace tarnwick {
-
-// Writes one picture as a file of the caller's format, whole or not at all. The library
-// knows BMP only; other formats come from the face that links their library.
-struct PictureWriter {
-    std::string extension;  // ".bmp", ".png", ...
-    std::function<Status(const std::string& path, const Picture& picture)> write;
-};
 
 struct FrameExportReport {
     int32_t written = 0;

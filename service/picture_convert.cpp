@@ -1,0 +1,37 @@
+#include "service/picture_convert.h"
+
+#include "load/loader.h"
+
+namespace tarnwick {
+namespace {
+
+ConvertOutcome Failed(Error error) {
+    ConvertOutcome outcome;
+    outcome.error = std::move(error);
+    return outcome;
+}
+
+}  // namespace
+
+ConvertOutcome ConvertPictureFile(const std::string& path, const std::string& outputBase, const PictureWriter& writer,
+                                  const InputIdentities& inputs, const PrepareOutput& prepare) {
+    Result<LoadedFile> loaded = LoadResourceFile(path);
+    if (!loaded) {
+        if (loaded.error().code == ErrorCode::CannotOpen) return Failed(std::move(loaded).error());
+        ConvertOutcome outcome = Failed(std::move(loaded).error());
+        outcome.kind = ConvertOutcome::Kind::NotRecognised;
+        return outcome;
+    }
+    const std::string output = outputBase + writer.extension;
+    if (Status allowed = inputs.CheckTarget(output); !allowed) return Failed(std::move(allowed).error());
+    if (prepare) {
+        if (Status ready = prepare(output); !ready) return Failed(std::move(ready).error());
+    }
+    if (Status written = writer.write(output, loaded->shown()); !written) return Failed(std::move(written).error());
+    ConvertOutcome outcome;
+    outcome.kind = ConvertOutcome::Kind::Converted;
+    outcome.output = output;
+    return outcome;
+}
+
+}  // namespace tarnwick

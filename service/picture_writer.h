@@ -1,0 +1,19 @@
+#pragma once
+// Writing one picture as a file of the caller's format.
+
+#include <functional>
+#include <string>
+
+#include "core/error.h"
+#include "core/picture.h"
+
+namespace tarnwick {
+
+// Writes a picture whole or not at all. The library knows BMP only; other formats come
+// from the face that links their library.
+struct PictureWriter {
+    std::string extension;  // ".bmp", ".png", ...
+    std::function<Status(const std::string& path, const Picture& picture)> write;
+};
+
+}  // namespace tarnwick
