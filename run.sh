@@ -5,6 +5,6 @@ root=$(cd "$(dirname "$0")" && pwd)
 source "$root/scripts/deps.sh"
 install_packages "${BUILD_PACKAGES[@]}"
 
-cmake -S "$root" -B "$root/build/release" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build/release" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build/release" -j"$(nproc)" --target tarnwick
 exec "$root/build/release/app/tarnwick" "$@"

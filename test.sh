@@ -9,7 +9,7 @@ install_packages "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G "Unix Makefiles" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    cmake -S . -B "$dir" -G "Unix Makefiles" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "$@"
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 }
