@@ -18,7 +18,10 @@ void BatchProgress::Add(const JobResult& result) {
         ++errors_;
     if (!result.out.empty() || !result.err.empty()) {
         ClearLine();
-        std::cout << result.out << std::flush;
+        std::cout << result.out;
+        // Standard output is flushed only ahead of standard error, which keeps the two in
+        // order when they share a terminal or a file, without a write per line otherwise.
+        if (!result.err.empty()) std::cout << std::flush;
         std::cerr << result.err;
     }
     DrawLine();
@@ -27,11 +30,13 @@ void BatchProgress::Add(const JobResult& result) {
 void BatchProgress::Error(const std::string& line) {
     ++errors_;
     ClearLine();
+    std::cout << std::flush;
     std::cerr << line;
 }
 
 void BatchProgress::Finish(bool summary) {
     ClearLine();
+    std::cout << std::flush;
     if (summary)
         std::cerr << converted_ << " converted, " << notRecognised_ << " not recognised, " << errors_
                   << (errors_ == 1 ? " error\n" : " errors\n");
@@ -53,6 +58,7 @@ void BatchProgress::DrawLine() {
     char line[96];
     std::snprintf(line, sizeof line, "\r%zu/%zu files, %.0f files/s\033[K", done_, total_,
                   seconds > 0 ? static_cast<double>(done_) / seconds : 0.0);
+    std::cout << std::flush;
     std::cerr << line << std::flush;
     lineShown_ = true;
 }

@@ -25,19 +25,23 @@ bool NameOrder(const fs::path& a, const fs::path& b) {
 // `mirror` is the folder's place under the output folder, or empty when outputs go beside.
 void Walk(const fs::path& folder, const fs::path& mirror, InputList& list) {
     std::error_code ec;
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
     if (ec) {
         list.errors.push_back(folder.string() + ": cannot be read");
         return;
     }
-    std::sort(entries.begin(), entries.end(), NameOrder);
-    for (const fs::path& entry : entries) {
-        const fs::path place = mirror.empty() ? fs::path() : mirror / entry.filename();
-        if (fs::is_directory(fs::symlink_status(entry, ec)))
-            Walk(entry, place, list);
-        else if (fs::is_regular_file(fs::status(entry, ec)))
-            list.files.push_back({entry.string(), (mirror.empty() ? entry : place).string(), false});
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry& a, const fs::directory_entry& b) { return NameOrder(a.path(), b.path()); });
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path place = mirror.empty() ? fs::path() : mirror / entry.path().filename();
+        // The types the folder listing gave are used as they are: only a link costs a look
+        // at what it leads to. Links to folders are not followed.
+        const bool link = entry.is_symlink(ec);
+        if (!link && entry.is_directory(ec))
+            Walk(entry.path(), place, list);
+        else if (entry.is_regular_file(ec))
+            list.files.push_back({entry.path().string(), (mirror.empty() ? entry.path() : place).string(), false});
     }
 }
 

@@ -10,10 +10,18 @@ void PictureRowToBitmap(const uint32_t* src, uint32_t* dst, int32_t count, Pixel
         std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(uint32_t));
         return;
     }
-    for (int32_t x = 0; x < count; ++x) {
-        const uint32_t v = src[x];
-        dst[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+    const auto swap = [](auto v) { return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu); };
+    // Four words at a time in the compiler's vector type, whatever the optimisation flags:
+    // this loop is most of the work of writing a picture file.
+    using Words = uint32_t __attribute__((vector_size(16)));
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Words v;
+        std::memcpy(&v, src + x, sizeof v);
+        v = swap(v);
+        std::memcpy(dst + x, &v, sizeof v);
     }
+    for (; x < count; ++x) dst[x] = swap(src[x]);
 }
 
 void PictureRowToBitmap(const Picture& picture, int32_t y, uint32_t* dst) {

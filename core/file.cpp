@@ -9,12 +9,13 @@ namespace tarnwick {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        size_ = other.size_;
         other.fd_ = -1;
     }
     return *this;
@@ -22,17 +23,17 @@ File& File::operator=(File&& other) noexcept {
 
 File File::OpenRead(const std::string& path) {
     // Only regular files: a FIFO or a device would block or never end. O_NONBLOCK keeps
-    // the open itself from waiting on a FIFO; it is dropped once the file is known.
+    // the open itself from waiting on a FIFO; on a regular file it changes nothing.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return File();
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int cause = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(fd);
         errno = cause;  // for callers that report why
         return File();
     }
-    return File(fd);
+    return File(fd, st.st_size);
 }
 
 File File::Create(const std::string& path) {
@@ -40,9 +41,9 @@ File File::Create(const std::string& path) {
 }
 
 int64_t File::Size() {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return -1;
-    return end;
+    if (size_ >= 0) return size_;
+    struct stat st{};
+    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
 }
 
 bool File::Seek(int64_t offset) {

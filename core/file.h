@@ -23,7 +23,7 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
-    // Size in bytes found by seeking to the end; the position returns to the start. -1 on failure.
+    // Size in bytes: for a file opened to read, as it was at the open. -1 on failure.
     int64_t Size();
     bool Seek(int64_t offset);
     // Reads up to `count` bytes, retrying short reads; returns the bytes that arrived, -1 on error.
@@ -37,8 +37,9 @@ public:
     bool Close();
 
 private:
-    explicit File(int fd) : fd_(fd) {}
+    explicit File(int fd, int64_t size = -1) : fd_(fd), size_(size) {}
     int fd_ = -1;
+    int64_t size_ = -1;
 };
 
 }  // namespace tarnwick

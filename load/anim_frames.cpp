@@ -41,27 +41,30 @@ public:
     }
     void Rewind() override { next_ = 0; }
 
+    // The first frame must decode, as a picture must for its file to be shown; its size
+    // stands for the sequence's.
+    Status Prepare() {
+        Result<Frame> first = Decode(0);
+        if (!first) return std::move(first).error();
+        size_ = SizeText(first->picture.width(), first->picture.height());
+        return {};
+    }
+
 protected:
     virtual Result<Frame> Decode(std::size_t k) = 0;
+    const std::string& size() const { return size_; }
 
 private:
     std::size_t next_ = 0;
+    std::string size_;
 };
 
 class AnimFrames final : public IndexedFrames {
 public:
-    AnimFrames(FileImage image, AnimFile anim) : image_(std::move(image)), anim_(std::move(anim)) {}
-
-    Status Prepare() {
-        Result<Frame> first = Decode(0);
-        if (!first) return std::move(first).error();
-        width_ = first->picture.width();
-        height_ = first->picture.height();
-        return {};
-    }
+    AnimFrames(std::shared_ptr<const FileImage> image, AnimFile anim) : image_(std::move(image)), anim_(std::move(anim)) {}
 
     std::string Describe() const override {
-        std::string text = "ANIM " + SizeText(width_, height_);
+        std::string text = "ANIM " + size();
         if (const int32_t bits = FirstFrameBits(); bits > 0) text += ", " + std::to_string(bits) + " bpp";
         return text + ", " + Plural(FrameCount(), "frame");
     }
@@ -69,7 +72,7 @@ public:
 
 protected:
     Result<Frame> Decode(std::size_t k) override {
-        Result<Picture> picture = PictureOfCel(AnimFrameCel(image_.bytes.get(), image_.size, anim_.frames[k]));
+        Result<Picture> picture = PictureOfCel(AnimFrameCel(image_->bytes.get(), image_->size, anim_.frames[k]));
         if (!picture) return std::move(picture).error();
         const int32_t ms = anim_.frameSixtieths > 0 ? static_cast<int32_t>(std::lround(anim_.frameSixtieths * 1000.0 / 60))
                                                     : kDefaultFrameMilliseconds;
@@ -79,7 +82,7 @@ protected:
 private:
     // PRE0 stands in the control block, or as the first word of the pixel data.
     int32_t FirstFrameBits() const {
-        const uint8_t* b = image_.bytes.get();
+        const uint8_t* b = image_->bytes.get();
         const AnimFrame& f = anim_.frames.front();
         const uint32_t flags = static_cast<uint32_t>(ReadBE32(b + f.ccbAt + 12));
         const uint32_t pre0 = static_cast<uint32_t>(
@@ -87,9 +90,8 @@ private:
         return kBitsByDepthCode[pre0 & 7];
     }
 
-    FileImage image_;  // the slack after the end covers the reads above
+    std::shared_ptr<const FileImage> image_;  // the slack after the end covers the reads above
     AnimFile anim_;
-    int32_t width_ = 0, height_ = 0;
 };
 
 // One channel of a streamed animation; the channels share the open file.
@@ -129,17 +131,7 @@ class SlideFrames final : public IndexedFrames {
 public:
     explicit SlideFrames(std::vector<JoinedElement> slides) : slides_(std::move(slides)) {}
 
-    Status Prepare() {
-        Result<Frame> first = Decode(0);
-        if (!first) return std::move(first).error();
-        width_ = first->picture.width();
-        height_ = first->picture.height();
-        return {};
-    }
-
-    std::string Describe() const override {
-        return "SLIDES " + SizeText(width_, height_) + ", " + Plural(FrameCount(), "picture");
-    }
+    std::string Describe() const override { return "SLIDES " + size() + ", " + Plural(FrameCount(), "picture"); }
     std::size_t FrameCount() const override { return slides_.size(); }
 
 protected:
@@ -154,7 +146,6 @@ protected:
 
 private:
     std::vector<JoinedElement> slides_;
-    int32_t width_ = 0, height_ = 0;
 };
 
 class Film final : public FrameSequence {
@@ -191,34 +182,37 @@ Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
 
 std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream) { return std::make_unique<Film>(std::move(stream)); }
 
-Result<std::unique_ptr<FrameSequence>> OpenAnimFrames(const std::string& path) {
-    Result<FileImage> read = ReadFileImage(path);
-    if (!read) return std::move(read).error().InFile(path);
-    FileImage image = std::move(read).value();
-    Result<AnimFile> anim = ReadAnim(image.bytes.get(), image.size);
-    if (!anim) return std::move(anim).error().InFile(path);
-    auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
-    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
-    return std::unique_ptr<FrameSequence>(std::move(frames));
+namespace {
+
+FrameSequences One(std::unique_ptr<FrameSequence> sequence) {
+    FrameSequences one;
+    one.push_back(std::move(sequence));
+    return one;
 }
 
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenSanmFrames(const std::string& path) {
+// A run plays each sequence once through.
+FrameSequences Limited(FrameSequences sequences) {
+    for (const std::unique_ptr<FrameSequence>& s : sequences)
+        s->playback().frameLimit = static_cast<int32_t>(std::min<std::size_t>(s->FrameCount(), INT32_MAX));
+    return sequences;
+}
+
+Result<FrameSequences> OpenSanmFrames(const std::string& path) {
     int64_t size = 0;
     Result<std::shared_ptr<File>> file = OpenFile(path, size);
     if (!file) return std::move(file).error();
     Result<SanmStream> stream = ReadSanm(**file, size);
     if (!stream) return std::move(stream).error().InFile(path);
     auto shared = std::make_shared<const SanmStream>(std::move(stream).value());
-    std::vector<std::unique_ptr<FrameSequence>> channels;
-    for (std::size_t c = 0; c < shared->channels.size(); ++c)
+    auto first = std::make_unique<SanmFrames>(*file, shared, 0);
+    if (Status ready = first->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    FrameSequences channels = One(std::move(first));
+    for (std::size_t c = 1; c < shared->channels.size(); ++c)
         channels.push_back(std::make_unique<SanmFrames>(*file, shared, c));
-    // The first frame must decode, as a picture must for its file to be shown.
-    if (Result<Frame> first = channels.front()->Next(); !first) return std::move(first).error().InFile(path);
-    channels.front()->Rewind();
     return channels;
 }
 
-Result<std::unique_ptr<FrameSequence>> OpenSlideFrames(const std::string& path) {
+Result<FrameSequences> OpenSlideFrames(const std::string& path) {
     int64_t size = 0;
     Result<std::shared_ptr<File>> file = OpenFile(path, size);
     if (!file) return std::move(file).error();
@@ -230,36 +224,37 @@ Result<std::unique_ptr<FrameSequence>> OpenSlideFrames(const std::string& path) 
     if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data").InFile(path);
     auto frames = std::make_unique<SlideFrames>(std::move(slides));
     if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
-    return std::unique_ptr<FrameSequence>(std::move(frames));
-}
-
-namespace {
-
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenAny(const std::string& path) {
-    Result<std::unique_ptr<FrameSequence>> anim = OpenAnimFrames(path);
-    if (anim) {
-        std::vector<std::unique_ptr<FrameSequence>> one;
-        one.push_back(std::move(anim).value());
-        return one;
-    }
-    if (anim.error().code != ErrorCode::NotThisKind) return std::move(anim).error();
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sanm = OpenSanmFrames(path);
-    if (sanm || sanm.error().code != ErrorCode::NotThisKind) return sanm;
-    Result<std::unique_ptr<FrameSequence>> slides = OpenSlideFrames(path);
-    if (!slides) return std::move(slides).error();
-    std::vector<std::unique_ptr<FrameSequence>> one;
-    one.push_back(std::move(slides).value());
-    return one;
+    return One(std::move(frames));
 }
 
 }  // namespace
 
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path) {
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenAny(path);
-    if (sequences)
-        for (const std::unique_ptr<FrameSequence>& s : *sequences)
-            s->playback().frameLimit = static_cast<int32_t>(std::min<std::size_t>(s->FrameCount(), INT32_MAX));
-    return sequences;
+Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, const std::string& path) {
+    Result<AnimFile> anim = ReadAnim(image->bytes.get(), image->size);
+    if (!anim) return std::move(anim).error().InFile(path);
+    auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
+    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    return Limited(One(std::move(frames)));
+}
+
+Result<FrameSequences> OpenStreamedFrames(const std::string& path) {
+    Result<FrameSequences> sanm = OpenSanmFrames(path);
+    if (sanm) return Limited(std::move(sanm).value());
+    if (sanm.error().code != ErrorCode::NotThisKind) return sanm;
+    Result<FrameSequences> slides = OpenSlideFrames(path);
+    if (!slides) return slides;
+    return Limited(std::move(slides).value());
+}
+
+Result<FrameSequences> OpenFrameSequences(const std::string& path) {
+    Result<FileImage> image = ReadFileImage(path);
+    if (image) {
+        Result<FrameSequences> anim = OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), path);
+        if (anim || anim.error().code != ErrorCode::NotThisKind) return anim;
+    } else if (image.error().code == ErrorCode::CannotOpen) {
+        return std::move(image).error();
+    }
+    return OpenStreamedFrames(path);
 }
 
 }  // namespace tarnwick

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/file_image.h"
 #include "load/frame_sequence.h"
 
 namespace tarnwick {
 
-Result<std::unique_ptr<FrameSequence>> OpenAnimFrames(const std::string& path);
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenSanmFrames(const std::string& path);
-Result<std::unique_ptr<FrameSequence>> OpenSlideFrames(const std::string& path);
+// An ANIM file already read whole; NotThisKind when it is none.
+Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, const std::string& path);
+// Streamed cel animations and slide shows, which are read from the file as they play.
+Result<FrameSequences> OpenStreamedFrames(const std::string& path);
 
 }  // namespace tarnwick

@@ -51,8 +51,10 @@ constexpr int32_t FrameTicks(int32_t milliseconds) { return (milliseconds + 9) /
 // over. A frame's time is its duration; the count is the header's.
 std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream);
 
+using FrameSequences = std::vector<std::unique_ptr<FrameSequence>>;
+
 // ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
 // when the file is none of them.
-Result<std::vector<std::unique_ptr<FrameSequence>>> OpenFrameSequences(const std::string& path);
+Result<FrameSequences> OpenFrameSequences(const std::string& path);
 
 }  // namespace tarnwick

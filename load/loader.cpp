@@ -4,6 +4,7 @@
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
+#include "load/anim_frames.h"
 
 namespace tarnwick {
 namespace {
@@ -25,6 +26,33 @@ Result<LoadedFile> FromCel(CelFile cel) {
     return loaded;
 }
 
+Result<LoadedFile> FromSequences(FrameSequences sequences) {
+    std::unique_ptr<FrameSequence> frames = std::move(sequences.front());
+    Result<Frame> first = frames->Next();
+    if (!first) return std::move(first).error();
+    LoadedFile loaded;
+    loaded.kind = LoadedKind::Animation;
+    loaded.picture = std::move(first->picture);
+    frames->playback().delay = FrameTicks(first->milliseconds);
+    loaded.frames = std::move(frames);
+    return loaded;
+}
+
+// CEL first, then IMAG; NotThisKind when the file is neither.
+Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string& path) {
+    if (Result<CelFile> cel = ReadCel(image)) {
+        // A CEL of a depth that is not decoded is no other kind of file either.
+        if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), path);
+        if (Result<LoadedFile> loaded = FromCel(std::move(cel).value())) return loaded;
+    }
+    Result<ImagPicture> imag = ReadImag(image);
+    if (!imag) return MakeError(ErrorCode::NotThisKind, "not a picture");
+    LoadedFile loaded;
+    loaded.kind = imag->kind == ImagKind::Banner ? LoadedKind::Banner : LoadedKind::Imag;
+    loaded.picture = std::move(imag->picture);
+    return loaded;
+}
+
 }  // namespace
 
 const char* LoadedKindName(LoadedKind kind) {
@@ -39,39 +67,20 @@ const char* LoadedKindName(LoadedKind kind) {
 }
 
 Result<LoadedFile> LoadResourceFile(const std::string& path) {
-    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
-        std::unique_ptr<FrameSequence> frames = std::move(sequences->front());
-        if (Result<Frame> first = frames->Next()) {
-            LoadedFile loaded;
-            loaded.kind = LoadedKind::Animation;
-            loaded.picture = std::move(first->picture);
-            frames->playback().delay = FrameTicks(first->milliseconds);
-            loaded.frames = std::move(frames);
-            return loaded;
-        }
+    // The readers of whole files share one read of the file; a file too large for it may
+    // still be a stream.
+    Result<FileImage> read = ReadFileImage(path);
+    if (read) {
+        const auto image = std::make_shared<const FileImage>(std::move(read).value());
+        // An animation's first chunks are a CEL's, so it is asked first; one whose frames fail
+        // is shown as the CEL it starts with.
+        if (Result<FrameSequences> animation = OpenAnimFrames(image, path)) return FromSequences(std::move(*animation));
+        Result<LoadedFile> picture = FromPictureReaders(*image, path);
+        if (picture || picture.error().code != ErrorCode::NotThisKind) return picture;
+    } else if (read.error().code == ErrorCode::CannotOpen) {
+        return Folded(std::move(read).error(), path);
     }
-    {
-        // The picture readers share one read of the file.
-        Result<FileImage> image = ReadFileImage(path);
-        if (image) {
-            Result<CelFile> cel = ReadCel(*image);
-            if (cel) {
-                // A CEL of a depth that is not decoded is no other kind of file either.
-                if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), path);
-                Result<LoadedFile> loaded = FromCel(std::move(cel).value());
-                if (loaded) return loaded;
-            }
-            Result<ImagPicture> imag = ReadImag(*image);
-            if (imag) {
-                LoadedFile loaded;
-                loaded.kind = imag->kind == ImagKind::Banner ? LoadedKind::Banner : LoadedKind::Imag;
-                loaded.picture = std::move(imag->picture);
-                return loaded;
-            }
-        } else if (image.error().code == ErrorCode::CannotOpen) {
-            return Folded(std::move(image).error(), path);
-        }
-    }
+    if (Result<FrameSequences> animation = OpenStreamedFrames(path)) return FromSequences(std::move(*animation));
     Result<FilmStream> stream = FilmStream::Open(path);
     if (!stream) return Folded(std::move(stream).error(), path);
     LoadedFile loaded;

@@ -1,6 +1,6 @@
 #pragma once
-// Turns a path into a picture by trying every reader in turn: animations, CEL, IMAG (and
-// banner screens), then stream.
+// Turns a path into a picture by trying every reader in turn: ANIM, CEL, IMAG (and banner
+// screens), streamed animations and slide shows, then film.
 
 #include <cstdint>
 #include <optional>
@@ -40,8 +40,8 @@ struct LoadedFile {
     int32_t height() const { return shown().height(); }
 };
 
-// Animations and slide shows are tried first (an ANIM file may start as a CEL does), then
-// CEL, IMAG and stream. Refused (legacyCode 1) when no reader takes the file. The error is CannotOpen when the
+// ANIM files are tried first (they may start as a CEL does), then CEL, IMAG, streamed
+// animations and slide shows, and film. Refused (legacyCode 1) when no reader takes the file. The error is CannotOpen when the
 // file cannot be read at all, Unsupported for a CEL whose depth is not decoded (no other
 // reader is tried then), and otherwise the stream reader's refusal.
 Result<LoadedFile> LoadResourceFile(const std::string& path);
