@@ -12,7 +12,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr uint32_t kEzflTag = MakeTag("EZFL");
 constexpr uint32_t kShdrTag = MakeTag("SHDR");
 constexpr uint32_t kCtrlTag = MakeTag("CTRL");
 constexpr uint32_t kFillTag = MakeTag("FILL");
@@ -21,8 +20,6 @@ constexpr uint32_t kRawCodec = MakeTag("raw ");
 
 // The film header is read from the first bytes of its chunk.
 constexpr std::size_t kHeaderBytes = 256;
-// A bare film header stands without the 16-byte lead-in of a film chunk.
-constexpr int kBareHeaderShift = 16;
 // "FILM" read as a little-endian number: a size field holding those bytes is taken as a
 // misaligned chunk only in files shorter than this.
 constexpr int64_t kMisalignedFilmLimit = 1296845126;
@@ -95,7 +92,7 @@ public:
         return ScanEnd::FileEnd;
     }
 
-    static bool IsFilm(uint32_t tag) { return tag == kFilmTag || tag == kEzflTag; }
+    static bool IsFilm(uint32_t tag) { return IsFilmChunk(tag); }
 
 private:
     File& file_;
@@ -124,11 +121,11 @@ Result<HeaderPlace> FindHeader(File& file, const ChunkHeaders& chunks, int64_t f
     // An "EZFL" chunk counts as a film chunk here as everywhere else in a stream.
     if (ChunkHeaders::IsFilm(tag)) return HeaderPlace{0, 0, 0};
     if (tag == kFhdrTag) {
-        // The chunk at offset 28 follows the bare header; the frame walk starts after it.
         file.ReadAt(0, header, sizeof header);
-        const int32_t size = ReadBE32(header + 32);
-        const int64_t start = int64_t{size} + 28;
-        if (size <= 0 || start >= fileSize) return Refuse(ErrorCode::BadData, 4, "no film chunk after the header", 28);
+        const int32_t size = ReadBE32(header + kBareHeaderNextChunkAt + 4);
+        const int64_t start = int64_t{size} + kBareHeaderNextChunkAt;
+        if (size <= 0 || start >= fileSize)
+            return Refuse(ErrorCode::BadData, 4, "no film chunk after the header", kBareHeaderNextChunkAt);
         return HeaderPlace{0, start, kBareHeaderShift};
     }
     if (tag != kCtrlTag && tag != kFillTag && tag != kShdrTag) return notStream;

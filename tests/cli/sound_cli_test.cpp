@@ -192,13 +192,34 @@ TEST(CliSound, MovieOfTheSampleFilmPlaysAsItsStream) {
 
 TEST(CliSound, MovieOfAHandMadeFilmByDefaultBesideIt) {
     if (!testing::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+    const Bytes frames = Join({TimedFrame(0, testing::GreyFrame(8, 4, 10)), TimedFrame(8, testing::GreyFrame(8, 4, 20)),
+                               TimedFrame(16, testing::GreyFrame(8, 4, 30))});
+    const Bytes grey = testing::GreyFrame(8, 4, 40);
+    const Bytes ezflFrame = testing::TimedChunk(
+        "EZFL", 24, 0, "FRME", Join({testing::Be32(8), testing::Be32(static_cast<uint32_t>(grey.size())), grey}));
+    struct Case {
+        const char* name;
+        Bytes film;
+        Bytes frames;  // the frame chunks alone, as the movie must hold them
+    };
+    // Every start a film may have: its header as a film chunk, as an "EZFL" chunk, or bare.
+    const Case cases[] = {
+        {"film chunk", FilmWithSound(), frames},
+        {"EZFL chunks", Join({testing::FilmHeader(8, 4, 4, "cvid", "EZFL"), frames, ezflFrame}), Join({frames, ezflFrame})},
+        {"bare header", Join({testing::BareFilmHeader(8, 4, 3, 16), frames}), frames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string film = dir.Write("film.str", c.film);
+        const CliRun r = RunCli(dir, {"movie", film});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ExpectFramesDecodeAsOurs(dir, film + ".mkv", c.frames, 8, 4);
+    }
     TempDir dir;
-    const Bytes bytes = FilmWithSound();
-    const std::string film = dir.Write("film.str", bytes);
+    const std::string film = dir.Write("film.str", FilmWithSound());
     const CliRun r = RunCli(dir, {"movie", film});
-    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, film + ".mkv: 3 frames, SDX2 22050 Hz mono, 0.0 s\n");
-    ExpectFramesDecodeAsOurs(dir, film + ".mkv", bytes, 8, 4);
     EXPECT_EQ(testing::FfmpegSamples(dir, film + ".mkv"), (std::vector<int16_t>{8, 32}));
 }
 

@@ -54,7 +54,8 @@ std::vector<Bytes> FilmFrames(const Bytes& file) {
         const int64_t size = ReadBE32(chunk + 4);
         if (size <= 0) break;
         const std::size_t available = std::min<std::size_t>(size, file.size() - offset);
-        if (available >= 28 && std::memcmp(chunk, "FILM", 4) == 0 &&
+        const bool film = std::memcmp(chunk, "FILM", 4) == 0 || std::memcmp(chunk, "EZFL", 4) == 0;
+        if (available >= 28 && film &&
             std::memcmp(chunk + 16, "FRME", 4) == 0) {
             const int64_t frameSize = ReadBE32(chunk + 24);
             const std::size_t length =
