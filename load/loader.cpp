@@ -46,6 +46,7 @@ Result<LoadedFile> LoadResourceFile(const std::string& path) {
             loaded.kind = LoadedKind::Animation;
             loaded.picture = std::move(first->picture);
             frames->playback().delay = FrameTicks(first->milliseconds);
+            loaded.firstMilliseconds = first->milliseconds;
             loaded.frames = std::move(frames);
             return loaded;
         }
