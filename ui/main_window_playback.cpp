@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include "core/display.h"
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
@@ -16,13 +17,15 @@ namespace tarnwick {
 
 namespace {
 
-// The current frame into `target`, sized to it first, with the top byte of every word cleared.
+// The current frame into `target`, sized to it first, in the bitmap's colour order (an
+// animation's cels have red and blue the other way round from a film's frames), with the
+// top byte of every word cleared.
 void CopyFrame(const Picture& frame, Bitmap& target) {
     target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
-        const uint32_t* source = frame.row(y);
         uint32_t* row = target.ScanLine(y);
-        for (int32_t x = 0; x < target.Width(); ++x) row[x] = source[x] & 0x00FFFFFFu;
+        PictureRowToBitmap(frame, y, row);
+        for (int32_t x = 0; x < target.Width(); ++x) row[x] &= 0x00FFFFFFu;
     }
 }
 
