@@ -12,6 +12,15 @@ uint32_t WaveformChannelColour(int32_t channel) {
     return kColours[static_cast<std::size_t>(channel) % kColours.size()];
 }
 
+int32_t WaveformColumn(const Sound& sound, int64_t frame, int32_t width) {
+    const int64_t frames = sound.Frames();
+    if (frames <= 0 || width <= 0) return 0;
+    // The last column whose share, frames x*N/W onwards, starts at or before the frame.
+    const int64_t at = std::clamp<int64_t>(frame, 0, frames - 1);
+    const int64_t column = ((at + 1) * width + frames - 1) / frames - 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(column, 0, width - 1));
+}
+
 Result<Picture> DrawWaveform(const Sound& sound, int32_t width, int32_t height) {
     const int32_t channels = std::max(sound.format.channels, 1);
     const int32_t laneHeight = height / channels;

@@ -19,6 +19,9 @@ constexpr int32_t kWaveformHeight = 240;
 // no row.
 Result<Picture> DrawWaveform(const Sound& sound, int32_t width = kWaveformWidth, int32_t height = kWaveformHeight);
 
+// The column of a `width`-column waveform that holds the sound's frame `frame`.
+int32_t WaveformColumn(const Sound& sound, int64_t frame, int32_t width = kWaveformWidth);
+
 // The colour of channel `channel`'s lane, and of the lanes' background and silence line.
 uint32_t WaveformChannelColour(int32_t channel);
 constexpr uint32_t kWaveformBackground = 0x00101820;

@@ -75,7 +75,7 @@ protected:
         Result<Picture> picture = PictureOfCel(AnimFrameCel(image_->bytes.get(), image_->size, anim_.frames[k]));
         if (!picture) return std::move(picture).error();
         const int32_t ms = anim_.frameSixtieths > 0 ? static_cast<int32_t>(std::lround(anim_.frameSixtieths * 1000.0 / 60))
-                                                    : kDefaultFrameMilliseconds;
+                                                    : kFilmDefaultFrameMilliseconds;
         return Frame{std::move(picture).value(), ms};
     }
 
@@ -133,6 +133,7 @@ public:
 
     std::string Describe() const override { return "SLIDES " + size() + ", " + Plural(FrameCount(), "picture"); }
     std::size_t FrameCount() const override { return slides_.size(); }
+    std::optional<uint32_t> StreamTime(std::size_t k) const override { return slides_[k].time; }
 
 protected:
     Result<Frame> Decode(std::size_t k) override {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace tarnwick {
 // Where a file gives no pace of its own a frame stays one playback tick, as a film frame
 // without a duration does.
 constexpr int32_t kDefaultFrameMilliseconds = 10;
+// An animation without a rate of its own plays at a film's pace: the console's films give
+// each frame 20 playback ticks.
+constexpr int32_t kFilmDefaultFrameMilliseconds = 200;
 
 struct Frame {
     Picture picture;
@@ -32,6 +36,8 @@ public:
     // the first again.
     virtual Result<Frame> Next() = 0;
     virtual void Rewind() = 0;
+    // When the stream sends frame k, in stream ticks, for frames that have a time of their own.
+    virtual std::optional<uint32_t> StreamTime(std::size_t) const { return std::nullopt; }
     // The name part of frame files for this sequence: empty, or a channel ("3").
     virtual std::string Label() const { return {}; }
     // What the window's playback counts while the sequence is shown.

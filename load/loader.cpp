@@ -34,6 +34,7 @@ Result<LoadedFile> FromSequences(FrameSequences sequences) {
     loaded.kind = LoadedKind::Animation;
     loaded.picture = std::move(first->picture);
     frames->playback().delay = FrameTicks(first->milliseconds);
+    loaded.firstMilliseconds = first->milliseconds;
     loaded.frames = std::move(frames);
     return loaded;
 }

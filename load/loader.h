@@ -26,6 +26,8 @@ struct LoadedFile {
     // An ANIM file, streamed cel animation (its first channel) or slide show, after its
     // first frame.
     std::unique_ptr<FrameSequence> frames;
+    // How long that first frame stays.
+    int32_t firstMilliseconds = 0;
     // The open stream, positioned on its first frame, for the caller to step.
     std::optional<FilmStream> stream;
     // The source's bits per pixel (a CEL's depth, 16 for IMAG and banners, 24 for a

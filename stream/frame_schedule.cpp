@@ -28,9 +28,4 @@ FrameSchedule FrameSchedule::FromStreamTimes(const std::vector<uint32_t>& times,
     return schedule;
 }
 
-int32_t FrameSchedule::DueFrame(double seconds) const {
-    const auto after = std::upper_bound(frameSeconds_.begin(), frameSeconds_.end(), seconds);
-    return static_cast<int32_t>(after - frameSeconds_.begin()) - 1;
-}
-
 }  // namespace tarnwick

@@ -1,6 +1,6 @@
 #pragma once
-// Which frame of a film is due at a moment of its own time, for playback at real speed:
-// the frames' presentation times against a clock that the caller reads.
+// When each frame of a film is due in its own time, for playback at real speed: the
+// frames' presentation times against a clock that the caller reads.
 
 #include <chrono>
 #include <cstdint>
@@ -42,10 +42,6 @@ public:
     int32_t Frames() const { return static_cast<int32_t>(frameSeconds_.size()); }
     double FrameSeconds(int32_t frame) const { return frameSeconds_[static_cast<std::size_t>(frame)]; }
     double EndSeconds() const { return endSeconds_; }
-
-    // The last frame due at `seconds`, or -1 before the first one.
-    int32_t DueFrame(double seconds) const;
-    bool Over(double seconds) const { return seconds >= endSeconds_; }
 
 private:
     std::vector<double> frameSeconds_;

@@ -24,6 +24,10 @@
         <translation>несжатый</translation>
     </message>
     <message>
+        <source>channel %1</source>
+        <translation>канал %1</translation>
+    </message>
+    <message>
         <source>%1 bits per pixel</source>
         <translation>%1 бит на пиксель</translation>
     </message>
@@ -57,6 +61,10 @@
     <message>
         <source>NoDelay</source>
         <translation>Без задержки</translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>Канал %1</translation>
     </message>
     <message>
         <source>Frames to BMP</source>

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QStatusBar>
@@ -23,6 +24,7 @@
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
+#include "ui/timed_sequence.h"
 #include "ui/window_layout.h"
 
 namespace tarnwick {
@@ -103,6 +105,10 @@ void MainWindow::createComponents() {
     extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25});
     noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17});
     framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17});
+    // In the free room under the check boxes, so that every other part stays where it stood.
+    channelSelector = new QComboBox(playbackArea_);
+    channelSelector->setGeometry(335, 188, 95, 22);
+    channelSelector->hide();
 }
 
 void MainWindow::createMenus() {
@@ -122,7 +128,8 @@ void MainWindow::createMenus() {
 
 void MainWindow::chainTabOrder() {
     QWidget* const order[] = {logView, fileList, folderList, driveSelector, stepButton,
-                              playButton, stopButton, extractButton, noDelayCheck, framesToBmpCheck};
+                              playButton, stopButton, extractButton, noDelayCheck, framesToBmpCheck,
+                              channelSelector};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -135,6 +142,7 @@ void MainWindow::connectSignals() {
     wire(playButton, &QPushButton::clicked, &MainWindow::onPlay);
     wire(stopButton, &QPushButton::clicked, &MainWindow::onStop);
     wire(extractButton, &QPushButton::clicked, &MainWindow::onExtract);
+    wire(channelSelector, &QComboBox::currentIndexChanged, &MainWindow::onChannelChosen);
     // While an error box is open, ticks wait instead of raising more boxes behind it.
     connect(playbackTimer, &QTimer::timeout, this, [this] {
         if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });

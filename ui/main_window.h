@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "archive/big_listing.h"
 #include "core/picture.h"
@@ -18,6 +19,7 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -34,6 +36,7 @@ class LogView;
 class PicturePanel;
 class RealSpeedPlayer;
 class SaveFileDialog;
+class TimedSequence;
 
 // The caption's prefix, blank included.
 extern const QString captionText;
@@ -83,6 +86,8 @@ public:
     QAction* playStopAction;
     QAction* firstFrameAction;
     QLabel* statusLabel;
+    // The channel of a streamed animation that has several; hidden for every other file.
+    QComboBox* channelSelector;
 
     // Browsing and display.
     void onDriveChanged();
@@ -111,6 +116,8 @@ public:
     RealSpeedPlayer& Player() { return *player_; }
 
     void onExtract();
+    // Shows the first frame of the channel chosen in channelSelector.
+    void onChannelChosen();
 
     // View: zoom and the undrawn pixels.
     void onZoomIn();
@@ -160,6 +167,15 @@ private:
     // The panel keeps the frame last played, so that it does not jump back when playback stops.
     void keepPlayedFrame();
     void endRun();
+    // Draws the picture just loaded into the panel and starts counting frames from it.
+    void showLoadedPicture();
+    // The next frames of an animation or slide show come through `sequence_`, after a
+    // first frame that stays `firstMilliseconds`.
+    void followSequence(int32_t firstMilliseconds);
+    // A streamed animation's other channels, offered in channelSelector when there are any.
+    void offerChannels(const QString& path);
+    // The cursor over a sound's waveform follows the sound while it plays.
+    void followSound();
 
     PlaybackArea* playbackArea_;
     // What the last load gave: a picture (an animation's current frame), or an open film
@@ -169,6 +185,11 @@ private:
     // Whether this run has drawn a frame since "->".
     bool framePlayed_ = false;
     std::unique_ptr<FrameSequence> frames_;
+    // Steps frames_ when it is no film.
+    std::unique_ptr<TimedSequence> sequence_;
+    // A streamed animation's channels by selector index; the one shown lives in frames_.
+    std::vector<std::unique_ptr<FrameSequence>> channels_;
+    int channelShown_ = 0;
     bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;

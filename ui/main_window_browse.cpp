@@ -13,6 +13,7 @@
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
+#include "ui/timed_sequence.h"
 
 namespace tarnwick {
 
@@ -47,8 +48,12 @@ int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
     framePlayed_ = false;
     player_->Load(path.toStdString());
+    picturePanel->SetCursor(std::nullopt);
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
+    sequence_.reset();
+    channels_.clear();
+    channelSelector->hide();
     frames_.reset();
     Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
     if (!loaded) {
@@ -59,6 +64,15 @@ int MainWindow::showResourceFile(const QString& path) {
     shownFacts_ = LoadedPictureFacts(*loaded);
     picture_ = std::move(loaded->picture);
     frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
+    if (frames_ && !frames_->film()) {
+        followSequence(loaded->firstMilliseconds);
+        offerChannels(path);
+    }
+    showLoadedPicture();
+    return 0;
+}
+
+void MainWindow::showLoadedPicture() {
     const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(shown.width(), shown.height());
@@ -68,7 +82,13 @@ int MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = true;
     framePosition_.Restart(frames_ ? (frames_->film() ? frames_->film()->frameDuration() : frames_->playback().delay) : 0);
     showStatus();
-    return 0;
+}
+
+void MainWindow::followSequence(int32_t firstMilliseconds) {
+    sequence_ = std::make_unique<TimedSequence>(*frames_, firstMilliseconds, [this](Frame&& frame) {
+        frames_->playback().delay = FrameTicks(frame.milliseconds);
+        picture_ = std::move(frame.picture);
+    });
 }
 
 const Picture* MainWindow::shownPicture() const {

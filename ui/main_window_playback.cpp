@@ -6,22 +6,26 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include "core/display.h"
 #include "ui/file_list.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
+#include "ui/timed_sequence.h"
 
 namespace tarnwick {
 
 namespace {
 
-// The current frame into `target`, sized to it first, with the top byte of every word cleared.
+// The current frame into `target`, sized to it first, in the bitmap's colour order (an
+// animation's cels have red and blue the other way round from a film's frames), with the
+// top byte of every word cleared.
 void CopyFrame(const Picture& frame, Bitmap& target) {
     target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
-        const uint32_t* source = frame.row(y);
         uint32_t* row = target.ScanLine(y);
-        for (int32_t x = 0; x < target.Width(); ++x) row[x] = source[x] & 0x00FFFFFFu;
+        PictureRowToBitmap(frame, y, row);
+        for (int32_t x = 0; x < target.Width(); ++x) row[x] &= 0x00FFFFFFu;
     }
 }
 
@@ -36,14 +40,10 @@ void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker)
 // The next frame becomes what is shown; false when there is none.
 bool MainWindow::advance() {
     if (!frames_) return false;
-    Result<Frame> frame = frames_->Next();
-    if (!frame) return false;
+    if (!frames_->film()) return sequence_->Step();
     // A film shows its stream's own picture and keeps its own delay (a pause at a stream
     // header leaves it as it was).
-    if (frames_->film()) return true;
-    frames_->playback().delay = FrameTicks(frame->milliseconds);
-    picture_ = std::move(frame->picture);
-    return true;
+    return static_cast<bool>(frames_->Next());
 }
 
 void MainWindow::onStep() {
@@ -60,18 +60,25 @@ void MainWindow::onPlay() {
     framePlayed_ = false;
     if (!frames_) {
         player_->PlaySound();
+        if (!player_->Running()) return;
+        followSound();
+        if (!playbackTimer->isActive()) playbackTimer->start();
         return;
     }
     // A film whose frames have no times found keeps the frames' own pace.
-    if (FilmStream* film = frames_->film(); film && realSpeedAction->isChecked() && !noDelayCheck->isChecked())
-        player_->StartFilm(*film);
+    if (realSpeedAction->isChecked() && !noDelayCheck->isChecked()) {
+        if (FilmStream* film = frames_->film())
+            player_->StartFilm(*film);
+        else
+            player_->StartFrames(*sequence_, sequence_->HasStreamTimes());
+    }
     frames_->playback().playing = true;
     // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
     if (!playbackTimer->isActive()) playbackTimer->start();
 }
 
 void MainWindow::onPlayStop() {
-    if (frames_ && frames_->playback().playing)
+    if (frames_ ? frames_->playback().playing : player_->Running())
         onStop();
     else
         onPlay();
@@ -88,12 +95,17 @@ void MainWindow::onFirstFrame() {
 void MainWindow::onStop() {
     if (frames_) frames_->playback().playing = false;
     player_->Stop();
+    picturePanel->SetCursor(std::nullopt);
     keepPlayedFrame();
 }
 
 void MainWindow::onTick() {
     if (!frames_ || !frames_->playback().playing) {
         picturePanel->setVisible(true);
+        if (!frames_ && player_->Running()) {
+            followSound();
+            return;
+        }
         playbackTimer->stop();
         return;
     }
@@ -101,9 +113,9 @@ void MainWindow::onTick() {
     picturePanel->setVisible(false);
     FilmPlayback& playback = frames_->playback();
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
-    if (player_->FilmRunning() && noDelayCheck->isChecked()) player_->Stop();
-    if (FilmStream* film = frames_->film(); film && player_->FilmRunning()) {
-        if (!player_->Tick(*film, [this, &playback] {
+    if (player_->Running() && noDelayCheck->isChecked()) player_->Stop();
+    if (player_->Running()) {
+        if (!player_->Tick([this, &playback] {
                 ++playback.framesPlayed;
                 followFrame();
                 showPlayedFrame();

@@ -2,6 +2,7 @@
 
 #include "ui/main_window.h"
 
+#include "audio/waveform.h"
 #include "core/display.h"
 #include "load/sound_loader.h"
 #include "ui/picture_panel.h"
@@ -21,6 +22,16 @@ int MainWindow::showSoundFile(const QString& path) {
     pictureShown_ = true;
     player_->SetSound(std::move(loaded->sound));
     return 0;
+}
+
+void MainWindow::followSound() {
+    const bool playing = player_->Tick({});
+    const std::optional<int64_t> frame = playing ? player_->PlayingSoundFrame() : std::nullopt;
+    if (!frame || !player_->LoadedSound()) {
+        picturePanel->SetCursor(std::nullopt);
+        return;
+    }
+    picturePanel->SetCursor(WaveformColumn(*player_->LoadedSound(), *frame, picturePanel->Picture().Width()));
 }
 
 }  // namespace tarnwick

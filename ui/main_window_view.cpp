@@ -71,6 +71,7 @@ void MainWindow::createViewMenus() {
     KeepKeys(fileList, listKeys);
     KeepKeys(folderList, listKeys);
     KeepKeys(driveSelector, {Qt::Key_Home, Qt::Key_Space});
+    KeepKeys(channelSelector, {Qt::Key_Home, Qt::Key_Space});
     for (QWidget* pressable : std::initializer_list<QWidget*>{stepButton, playButton, stopButton, extractButton,
                                                               noDelayCheck, framesToBmpCheck})
         KeepKeys(pressable, {Qt::Key_Space});

@@ -3,6 +3,8 @@
 // clipped to the panel; where the bitmap does not reach, the window background shows.
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include "ui/bitmap.h"
 #include "ui/zoom.h"
@@ -21,6 +23,9 @@ public:
     double ScaleFor(QSize size) const { return tarnwick::ScaleFor(zoom_, size, this->size()); }
     bool ShowsUndrawn() const { return showUndrawn_; }
     void SetShowsUndrawn(bool show);
+    // A vertical line over the picture's column, such as a sound's playing position; drawn
+    // on the screen only, never into the picture.
+    void SetCursor(std::optional<int32_t> column);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +34,7 @@ private:
     Bitmap picture_;
     Zoom zoom_;
     bool showUndrawn_ = true;
+    std::optional<int32_t> cursor_;
 };
 
 }  // namespace tarnwick

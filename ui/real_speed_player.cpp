@@ -1,10 +1,12 @@
 #include "ui/real_speed_player.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "audio/sound_file.h"
 #include "audio/sound_timing.h"
 #include "ui/real_speed_clock.h"
+#include "ui/timed_film.h"
 
 namespace tarnwick {
 
@@ -23,6 +25,7 @@ void RealSpeedPlayer::Load(const std::string& path) {
     path_ = path;
     sound_.reset();
     soundRead_ = false;
+    timedFilm_.reset();
     film_.reset();
 }
 
@@ -33,69 +36,68 @@ void RealSpeedPlayer::SetSound(Sound sound) {
 }
 
 void RealSpeedPlayer::PlaySound() {
-    Stop();
-    if (sound_ && !output_->Start(*sound_, 0)) SaySoundDeviceMissing();
+    if (sound_) Run(nullptr, true);
 }
 
-bool RealSpeedPlayer::StartFilm(const FilmStream& stream) {
+bool RealSpeedPlayer::StartFilm(FilmStream& stream) {
     Stop();
     if (!film_) {
         auto index = IndexFilm(path_);
         if (!index || index->frames.empty()) return false;
         film_ = std::move(index).value();
     }
-    if (!soundRead_) {
-        // A film without sound, or with one that cannot be decoded, plays silently.
+    if (!timedFilm_) timedFilm_ = std::make_unique<TimedFilm>(stream, *film_);
+    Run(timedFilm_.get(), true);
+    return true;
+}
+
+void RealSpeedPlayer::StartFrames(TimedFrames& frames, bool withSound) { Run(&frames, withSound); }
+
+void RealSpeedPlayer::Run(TimedFrames* frames, bool withSound) {
+    Stop();
+    if (withSound && !soundRead_) {
+        // Pictures without sound, or with one that cannot be decoded, play silently.
         auto sound = ReadSound(path_);
         if (sound && sound->Frames() > 0) sound_ = std::move(sound).value();
         soundRead_ = true;
     }
-    std::vector<uint32_t> times;
-    times.reserve(film_->frames.size());
-    for (const FilmFrame& frame : film_->frames) times.push_back(frame.time);
-    schedule_ = FrameSchedule::FromStreamTimes(times, sound_ ? SoundSecondsAt(*sound_, sound_->Frames()) : 0.0);
-
-    // The frame shown stays for its own time first; after the last one the walk wraps, so
-    // the run starts over from the first.
-    shown_ = ShownFrame(stream);
-    if (shown_ >= schedule_.Frames() - 1) shown_ = -1;
-    clock_ = StartSound(schedule_.FrameSeconds(std::max(shown_, 0)));
-    return true;
+    frames_ = frames;
+    withSound_ = withSound && sound_;
+    if (frames_) frames_->BeginRun();
+    clock_ = StartClock(frames_ ? frames_->ShownSeconds() : SoundSecondsAt(*sound_, 0));
 }
 
-bool RealSpeedPlayer::Tick(FilmStream& stream, const std::function<void()>& decoded) {
+bool RealSpeedPlayer::Tick(const std::function<void()>& decoded) {
     if (!clock_) return false;
     const double now = clock_->Seconds();
-    const int32_t due = std::min(schedule_.DueFrame(now), schedule_.Frames() - 1);
-    // Frames that came due together are all decoded, since each builds on the one before;
-    // the bound keeps a walk that does not move from holding the tick.
-    for (int32_t calls = due - shown_ + 2; shown_ < due && calls > 0; --calls) {
-        (void)stream.Next();  // a frame that fails keeps the one before; the walk moves on all the same
-        const int32_t nowShown = ShownFrame(stream);
-        const bool moved = nowShown != shown_ && nowShown >= 0;
-        shown_ = nowShown;
-        if (moved) decoded();
+    // Frames that came due together are all stepped to, since each may build on the one
+    // before; the bound keeps a walk that does not move from holding the tick.
+    for (int32_t calls = frames_ ? frames_->Count() + 2 : 0; calls > 0; --calls) {
+        const std::optional<double> next = frames_->NextSeconds();
+        if (!next || *next > now) break;
+        if (frames_->Advance()) decoded();
     }
-    if (!schedule_.Over(now)) return true;
+    double ends = frames_ ? frames_->EndSeconds() : std::numeric_limits<double>::lowest();
+    // A sound that outlasts the pictures plays to its end.
+    if (withSound_) ends = std::max(ends, SoundSecondsAt(*sound_, sound_->Frames()));
+    if (now < ends) return true;
     Stop();
     return false;
+}
+
+std::optional<int64_t> RealSpeedPlayer::PlayingSoundFrame() {
+    if (!clock_ || !withSound_) return std::nullopt;
+    return SoundFrameAt(*sound_, clock_->Seconds());
 }
 
 void RealSpeedPlayer::Stop() {
     output_->Stop();
     clock_.reset();
+    frames_ = nullptr;
 }
 
-int32_t RealSpeedPlayer::ShownFrame(const FilmStream& stream) const {
-    if (!film_) return -1;
-    const int64_t dataAt = stream.offset() + kFrameDataAt;
-    const auto after = std::upper_bound(film_->frames.begin(), film_->frames.end(), dataAt,
-                                        [](int64_t at, const FilmFrame& frame) { return at < frame.dataOffset; });
-    return static_cast<int32_t>(after - film_->frames.begin()) - 1;
-}
-
-std::unique_ptr<PlaybackClock> RealSpeedPlayer::StartSound(double seconds) {
-    if (!sound_) return std::make_unique<MonotonicClock>(seconds);
+std::unique_ptr<PlaybackClock> RealSpeedPlayer::StartClock(double seconds) {
+    if (!withSound_) return std::make_unique<MonotonicClock>(seconds);
     const int64_t first = SoundFrameAt(*sound_, seconds);
     if (!output_->Start(*sound_, first)) {
         SaySoundDeviceMissing();

@@ -1,7 +1,8 @@
 #pragma once
-// Playback by the film's own stream times with its sound, and the playing of sound files.
-// The sound's sample clock decides which frame is due; without a sound device the
-// monotonic clock does, and the log says so once.
+// Playback at real speed: a film by its stream times with its sound, an animation or slide
+// show by its own times (a slide show with its stream's sound), and sound files. The
+// sound's sample clock decides which frame is due; without a sound device the monotonic
+// clock does, and the log says so once.
 
 #include <QString>
 #include <functional>
@@ -14,8 +15,11 @@
 #include "stream/film_stream.h"
 #include "stream/frame_schedule.h"
 #include "ui/sound_output.h"
+#include "ui/timed_frames.h"
 
 namespace tarnwick {
+
+class TimedFilm;
 
 class RealSpeedPlayer {
 public:
@@ -38,20 +42,26 @@ public:
     void PlaySound();
     // Starts a run over `stream` (the loaded file's) from the frame after the one shown to
     // its end. False when its frames cannot be found by their times; nothing plays then.
-    bool StartFilm(const FilmStream& stream);
-    bool FilmRunning() const { return clock_ != nullptr; }
-    // Decodes every frame that has come due since the last call, calling `decoded` after
-    // each. False once the run is over.
-    bool Tick(FilmStream& stream, const std::function<void()>& decoded);
+    bool StartFilm(FilmStream& stream);
+    // Starts a run over `frames` (which must outlive it), with the loaded file's sound
+    // when `withSound`.
+    void StartFrames(TimedFrames& frames, bool withSound);
+    // A run or a sound plays.
+    bool Running() const { return clock_ != nullptr; }
+    // Steps to every frame that has come due since the last call, calling `decoded` after
+    // each that gave a new one. False once the run (or the sound alone) is over.
+    bool Tick(const std::function<void()>& decoded);
+    // The frame of the loaded sound that plays now; none while no sound plays.
+    std::optional<int64_t> PlayingSoundFrame();
     // Ends a run and silences the sound.
     void Stop();
 
 private:
-    // The frame the open stream's walk stands on: the last one at or before its position,
-    // -1 before the first.
-    int32_t ShownFrame(const FilmStream& stream) const;
-    // Starts the sound at `seconds` of its stream's time; the clock that follows it.
-    std::unique_ptr<PlaybackClock> StartSound(double seconds);
+    // `frames` none: the sound alone.
+    void Run(TimedFrames* frames, bool withSound);
+    // Starts the sound at `seconds` of its stream's time, when the run has one; the clock
+    // that follows it.
+    std::unique_ptr<PlaybackClock> StartClock(double seconds);
     void SaySoundDeviceMissing();
 
     std::unique_ptr<SoundOutput> output_;
@@ -60,12 +70,13 @@ private:
 
     std::string path_;
     std::optional<Sound> sound_;
-    bool soundRead_ = false;  // of a film's stream, read at its first run
+    bool soundRead_ = false;  // of a stream's, read at its first run
     std::optional<FilmIndex> film_;
+    std::unique_ptr<TimedFilm> timedFilm_;
 
-    FrameSchedule schedule_;
+    TimedFrames* frames_ = nullptr;  // of the run
+    bool withSound_ = false;
     std::unique_ptr<PlaybackClock> clock_;
-    int32_t shown_ = -1;
 };
 
 }  // namespace tarnwick

@@ -38,8 +38,10 @@ QString Clock(int64_t milliseconds) {
 
 QString StatusText(const PictureFacts& facts, const FramePosition& position) {
     if (facts.kind.isEmpty()) return {};
-    QStringList parts{facts.kind, QStringLiteral("%1 × %2").arg(facts.size.width()).arg(facts.size.height()),
-                      QCoreApplication::translate("StatusText", "%1 bits per pixel").arg(facts.bitsPerPixel)};
+    QStringList parts{facts.kind};
+    if (!facts.channel.isEmpty()) parts << QCoreApplication::translate("StatusText", "channel %1").arg(facts.channel);
+    parts << QStringLiteral("%1 × %2").arg(facts.size.width()).arg(facts.size.height())
+          << QCoreApplication::translate("StatusText", "%1 bits per pixel").arg(facts.bitsPerPixel);
     if (!facts.coding.isEmpty()) parts << facts.coding;
     if (facts.frameCount > 0) {
         parts << QCoreApplication::translate("StatusText", "frame %1 of %2").arg(position.Frame()).arg(facts.frameCount);

@@ -10,6 +10,7 @@ namespace tarnwick {
 
 struct PictureFacts {
     QString kind;  // empty: nothing shown
+    QString channel;  // of a streamed animation
     QSize size;
     int bitsPerPixel = 0;
     QString coding;
@@ -35,7 +36,8 @@ private:
 };
 
 // "CEL · 75 × 75 · 8 bits per pixel · coded, packed", and for a film
-// " · frame 3 of 120 · 0:00.40" after it. Empty when nothing is shown.
+// " · frame 3 of 120 · 0:00.40" after it; a streamed animation's channel follows the kind
+// ("SANM · channel 3 · ..."). Empty when nothing is shown.
 QString StatusText(const PictureFacts& facts, const FramePosition& position);
 
 }  // namespace tarnwick

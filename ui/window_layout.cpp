@@ -1,6 +1,7 @@
 #include "ui/window_layout.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
 
@@ -33,6 +34,7 @@ void PlaceComponents(MainWindow& window, QSize client) {
     window.extractButton->move(355 + panelWider, 104);
     window.noDelayCheck->move(335 + panelWider, 144);
     window.framesToBmpCheck->move(335 + panelWider, 163);
+    window.channelSelector->move(335 + panelWider, 188);
 }
 
 }  // namespace tarnwick

@@ -7,17 +7,17 @@
 #include "core/bytes.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_picture.h"
-#include "stream/stream_builder.h"
+#include "stream/animation_builder.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
-using testing::Be32;
 using testing::Bytes;
 using testing::Join;
+using testing::Slide;
+using testing::SolidImag;
 using testing::StreamChunk;
-using testing::Tag;
 
 std::vector<std::unique_ptr<FrameSequence>> Open(const std::string& path) {
     Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
@@ -39,7 +39,7 @@ TEST(FrameSamples, GlobeAnimTurnsThroughItsFrames) {
     for (std::size_t k = 0; k < 23; ++k) {
         Result<Frame> f = globe.Next();
         ASSERT_TRUE(f) << k;
-        EXPECT_EQ(f->milliseconds, kDefaultFrameMilliseconds);  // no ANIM chunk
+        EXPECT_EQ(f->milliseconds, 200);  // no ANIM chunk: a film's 20 ticks
         frames.push_back(std::move(f->picture));
     }
     // The first frame is the picture the file shows as a CEL.
@@ -91,32 +91,15 @@ TEST(FrameSamples, CountSanimHasFourChannelsAtTheirOwnPace) {
     }
 }
 
-Bytes Imag(uint16_t colour) {
-    Bytes out = Join({Tag("IMAG"), Be32(28), Be32(2), Be32(2), Be32(4), Be32(0x10030100), Be32(0x00000100), Tag("PDAT"),
-                      Be32(16)});
-    for (int i = 0; i < 4; ++i) out = Join({out, {static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)}});
-    return out;
-}
-
-// Each picture in a header piece and one data piece, with a fill chunk between.
-Bytes Slide(uint32_t time, const Bytes& imag) {
-    const std::size_t half = imag.size() / 2;
-    const Bytes first(imag.begin(), imag.begin() + static_cast<std::ptrdiff_t>(half));
-    const Bytes rest(imag.begin() + static_cast<std::ptrdiff_t>(half), imag.end());
-    return Join({StreamChunk("JOIN", Join({Be32(time), Be32(0), Tag("IMAG"), Tag("JHDR"), Be32(static_cast<uint32_t>(imag.size())),
-                                           Be32(0), Be32(0), Be32(static_cast<uint32_t>(first.size())), first})),
-                 StreamChunk("FILL", Bytes(4, 0)),
-                 StreamChunk("JOIN", Join({Be32(time), Be32(0), Tag("IMAG"), Tag("JDAT"), Be32(static_cast<uint32_t>(rest.size())), rest}))});
-}
-
 TEST(Slides, PicturesJoinedFromTheStreamStayUntilTheNext) {
     testing::TempDir dir;
-    const std::string path = dir.Write("show.stream", Join({StreamChunk("SHDR", Bytes(12, 0)), Slide(0, Imag(0x7C00)),
-                                                            Slide(480, Imag(0x001F)), Slide(600, Imag(0x03E0))}));
+    const std::string path = dir.Write("show.stream", Join({StreamChunk("SHDR", Bytes(12, 0)), Slide(0, SolidImag(0x7C00)),
+                                                            Slide(480, SolidImag(0x001F)), Slide(600, SolidImag(0x03E0))}));
     auto sequences = Open(path);
     ASSERT_EQ(sequences.size(), 1u);
     FrameSequence& show = *sequences[0];
     EXPECT_EQ(show.Describe(), "SLIDES 2x2, 3 pictures");
+    EXPECT_EQ(show.StreamTime(1), 480u);
     const struct {
         uint16_t colour;
         int32_t milliseconds;

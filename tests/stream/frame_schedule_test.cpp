@@ -1,4 +1,4 @@
-// Which frame is due when, from the frames' presentation times.
+// When each frame is due, from the frames' presentation times.
 
 #include <gtest/gtest.h>
 
@@ -7,22 +7,12 @@
 namespace tarnwick {
 namespace {
 
-TEST(FrameScheduleTest, TheLastFrameWhoseTimeHasComeIsDue) {
-    const FrameSchedule schedule({0.5, 1.0, 1.0, 2.0}, 3.0);
-    const struct {
-        double seconds;
-        int32_t due;
-    } cases[] = {{0.0, -1}, {0.49, -1}, {0.5, 0}, {0.99, 0}, {1.0, 2}, {1.5, 2}, {2.0, 3}, {10.0, 3}};
-    for (const auto& c : cases) EXPECT_EQ(schedule.DueFrame(c.seconds), c.due) << c.seconds;
-    EXPECT_FALSE(schedule.Over(2.99));
-    EXPECT_TRUE(schedule.Over(3.0));
-}
-
 TEST(FrameScheduleTest, ATimeThatStepsBackCountsAsTheOneBefore) {
     const FrameSchedule schedule({1.0, 0.2, 2.0}, 0.0);
-    EXPECT_EQ(schedule.DueFrame(0.5), -1);
-    EXPECT_EQ(schedule.DueFrame(1.0), 1);
+    EXPECT_EQ(schedule.FrameSeconds(1), 1.0);
+    EXPECT_EQ(schedule.FrameSeconds(2), 2.0);
     EXPECT_EQ(schedule.EndSeconds(), 2.0);  // never before the last frame
+    EXPECT_EQ(FrameSchedule({0.5, 1.0}, 3.0).EndSeconds(), 3.0);
 }
 
 TEST(FrameScheduleTest, StreamTimesRunAtTheAudioClockAndTheFilmEndsOneFrameAfterItsLast) {
@@ -31,7 +21,7 @@ TEST(FrameScheduleTest, StreamTimesRunAtTheAudioClockAndTheFilmEndsOneFrameAfter
     ASSERT_EQ(film.Frames(), 3);
     EXPECT_NEAR(film.FrameSeconds(1), 8 * 184 / 44100.0, 1e-12);
     EXPECT_NEAR(film.EndSeconds(), 24 * 184 / 44100.0, 1e-12);
-    EXPECT_EQ(film.DueFrame(16 * 184 / 44100.0 - 1e-6), 1);
+    EXPECT_NEAR(film.FrameSeconds(2), 16 * 184 / 44100.0, 1e-12);
     // A sound that outlasts the pictures holds the run open.
     EXPECT_EQ(FrameSchedule::FromStreamTimes({0, 8, 16}, 5.0).EndSeconds(), 5.0);
     EXPECT_EQ(FrameSchedule::FromStreamTimes({240}, 0.0).EndSeconds(), 240 * 184 / 44100.0);

@@ -8,43 +8,18 @@
 #include "formats/cel_builder.h"
 #include "formats/cel_picture.h"
 #include "stream/chunk_walker.h"
-#include "stream/stream_builder.h"
+#include "stream/animation_builder.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
 
-using testing::Be32;
 using testing::Bytes;
 using testing::Join;
+using testing::SanmCcb;
+using testing::SanmFrameChunk;
+using testing::SanmHeader;
 using testing::StreamChunk;
-using testing::Tag;
-
-Bytes Sanm(uint32_t time, uint32_t channel, std::string_view subtype, const Bytes& fields) {
-    return StreamChunk("SANM", Join({Be32(time), Be32(channel), Tag(subtype), fields}));
-}
-
-Bytes Header(uint32_t time, uint32_t channel, int32_t frames, int32_t fps) {
-    return Sanm(time, channel, "AHDR", Join({Be32(0), Be32(3), Be32(static_cast<uint32_t>(frames)), Be32(static_cast<uint32_t>(fps))}));
-}
-
-// A control block for a 1 x 1 uncoded 16-bit unpacked cel of width `width`.
-Bytes Ccb(uint32_t time, uint32_t channel, int32_t width = 1) {
-    Bytes words;
-    const uint32_t values[17] = {testing::kPreambleInCcb, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 static_cast<uint32_t>(testing::DepthCode(16)) | testing::kUncoded, 0,
-                                 static_cast<uint32_t>(width), 1};
-    for (uint32_t v : values) words = Join({words, Be32(v)});
-    return Sanm(time, channel, "ACCB", words);
-}
-
-// A frame whose pixels are `width` copies of `colour`, padded to the two words a row takes.
-Bytes Frame(uint32_t time, uint32_t channel, uint16_t colour, uint32_t duration = 0, int32_t width = 1) {
-    Bytes pixels;
-    for (int32_t i = 0; i < std::max(width, 4); ++i)
-        pixels = Join({pixels, {static_cast<uint8_t>(i < width ? colour >> 8 : 0), static_cast<uint8_t>(i < width ? colour : 0)}});
-    return Sanm(time, channel, "FRME", Join({Be32(duration), StreamChunk("PDAT", pixels)}));
-}
 
 struct Opened {
     testing::TempDir dir;
@@ -66,10 +41,10 @@ uint32_t Colour(Opened& o, const SanmFrame& f) {
 
 TEST(Sanm, ChannelsKeepTheirOwnFramesBlocksAndPace) {
     Opened o;
-    Read(o, Join({StreamChunk("SHDR", Bytes(12, 0)), Header(100, 3, 2, 4), Ccb(100, 3), Frame(100, 3, 0x7C00),
-                  Header(120, 0, 3, 2), Ccb(120, 0, 2), Frame(120, 0, 0x03E0),
+    Read(o, Join({StreamChunk("SHDR", Bytes(12, 0)), SanmHeader(100, 3, 2, 4), SanmCcb(100, 3), SanmFrameChunk(100, 3, 0x7C00),
+                  SanmHeader(120, 0, 3, 2), SanmCcb(120, 0, 2), SanmFrameChunk(120, 0, 0x03E0),
                   StreamChunk("FILL", Bytes(8, 0)),
-                  Frame(200, 3, 0x001F, 30), Frame(240, 0, 0x7FFF, 0, 2), Frame(300, 0, 0x03E0)}));
+                  SanmFrameChunk(200, 3, 0x001F, 30), SanmFrameChunk(240, 0, 0x7FFF, 0, 2), SanmFrameChunk(300, 0, 0x03E0)}));
     ASSERT_TRUE(o.stream) << o.stream.error().Message();
     const SanmStream& s = *o.stream;
     ASSERT_EQ(s.channels.size(), 2u);
@@ -102,7 +77,7 @@ TEST(Sanm, ChannelsKeepTheirOwnFramesBlocksAndPace) {
 
 TEST(Sanm, ANewBlockHoldsFromItsFrameOn) {
     Opened o;
-    Read(o, Join({Ccb(0, 0, 1), Frame(0, 0, 0x7C00), Ccb(10, 0, 3), Frame(10, 0, 0x7C00, 0, 3)}));
+    Read(o, Join({SanmCcb(0, 0, 1), SanmFrameChunk(0, 0, 0x7C00), SanmCcb(10, 0, 3), SanmFrameChunk(10, 0, 0x7C00, 0, 3)}));
     ASSERT_TRUE(o.stream);
     const SanmChannel& c = o.stream->channels[0];
     EXPECT_EQ(PictureOfCel(*SanmFrameCel(o.file, *o.stream, c.frames[0]))->width(), 1);
@@ -112,8 +87,8 @@ TEST(Sanm, ANewBlockHoldsFromItsFrameOn) {
 TEST(Sanm, StreamsWithoutPlayableFramesAreNotAnimations) {
     const Bytes cases[] = {
         Join({StreamChunk("SHDR", Bytes(12, 0)), StreamChunk("FILL", Bytes(8, 0))}),
-        Join({Header(0, 0, 1, 1), Frame(0, 0, 0x7C00)}),  // no control block
-        Join({Ccb(0, 1), Frame(0, 0, 0x7C00)}),            // the block is another channel's
+        Join({SanmHeader(0, 0, 1, 1), SanmFrameChunk(0, 0, 0x7C00)}),  // no control block
+        Join({SanmCcb(0, 1), SanmFrameChunk(0, 0, 0x7C00)}),            // the block is another channel's
     };
     for (const Bytes& bytes : cases) {
         Opened o;
@@ -124,7 +99,7 @@ TEST(Sanm, StreamsWithoutPlayableFramesAreNotAnimations) {
 }
 
 TEST(Sanm, AStreamCutShortKeepsTheFramesBeforeTheCut) {
-    Bytes bytes = Join({Ccb(0, 0), Frame(0, 0, 0x7C00), Frame(5, 0, 0x001F)});
+    Bytes bytes = Join({SanmCcb(0, 0), SanmFrameChunk(0, 0, 0x7C00), SanmFrameChunk(5, 0, 0x001F)});
     bytes.resize(bytes.size() - 3);
     Opened o;
     Read(o, bytes);

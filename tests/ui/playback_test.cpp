@@ -1,6 +1,8 @@
 // Stepping through and playing stream frames, and writing them as numbered BMP files.
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -8,6 +10,7 @@
 #include "core/bmp.h"
 #include "core/bytes.h"
 #include "formats/cel_builder.h"
+#include "stream/animation_builder.h"
 #include "stream/stream_builder.h"
 #include "ui/folder_list.h"
 #include "ui/picture_panel.h"
@@ -280,6 +283,53 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     EXPECT_FALSE(playback.playing);
     // Frames 2, 0 and 1 were shown: the last one stays.
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
+}
+
+// Channel 3 comes first with red then blue; channel 0 sends green, white and black.
+TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
+    dir_.Write("two.sanim", Join({SanmCcb(0, 3), SanmFrameChunk(0, 3, 0x7C00), SanmCcb(0, 0, 2),
+                                  SanmFrameChunk(0, 0, 0x03E0, 0, 2), SanmFrameChunk(24, 3, 0x001F),
+                                  SanmFrameChunk(24, 0, 0x7FFF, 0, 2), SanmFrameChunk(48, 0, 0x0000, 0, 2)}));
+    dir_.Write("spin.anim", Anim({0x7C00, 0x03E0}));
+    StartWindow();
+    Select("spin.anim");
+    EXPECT_TRUE(window_->channelSelector->isHidden());
+    Select("two.sanim");
+    QComboBox& selector = *window_->channelSelector;
+    ASSERT_FALSE(selector.isHidden());
+    ASSERT_EQ(selector.count(), 2);
+    EXPECT_EQ(selector.itemText(0), "Channel 3");
+    EXPECT_EQ(selector.itemText(1), "Channel 0");
+    EXPECT_EQ(selector.currentIndex(), 0);
+    EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
+    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 3 · 1 × 1")) << window_->statusLabel->text().toStdString();
+    // It stands in free room: no other part of the window at its first size overlaps it.
+    for (QWidget* part : window_->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (part != &selector) {
+            EXPECT_FALSE(part->geometry().intersects(selector.geometry())) << part->metaObject()->className();
+        }
+
+    selector.setCurrentIndex(1);
+    EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
+    EXPECT_EQ(window_->shownPicture()->width(), 2);
+    EXPECT_EQ(window_->openFrames()->FrameCount(), 3u);
+    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
+        << window_->statusLabel->text().toStdString();
+    window_->stepButton->click();
+    EXPECT_EQ(Shown(), Rgb555To888(0x7FFF));
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    EXPECT_EQ(Shown(), Rgb555To888(0x0000));
+    EXPECT_TRUE(window_->statusLabel->text().contains("frame 3 of 3"));
+
+    // Back on the first channel, from its first frame.
+    selector.setCurrentIndex(0);
+    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
+    window_->stepButton->click();
+    EXPECT_EQ(Shown(), Rgb555To888(0x001F));
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
 
 #include "audio/sound_builder.h"
 #include "core/bmp.h"
+#include "core/bytes.h"
 #include "fake_sound_output.h"
+#include "stream/animation_builder.h"
 #include "stream/stream_builder.h"
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
@@ -250,6 +253,135 @@ TEST_F(RealSpeedTest, SampleSoundsShowAWaveformAndPlay) {
         window_->stopButton->click();
     }
     EXPECT_EQ(LogCount(kNoDevice), 1);
+}
+
+// Slides at stream times 0, 16 and 40 (red, green, blue) with 48 ticks of sound from time 0.
+TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSound) {
+    constexpr int kSamplesPerTick = 92;
+    Bytes file = SoundHeader(22050, 1, 16, {});
+    const struct {
+        uint32_t time;
+        uint16_t colour;
+    } slides[] = {{0, 0x7C00}, {16, 0x03E0}, {40, 0x001F}};
+    for (const auto& slide : slides) file = Join({file, Slide(slide.time, SolidImag(slide.colour))});
+    for (uint32_t time = 0; time < 48; time += 8)
+        file = Join({file, SampleChunk(time, Pcm16(std::vector<int16_t>(8 * kSamplesPerTick, 500)))});
+    dir_.Write("show.stream", file);
+    Start("show.stream");
+    ASSERT_NE(window_->openFrames(), nullptr);
+    window_->realSpeedAction->setChecked(true);
+    // As the panel's words hold them: 0x00RRGGBB, five bits a colour shifted up by three.
+    const auto slide = [&slides](int k) {
+        const uint32_t c = slides[k].colour;
+        return std::vector<uint32_t>(4, ((c >> 10 & 31) << 19) | ((c >> 5 & 31) << 11) | ((c & 31) << 3));
+    };
+    EXPECT_EQ(PanelWords(), slide(0));
+
+    window_->playButton->click();
+    ASSERT_EQ(device_->starts, 1);
+    EXPECT_EQ(device_->firstFrame, 0);
+    EXPECT_EQ(device_->rate, 22050);
+    const struct {
+        double ticks;  // the sink's position
+        int shown;     // -1: nothing drawn yet
+    } steps[] = {{0, -1}, {15.9, -1}, {16.1, 1}, {39.9, 1}, {40.1, 2}, {47.9, 2}};
+    for (const auto& step : steps) {
+        device_->position = step.ticks * kTick;
+        window_->onTick();
+        if (step.shown >= 0) {
+            EXPECT_EQ(Words(offscreenBitmap), slide(step.shown)) << step.ticks;
+        }
+        // The last slide stays while the sound plays on.
+        EXPECT_TRUE(window_->openFrames()->playback().playing) << step.ticks;
+    }
+    device_->position = 48.1 * kTick;
+    window_->onTick();
+    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    EXPECT_FALSE(device_->playing);
+    EXPECT_EQ(PanelWords(), slide(2));
+
+    // From the slide shown a run starts with that slide's sound; "X" stops both.
+    window_->stepButton->click();  // back to the first slide
+    window_->stepButton->click();
+    window_->playButton->click();
+    EXPECT_EQ(device_->firstFrame, 16 * kSamplesPerTick);
+    device_->position = (40.1 - 16) * kTick;
+    window_->onTick();
+    EXPECT_EQ(Words(offscreenBitmap), slide(2));
+    window_->stopButton->click();
+    EXPECT_FALSE(device_->playing);
+    EXPECT_FALSE(window_->openFrames()->playback().playing);
+
+    // "NoDelay" keeps its meaning: one slide a tick, silently.
+    const int starts = device_->starts;
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    EXPECT_EQ(Words(offscreenBitmap), slide(0));
+    EXPECT_EQ(device_->starts, starts);
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(RealSpeedTest, AnimationsWithoutSoundKeepTheirOwnPaceByTheClock) {
+    // Three frames of a SANM channel, 12 stream ticks (50 ms) apart.
+    dir_.Write("spin.sanim", Join({SanmCcb(0, 0), SanmFrameChunk(0, 0, 0x7C00), SanmFrameChunk(12, 0, 0x03E0),
+                                   SanmFrameChunk(24, 0, 0x001F, 12)}));
+    Start("spin.sanim");
+    ASSERT_NE(window_->openFrames(), nullptr);
+    window_->realSpeedAction->setChecked(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window_->playButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->openFrames()->playback().playing; }, 5000));
+    // Frames 1 and 2 each came after 50 ms, and the last stayed its 50 ms.
+    EXPECT_GE(elapsed.elapsed(), 3 * 50 - 5);
+    EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x001F));
+    EXPECT_EQ(device_->starts, 0);
+    EXPECT_EQ(LogCount(kNoDevice), 0);
+}
+
+TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSaved) {
+    // 400 frames at 8000 Hz: 0.05 s, 1.25 frames a column.
+    dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)),
+                                              SsndChunk(Pcm16(std::vector<int16_t>(400, 32767)))}));
+    Start("tone.aiff");
+    const auto whiteColumns = [this] {
+        const QImage shown = window_->picturePanel->grab().toImage();
+        std::vector<int> columns;
+        for (int x = 0; x < 320; ++x) {
+            int white = 0;
+            for (int y = 0; y < 240; ++y) white += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+            if (white == 240) columns.push_back(x);
+        }
+        return columns;
+    };
+    EXPECT_TRUE(whiteColumns().empty());
+    window_->playButton->click();
+    EXPECT_EQ(whiteColumns(), std::vector<int>{0});
+    const struct {
+        double seconds;
+        int column;
+    } steps[] = {{0.0125, 80}, {0.025, 160}, {0.0499, 319}};
+    for (const auto& step : steps) {
+        device_->position = step.seconds;
+        window_->onTick();
+        EXPECT_EQ(whiteColumns(), std::vector<int>{step.column}) << step.seconds;
+    }
+    window_->saveAction->trigger();
+    const std::vector<uint32_t> plain = FullScaleWaveform(1);
+    EXPECT_EQ(ReadAll(Path("tone.aiff.bmp")), EncodeBmp(320, 240, plain.data()));
+    // At the sound's end the cursor goes; "X" takes it away at once.
+    device_->position = 0.0501;
+    window_->onTick();
+    EXPECT_TRUE(whiteColumns().empty());
+    EXPECT_FALSE(device_->playing);
+    window_->playButton->click();
+    device_->position = 0.025;
+    window_->onTick();
+    EXPECT_EQ(whiteColumns(), std::vector<int>{160});
+    window_->stopButton->click();
+    EXPECT_TRUE(whiteColumns().empty());
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 }  // namespace
