@@ -16,6 +16,7 @@ constexpr bool IsFilmChunk(uint32_t tag) { return tag == kFilmTag || tag == kEzf
 constexpr uint32_t kFhdrTag = MakeTag("FHDR");
 constexpr uint32_t kFrmeTag = MakeTag("FRME");
 
+constexpr std::size_t kChunkTimeAt = 8;  // stream ticks, as in every stream chunk
 constexpr std::size_t kFilmSubtypeAt = 16;
 constexpr std::size_t kFilmCodecAt = 24;
 constexpr std::size_t kFilmHeightAt = 28;

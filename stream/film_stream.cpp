@@ -251,6 +251,7 @@ Status FilmStream::DecodeFilmChunk(int64_t offset, uint32_t size) {
     if (got < static_cast<int64_t>(kFrameDurationAt) || LoadWord(chunk.get(), kFilmSubtypeAt) != kFrmeTag)
         return Refuse(ErrorCode::NotThisKind, 4, "the film chunk is not a frame", offset);
     frameDuration_ = ReadBE32(chunk.get() + kFrameDurationAt);
+    frameTime_ = static_cast<uint32_t>(ReadBE32(chunk.get() + kChunkTimeAt));
     playback_.delay = frameDuration_;
     // The frame size counts the Cinepak data from offset 28, which ends with the chunk.
     const int64_t dataBytes = std::max<int64_t>(got - static_cast<int64_t>(kFrameDataAt), 0);

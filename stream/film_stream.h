@@ -57,6 +57,8 @@ public:
     const FilmFacts& facts() const { return facts_; }
     // Duration in timer ticks of the frame last decoded.
     int32_t frameDuration() const { return frameDuration_; }
+    // Stream time of the frame last decoded, in stream ticks (kStreamTicksPerSecond).
+    uint32_t frameTime() const { return frameTime_; }
     // Start of the chunk last examined, and where the walk wraps back to.
     int64_t offset() const { return offset_; }
     int64_t startOffset() const { return startOffset_; }
@@ -77,6 +79,7 @@ private:
     int64_t offset_ = 0;
     FilmFacts facts_;
     int32_t frameDuration_ = 0;
+    uint32_t frameTime_ = 0;
     bool paused_ = false;
     std::optional<Error> cutShort_;
     FilmPlayback playback_;

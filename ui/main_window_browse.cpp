@@ -80,7 +80,10 @@ void MainWindow::showLoadedPicture() {
     for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
     picturePanel->update();
     pictureShown_ = true;
-    framePosition_.Restart(frames_ ? (frames_->film() ? frames_->film()->frameDuration() : frames_->playback().delay) : 0);
+    if (const FilmStream* film = frames_ ? frames_->film() : nullptr)
+        framePosition_.Restart(film->frameDuration(), film->frameTime());
+    else
+        framePosition_.Restart(frames_ ? frames_->playback().delay : 0);
     showStatus();
 }
 

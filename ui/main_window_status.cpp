@@ -11,7 +11,7 @@ void MainWindow::showStatus() { statusLabel->setText(StatusText(shownFacts_, fra
 void MainWindow::followFrame() {
     if (!frames_) return;
     if (const FilmStream* film = frames_->film()) {
-        framePosition_.Advance(film->offset(), film->frameDuration());
+        framePosition_.Advance(film->offset(), film->frameDuration(), film->frameTime());
     } else {
         // After its last frame an animation starts over: a position below the last one.
         const auto shown = static_cast<std::size_t>(framePosition_.Frame());

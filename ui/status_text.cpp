@@ -3,25 +3,37 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
+
+#include "stream/chunk_walker.h"
 
 namespace tarnwick {
 
-void FramePosition::Restart(int32_t duration) {
+void FramePosition::Restart(int32_t duration, std::optional<uint32_t> time) {
     frame_ = 1;
-    milliseconds_ = 0;
+    summed_ = 0;
     lastOffset_ = 0;
     lastDuration_ = duration;
+    firstTime_ = time_ = time;
+    timed_ = false;
 }
 
-void FramePosition::Advance(int64_t offset, int32_t duration) {
+void FramePosition::Advance(int64_t offset, int32_t duration, std::optional<uint32_t> time) {
     if (offset < lastOffset_) {
-        Restart(duration);
+        Restart(duration, time);
     } else {
         ++frame_;
-        milliseconds_ += int64_t{10} * std::max(lastDuration_, 0);
+        summed_ += int64_t{10} * std::max(lastDuration_, 0);
         lastDuration_ = duration;
+        time_ = time;
+        timed_ = timed_ || (time && firstTime_ && *time != *firstTime_);
     }
     lastOffset_ = offset;
+}
+
+int64_t FramePosition::Milliseconds() const {
+    if (!timed_ || !time_ || *time_ < *firstTime_) return summed_;
+    return std::llround((*time_ - *firstTime_) * 1000.0 / kStreamTicksPerSecond);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace tarnwick {
 
@@ -17,22 +18,26 @@ struct PictureFacts {
     int32_t frameCount = 0;  // 0 for a still picture
 };
 
-// Where a film stands: the frame shown (1 is the first) and when it starts.
+// Where a film stands: the frame shown (1 is the first) and when it starts. A film whose
+// frames carry stream times is timed by them; otherwise by the frames' durations.
 class FramePosition {
 public:
-    // The first frame is shown; it lasts `duration` ticks of 10 ms.
-    void Restart(int32_t duration);
+    // The first frame is shown; it lasts `duration` ticks of 10 ms and stands at `time`
+    // stream ticks, when it has a stream time.
+    void Restart(int32_t duration, std::optional<uint32_t> time = std::nullopt);
     // Another frame was decoded from `offset` in the file and lasts `duration` ticks; a
     // smaller offset than the last one means the film started over.
-    void Advance(int64_t offset, int32_t duration);
+    void Advance(int64_t offset, int32_t duration, std::optional<uint32_t> time = std::nullopt);
     int32_t Frame() const { return frame_; }
-    int64_t Milliseconds() const { return milliseconds_; }
+    int64_t Milliseconds() const;
 
 private:
     int32_t frame_ = 1;
-    int64_t milliseconds_ = 0;
+    int64_t summed_ = 0;  // milliseconds of the durations of the frames before this one
     int64_t lastOffset_ = 0;
     int32_t lastDuration_ = 0;
+    std::optional<uint32_t> firstTime_, time_;
+    bool timed_ = false;  // a frame's stream time differed from the first's
 };
 
 // "CEL · 75 × 75 · 8 bits per pixel · coded, packed", and for a film

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "audio/sound_builder.h"
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
 #include "stream/film_stream.h"
@@ -159,6 +160,10 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
     dir_.Write("red.cel", RedBlueCel());
     dir_.Write("junk", {1, 2, 3});
     WriteMovie();
+    // Its frames carry stream times 12 ticks apart (50 ms), and durations of 8 ticks (80 ms).
+    dir_.Write("timed", Join({FilmHeader(16, 8, 3), TimedFrame(100, GreyFrame(16, 8, 0x30)),
+                              TimedFrame(112, GreyFrame(16, 8, 0x50)),
+                              TimedFrame(124, GreyFrame(16, 8, 0x70))}));
     StartWindow();
     EXPECT_EQ(Status(), "");
     Select("tiny.img");
@@ -179,6 +184,14 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
     window_->onTick();  // the end of the file: the next frame is the first again
     window_->onTick();
     EXPECT_TRUE(Status().endsWith("frame 1 of 3 · 0:00.00")) << Status().toStdString();
+
+    // Frames with stream times are timed by them, not by their durations.
+    window_->onStop();
+    Select("timed");
+    window_->onStep();
+    EXPECT_TRUE(Status().endsWith("frame 2 of 3 · 0:00.05")) << Status().toStdString();
+    window_->onStep();
+    EXPECT_TRUE(Status().endsWith("frame 3 of 3 · 0:00.10")) << Status().toStdString();
 }
 
 TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
