@@ -16,25 +16,46 @@ constexpr uint32_t kFixedClutForTopBit = 0x02000000;
 constexpr uint32_t kBackgroundMask = 0xFF000000;
 constexpr uint32_t kBackground = 0xE0000000;
 
-void ApplyCommand(ColourTable& table, uint32_t word) {
-    const auto r = static_cast<uint8_t>(word >> 16), g = static_cast<uint8_t>(word >> 8), b = static_cast<uint8_t>(word);
-    if ((word & 0x80000000) == 0) {
-        // Bits 30-29 choose the parts written: all three, or blue, green or red alone.
-        const uint32_t which = word >> 29 & 3, reg = word >> 24 & 31;
-        if (which == 0 || which == 3) table.red[reg] = r;
-        if (which == 0 || which == 2) table.green[reg] = g;
-        if (which == 0 || which == 1) table.blue[reg] = b;
-    } else if ((word & kBackgroundMask) == kBackground) {
-        table.red[32] = r;
-        table.green[32] = g;
-        table.blue[32] = b;
-    } else if ((word & kDisplayControlMask) == kDisplayControl) {
-        table.fixedForTopBit = (word & kFixedClutForTopBit) != 0;
-    }
-    // Anything else (padding, other display commands) leaves the colours alone.
-}
-
 uint32_t LinearLevel(uint32_t part) { return part << 3 | part >> 2; }
+
+// The registers while a list is read, each as a colour word holds it (red in bits 16-23):
+// a colour word is then one store rather than three, and entries follow one another
+// without reading back bytes just written.
+struct Registers {
+    uint32_t rgb[33] = {};
+    bool fixedForTopBit = false;
+
+    Registers() {
+        for (uint32_t j = 0; j < 32; ++j) rgb[j] = LinearLevel(j) * 0x010101;
+    }
+
+    void Apply(uint32_t word) {
+        if ((word & 0xE0000000) == 0) {
+            rgb[word >> 24] = word & 0xFFFFFF;  // the common word: all three parts
+        } else if ((word & 0x80000000) == 0) {
+            // Bits 30-29 choose the parts written: blue, green or red alone.
+            const uint32_t written = 0xFF0000 >> (8 * (3 - (word >> 29 & 3)));
+            uint32_t& reg = rgb[word >> 24 & 31];
+            reg = (reg & ~written) | (word & written);
+        } else if ((word & kBackgroundMask) == kBackground) {
+            rgb[32] = word & 0xFFFFFF;
+        } else if ((word & kDisplayControlMask) == kDisplayControl) {
+            fixedForTopBit = (word & kFixedClutForTopBit) != 0;
+        }
+        // Anything else (padding, other display commands) leaves the colours alone.
+    }
+
+    void CopyTo(ColourTable& table) const {
+        // 32 at a time and the background apart, so that the compiler makes vector loops.
+        for (std::size_t j = 0; j < 32; ++j) table.red[j] = static_cast<uint8_t>(rgb[j] >> 16);
+        for (std::size_t j = 0; j < 32; ++j) table.green[j] = static_cast<uint8_t>(rgb[j] >> 8);
+        for (std::size_t j = 0; j < 32; ++j) table.blue[j] = static_cast<uint8_t>(rgb[j]);
+        table.red[32] = static_cast<uint8_t>(rgb[32] >> 16);
+        table.green[32] = static_cast<uint8_t>(rgb[32] >> 8);
+        table.blue[32] = static_cast<uint8_t>(rgb[32]);
+        table.fixedForTopBit = fixedForTopBit;
+    }
+};
 
 // The sums of a value's three looked-up levels, ten bits apart: two values' sums add
 // without carrying from one colour into the next.
@@ -109,15 +130,19 @@ struct PartsAvx2 {
         __m256i first1, first0, second1, second0;  // bytes 0, 1 (first value) and 2, 3 (second)
     };
 
+    [[gnu::target("avx2")]] static __m256i Load(const uint8_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
     [[gnu::target("avx2")]] static Words Sort(const uint8_t* words) {
         // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
         const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
                                                    5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-        __m256i s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 32 * k)), sortBytes);
-        const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpackhi_epi32(s[0], s[1]);
-        const __m256i c = _mm256_unpacklo_epi32(s[2], s[3]), d = _mm256_unpackhi_epi32(s[2], s[3]);
+        // Named one by one: a loop over an array of them was kept on the stack.
+        const __m256i s0 = _mm256_shuffle_epi8(Load(words), sortBytes), s1 = _mm256_shuffle_epi8(Load(words + 32), sortBytes);
+        const __m256i s2 = _mm256_shuffle_epi8(Load(words + 64), sortBytes), s3 = _mm256_shuffle_epi8(Load(words + 96), sortBytes);
+        const __m256i a = _mm256_unpacklo_epi32(s0, s1), b = _mm256_unpackhi_epi32(s0, s1);
+        const __m256i c = _mm256_unpacklo_epi32(s2, s3), d = _mm256_unpackhi_epi32(s2, s3);
         return {_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(b, d),
                 _mm256_unpackhi_epi64(b, d)};
     }
@@ -148,18 +173,21 @@ struct PartsAvx2 {
         return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
     }
 
-    // The two values of a word averaged through the slide show's table.
+    // The two values of a word averaged through the slide show's table. As in the pixel
+    // runs, the last group overlaps the one before it rather than leaving a tail.
     [[gnu::target("avx2")]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+        if (count < 32) return MapDeepColourPlain(words, count, out);
         constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
         const Levels table(levels.data());
-        int64_t i = 0;
-        for (; i + 32 <= count; i += 32) {
-            const Words w = Sort(words + 4 * i);
-            Store(Mean(table.Of(Red(w.first1)), table.Of(Red(w.second1))),
-                  Mean(table.Of(Green(w.first1, w.first0)), table.Of(Green(w.second1, w.second0))),
-                  Mean(table.Of(Blue(w.first0)), table.Of(Blue(w.second0))), out + i);
-        }
-        MapDeepColourPlain(words + 4 * i, count - i, out + i);
+        for (int64_t i = 0; i < count - 32; i += 32) DeepGroup(table, words + 4 * i, out + i);
+        DeepGroup(table, words + 4 * (count - 32), out + count - 32);
+    }
+
+    [[gnu::target("avx2")]] static void DeepGroup(const Levels& table, const uint8_t* words, uint32_t* out) {
+        const Words w = Sort(words);
+        Store(Mean(table.Of(Red(w.first1)), table.Of(Red(w.second1))),
+              Mean(table.Of(Green(w.first1, w.first0)), table.Of(Green(w.second1, w.second0))),
+              Mean(table.Of(Blue(w.first0)), table.Of(Blue(w.second0))), out);
     }
 
     // One value of a word (its first bytes `one`, second bytes `zero`) through a table.
@@ -170,25 +198,35 @@ struct PartsAvx2 {
             : red(t.red), green(t.green), blue(t.blue), bgRed(Bytes(t.red[32])), bgGreen(Bytes(t.green[32])),
               bgBlue(Bytes(t.blue[32])) {}
         [[gnu::target("avx2")]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
+            __m256i r = red.Of(Red(one)), g = green.Of(Green(one, zero)), b = blue.Of(Blue(zero));
             const __m256i background =
                 _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_and_si256(one, Bytes(0x7F)), zero), _mm256_setzero_si256());
-            Store(_mm256_blendv_epi8(red.Of(Red(one)), bgRed, background),
-                  _mm256_blendv_epi8(green.Of(Green(one, zero)), bgGreen, background),
-                  _mm256_blendv_epi8(blue.Of(Blue(zero)), bgBlue, background), out);
+            if (!_mm256_testz_si256(background, background)) {
+                r = _mm256_blendv_epi8(r, bgRed, background);
+                g = _mm256_blendv_epi8(g, bgGreen, background);
+                b = _mm256_blendv_epi8(b, bgBlue, background);
+            }
+            Store(r, g, b, out);
         }
     };
 
     [[gnu::target("avx2")]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
                                              const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
-        const Table up(upperTable), low(lowerTable);
-        int32_t x = 0;
-        for (; x + 32 <= count; x += 32) {
-            const Words w = Sort(words + 4 * x);
-            up.Map(w.first1, w.first0, upper + x);
-            low.Map(w.second1, w.second0, lower + x);
+        if (count < 32) {
+            MapThroughTable(upperTable, words, count, 4, upper);
+            MapThroughTable(lowerTable, words + 2, count, 4, lower);
+            return;
         }
-        MapThroughTable(upperTable, words + 4 * x, count - x, 4, upper + x);
-        MapThroughTable(lowerTable, words + 4 * x + 2, count - x, 4, lower + x);
+        const Table up(upperTable), low(lowerTable);
+        for (int32_t x = 0; x < count - 32; x += 32) BandGroup(up, low, words + 4 * x, upper + x, lower + x);
+        BandGroup(up, low, words + 4 * (count - 32), upper + count - 32, lower + count - 32);
+    }
+
+    [[gnu::target("avx2")]] static void BandGroup(const Table& up, const Table& low, const uint8_t* words,
+                                                  uint32_t* upper, uint32_t* lower) {
+        const Words w = Sort(words);
+        up.Map(w.first1, w.first0, upper);
+        low.Map(w.second1, w.second0, lower);
     }
 };
 #endif
@@ -236,7 +274,9 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
     if (count == 0) return MakeError(ErrorCode::BadData, "the colour table list is empty");
     VdlTables out;
     out.tableOfLine.reserve(static_cast<std::size_t>(lines));
-    ColourTable current = ColourTable::Linear();
+    // No more entries than lines, nor than the list has room for.
+    out.tables.reserve(std::min({std::size_t{count}, static_cast<std::size_t>(lines), size / (kEntryHeaderWords * 4)}));
+    Registers registers;
     std::size_t at = 4;
     for (uint32_t entry = 0; entry < count && out.tableOfLine.size() < static_cast<std::size_t>(lines); ++entry) {
         if (size - at < kEntryHeaderWords * 4)
@@ -249,9 +289,9 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
         if ((size - at) / 4 < kEntryHeaderWords + commands)
             return MakeError(ErrorCode::BadData, "a colour table entry is cut short").AtOffset(static_cast<int64_t>(at));
         for (std::size_t i = 0; i < commands; ++i)
-            ApplyCommand(current, static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
+            registers.Apply(static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
+        registers.CopyTo(out.tables.emplace_back());
         at += std::min(words * 4, size - at);
-        out.tables.push_back(current);
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();
         const std::size_t span = last ? remaining : std::min<std::size_t>(persistence, remaining);
