@@ -229,28 +229,153 @@ struct PartsAvx2 {
         low.Map(w.second1, w.second0, lower);
     }
 };
+
+#define TARNWICK_VBMI "avx2,avx512f,avx512bw,avx512vl,avx512vbmi"
+
+// The same groups of 32 words with AVX-512's byte permutes on 256-bit registers: a part is
+// looked up in one instruction that reads only the index's low five bits, so the parts need
+// no masking, and the bytes of 32 words are sorted in eight instructions rather than twelve.
+struct PartsVbmi {
+    using Avx2 = PartsAvx2;
+
+    [[gnu::target(TARNWICK_VBMI)]] static __m256i Of(__m256i levels, __m256i part) {
+        // The masked form with every byte kept: GCC 12 warns of the plain one's undefined source.
+        return _mm256_maskz_permutexvar_epi8(~__mmask32{0}, part, levels);
+    }
+    [[gnu::target(TARNWICK_VBMI)]] static __m256i Red(__m256i first) { return _mm256_srli_epi16(first, 2); }
+    [[gnu::target(TARNWICK_VBMI)]] static __m256i Green(__m256i first, __m256i second) {
+        // Bits 3-4 from the first byte's low two, bits 0-2 from the second byte's top three.
+        return _mm256_ternarylogic_epi32(_mm256_slli_epi16(first, 3), _mm256_srli_epi16(second, 5), Avx2::Bytes(0x18),
+                                         0xE4);
+    }
+
+    // As PartsAvx2::Sort, in the order its Store undoes: each 128-bit lane of a byte row
+    // holds words 0-3, 8-11, 16-19 and 24-27 of its group, or 4-7, 12-15, 20-23 and 28-31.
+    [[gnu::target(TARNWICK_VBMI)]] static Avx2::Words Sort(const uint8_t* words) {
+        // Of two registers of 8 words: bytes 0 of the first's four words, of the second's,
+        // then bytes 1 alike, per lane; `pair` moves both to bytes 2 and 3.
+        alignas(32) static constexpr uint8_t kOrder[32] = {
+            0, 4, 8, 12, 32, 36, 40, 44, 1, 5, 9, 13, 33, 37, 41, 45,
+            16, 20, 24, 28, 48, 52, 56, 60, 17, 21, 25, 29, 49, 53, 57, 61};
+        const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOrder));
+        const __m256i second = _mm256_add_epi8(first, Avx2::Bytes(2));
+        const __m256i v0 = Avx2::Load(words), v1 = Avx2::Load(words + 32), v2 = Avx2::Load(words + 64),
+                      v3 = Avx2::Load(words + 96);
+        const __m256i a = _mm256_permutex2var_epi8(v0, first, v1), c = _mm256_permutex2var_epi8(v2, first, v3);
+        const __m256i b = _mm256_permutex2var_epi8(v0, second, v1), d = _mm256_permutex2var_epi8(v2, second, v3);
+        return {_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(b, d),
+                _mm256_unpackhi_epi64(b, d)};
+    }
+
+    // The levels complemented: the floor of the mean of two levels is the complement of
+    // the rounded-up mean of their complements, one instruction.
+    [[gnu::target(TARNWICK_VBMI)]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+        if (count < 32) return MapDeepColourPlain(words, count, out);
+        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
+        const __m256i complement = _mm256_xor_si256(Avx2::Load(levels.data()), _mm256_set1_epi8(-1));
+        for (int64_t i = 0; i < count - 32; i += 32) DeepGroup(complement, words + 4 * i, out + i);
+        DeepGroup(complement, words + 4 * (count - 32), out + count - 32);
+    }
+
+    [[gnu::target(TARNWICK_VBMI)]] static void DeepGroup(__m256i complement, const uint8_t* words, uint32_t* out) {
+        const Avx2::Words w = Sort(words);
+        Avx2::Store(Mean(Of(complement, Red(w.first1)), Of(complement, Red(w.second1))),
+                    Mean(Of(complement, Green(w.first1, w.first0)), Of(complement, Green(w.second1, w.second0))),
+                    Mean(Of(complement, w.first0), Of(complement, w.second0)), out);
+    }
+
+    [[gnu::target(TARNWICK_VBMI)]] static __m256i Mean(__m256i complementA, __m256i complementB) {
+        return _mm256_xor_si256(_mm256_avg_epu8(complementA, complementB), _mm256_set1_epi8(-1));
+    }
+
+    struct Table {
+        __m256i red, green, blue, bgRed, bgGreen, bgBlue;
+        [[gnu::target(TARNWICK_VBMI)]] explicit Table(const ColourTable& t)
+            : red(Avx2::Load(t.red)), green(Avx2::Load(t.green)), blue(Avx2::Load(t.blue)),
+              bgRed(Avx2::Bytes(t.red[32])), bgGreen(Avx2::Bytes(t.green[32])), bgBlue(Avx2::Bytes(t.blue[32])) {}
+        [[gnu::target(TARNWICK_VBMI)]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
+            __m256i r = Of(red, Red(one)), g = Of(green, Green(one, zero)), b = Of(blue, zero);
+            // (one & 0x7F) | zero: no part set where it is 0.
+            const __m256i parts = _mm256_ternarylogic_epi32(one, zero, Avx2::Bytes(0x7F), 0xEC);
+            const __mmask32 background = _mm256_testn_epi8_mask(parts, parts);
+            if (background != 0) {
+                r = _mm256_mask_blend_epi8(background, r, bgRed);
+                g = _mm256_mask_blend_epi8(background, g, bgGreen);
+                b = _mm256_mask_blend_epi8(background, b, bgBlue);
+            }
+            Avx2::Store(r, g, b, out);
+        }
+    };
+
+    [[gnu::target(TARNWICK_VBMI)]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
+                                                   const uint8_t* words, int32_t count, uint32_t* upper,
+                                                   uint32_t* lower) {
+        if (count < 32) {
+            MapThroughTable(upperTable, words, count, 4, upper);
+            MapThroughTable(lowerTable, words + 2, count, 4, lower);
+            return;
+        }
+        const Table up(upperTable), low(lowerTable);
+        for (int32_t x = 0; x < count - 32; x += 32) BandGroup(up, low, words + 4 * x, upper + x, lower + x);
+        BandGroup(up, low, words + 4 * (count - 32), upper + count - 32, lower + count - 32);
+    }
+
+    [[gnu::target(TARNWICK_VBMI)]] static void BandGroup(const Table& up, const Table& low, const uint8_t* words,
+                                                        uint32_t* upper, uint32_t* lower) {
+        const Avx2::Words w = Sort(words);
+        up.Map(w.first1, w.first0, upper);
+        low.Map(w.second1, w.second0, lower);
+    }
+};
 #endif
 
 }  // namespace
 
-void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+bool ProcessorRuns(TableLoops loops) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     static const bool avx2 = ProcessorHasAvx2();
-    if (avx2) return PartsAvx2::DeepColour(words, count, out);
+    static const bool vbmi = avx2 && ProcessorHasAvx512Vbmi();
+    return loops == TableLoops::Plain || (loops == TableLoops::Avx2 && avx2) || (loops == TableLoops::Vbmi && vbmi);
+#else
+    return loops == TableLoops::Plain;
+#endif
+}
+
+TableLoops BestTableLoops() {
+    static const TableLoops best = ProcessorRuns(TableLoops::Vbmi)   ? TableLoops::Vbmi
+                                   : ProcessorRuns(TableLoops::Avx2) ? TableLoops::Avx2
+                                                                     : TableLoops::Plain;
+    return best;
+}
+
+void MapDeepColour(TableLoops loops, const uint8_t* words, int64_t count, uint32_t* out) {
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+    if (loops == TableLoops::Vbmi) return PartsVbmi::DeepColour(words, count, out);
+    if (loops == TableLoops::Avx2) return PartsAvx2::DeepColour(words, count, out);
 #endif
     MapDeepColourPlain(words, count, out);
 }
 
-void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
-                          int32_t count, uint32_t* upper, uint32_t* lower) {
+void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
+    MapDeepColour(BestTableLoops(), words, count, out);
+}
+
+void MapBandThroughTables(TableLoops loops, const ColourTable& upperTable, const ColourTable& lowerTable,
+                          const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     // The fixed table for values with the top bit set is left to the plain loop.
-    static const bool avx2 = ProcessorHasAvx2();
-    if (avx2 && !upperTable.fixedForTopBit && !lowerTable.fixedForTopBit)
-        return PartsAvx2::Band(upperTable, lowerTable, words, count, upper, lower);
+    if (!upperTable.fixedForTopBit && !lowerTable.fixedForTopBit) {
+        if (loops == TableLoops::Vbmi) return PartsVbmi::Band(upperTable, lowerTable, words, count, upper, lower);
+        if (loops == TableLoops::Avx2) return PartsAvx2::Band(upperTable, lowerTable, words, count, upper, lower);
+    }
 #endif
     MapThroughTable(upperTable, words, count, 4, upper);
     MapThroughTable(lowerTable, words + 2, count, 4, lower);
+}
+
+void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
+                          int32_t count, uint32_t* upper, uint32_t* lower) {
+    MapBandThroughTables(BestTableLoops(), upperTable, lowerTable, words, count, upper, lower);
 }
 
 uint32_t Deep24Colour(uint32_t word) {
