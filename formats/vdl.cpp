@@ -18,44 +18,23 @@ constexpr uint32_t kBackground = 0xE0000000;
 
 uint32_t LinearLevel(uint32_t part) { return part << 3 | part >> 2; }
 
-// The registers while a list is read, each as a colour word holds it (red in bits 16-23):
-// a colour word is then one store rather than three, and entries follow one another
-// without reading back bytes just written.
-struct Registers {
-    uint32_t rgb[33] = {};
-    bool fixedForTopBit = false;
-
-    Registers() {
-        for (uint32_t j = 0; j < 32; ++j) rgb[j] = LinearLevel(j) * 0x010101;
+// Colour words are most of a list: the common one, all three parts of a register, is a
+// single store.
+void Apply(PackedColourTable& table, uint32_t word) {
+    if ((word & 0xE0000000) == 0) {
+        table.rgb[word >> 24] = word & 0xFFFFFF;
+    } else if ((word & 0x80000000) == 0) {
+        // Bits 30-29 choose the parts written: blue, green or red alone.
+        const uint32_t written = 0xFF0000 >> (8 * (3 - (word >> 29 & 3)));
+        uint32_t& reg = table.rgb[word >> 24 & 31];
+        reg = (reg & ~written) | (word & written);
+    } else if ((word & kBackgroundMask) == kBackground) {
+        table.rgb[32] = word & 0xFFFFFF;
+    } else if ((word & kDisplayControlMask) == kDisplayControl) {
+        table.fixedForTopBit = (word & kFixedClutForTopBit) != 0;
     }
-
-    void Apply(uint32_t word) {
-        if ((word & 0xE0000000) == 0) {
-            rgb[word >> 24] = word & 0xFFFFFF;  // the common word: all three parts
-        } else if ((word & 0x80000000) == 0) {
-            // Bits 30-29 choose the parts written: blue, green or red alone.
-            const uint32_t written = 0xFF0000 >> (8 * (3 - (word >> 29 & 3)));
-            uint32_t& reg = rgb[word >> 24 & 31];
-            reg = (reg & ~written) | (word & written);
-        } else if ((word & kBackgroundMask) == kBackground) {
-            rgb[32] = word & 0xFFFFFF;
-        } else if ((word & kDisplayControlMask) == kDisplayControl) {
-            fixedForTopBit = (word & kFixedClutForTopBit) != 0;
-        }
-        // Anything else (padding, other display commands) leaves the colours alone.
-    }
-
-    void CopyTo(ColourTable& table) const {
-        // 32 at a time and the background apart, so that the compiler makes vector loops.
-        for (std::size_t j = 0; j < 32; ++j) table.red[j] = static_cast<uint8_t>(rgb[j] >> 16);
-        for (std::size_t j = 0; j < 32; ++j) table.green[j] = static_cast<uint8_t>(rgb[j] >> 8);
-        for (std::size_t j = 0; j < 32; ++j) table.blue[j] = static_cast<uint8_t>(rgb[j]);
-        table.red[32] = static_cast<uint8_t>(rgb[32] >> 16);
-        table.green[32] = static_cast<uint8_t>(rgb[32] >> 8);
-        table.blue[32] = static_cast<uint8_t>(rgb[32]);
-        table.fixedForTopBit = fixedForTopBit;
-    }
-};
+    // Anything else (padding, other display commands) leaves the colours alone.
+}
 
 // The sums of a value's three looked-up levels, ten bits apart: two values' sums add
 // without carrying from one colour into the next.
@@ -72,14 +51,27 @@ const std::array<uint32_t, 32768>& DeepSums() {
 
 }  // namespace
 
-void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out) {
+PackedColourTable::PackedColourTable(const ColourTable& table) : fixedForTopBit(table.fixedForTopBit) {
+    for (std::size_t j = 0; j < rgb.size(); ++j)
+        rgb[j] = uint32_t{table.red[j]} << 16 | uint32_t{table.green[j]} << 8 | table.blue[j];
+}
+
+PackedColourTable PackedColourTable::Linear() {
+    PackedColourTable table;
+    for (uint32_t j = 0; j < 32; ++j) table.rgb[j] = LinearLevel(j) * 0x010101;
+    return table;
+}
+
+void MapThroughTable(const PackedColourTable& table, const uint8_t* values, int32_t count, int32_t step,
+                     uint32_t* out) {
     uint32_t red[32], green[32], blue[32];
     for (uint32_t j = 0; j < 32; ++j) {
-        red[j] = table.red[j];
-        green[j] = uint32_t{table.green[j]} << 8;
-        blue[j] = uint32_t{table.blue[j]} << 16;
+        red[j] = table.rgb[j] >> 16 & 0xFF;
+        green[j] = table.rgb[j] & 0xFF00;
+        blue[j] = (table.rgb[j] & 0xFF) << 16;
     }
-    const uint32_t background = table.red[32] | uint32_t{table.green[32]} << 8 | uint32_t{table.blue[32]} << 16;
+    const uint32_t bg = table.rgb[32];
+    const uint32_t background = (bg >> 16 & 0xFF) | (bg & 0xFF00) | (bg & 0xFF) << 16;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t v = ReadBE16(values + static_cast<std::ptrdiff_t>(i) * step);
         const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
@@ -89,7 +81,7 @@ void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t co
     }
 }
 
-uint32_t VdlColour(const ColourTable& table, uint16_t value) {
+uint32_t VdlColour(const PackedColourTable& table, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     uint32_t word = 0;
     MapThroughTable(table, bytes, 1, 2, &word);
@@ -120,6 +112,7 @@ struct PartsAvx2 {
         [[gnu::target("avx2")]] explicit Levels(const uint8_t* levels)
             : low(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)))),
               high(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 16)))) {}
+        [[gnu::target("avx2")]] Levels(__m256i low, __m256i high) : low(low), high(high) {}
         [[gnu::target("avx2")]] __m256i Of(__m256i part) const {
             const __m256i l = _mm256_shuffle_epi8(low, part), h = _mm256_shuffle_epi8(high, part);
             return _mm256_blendv_epi8(l, h, _mm256_slli_epi16(part, 3));  // part bit 4 to the byte's top
@@ -194,9 +187,36 @@ struct PartsAvx2 {
     struct Table {
         Levels red, green, blue;
         __m256i bgRed, bgGreen, bgBlue;
-        [[gnu::target("avx2")]] explicit Table(const ColourTable& t)
-            : red(t.red), green(t.green), blue(t.blue), bgRed(Bytes(t.red[32])), bgGreen(Bytes(t.green[32])),
-              bgBlue(Bytes(t.blue[32])) {}
+        [[gnu::target("avx2")]] explicit Table(const PackedColourTable& t)
+            : Table(Halves(t.rgb.data()), Halves(t.rgb.data() + 16), t.rgb[32]) {}
+
+        // Registers 0-15 or 16-31: blue in the low lane and red in the high, and green.
+        struct Half {
+            __m256i blueRed, green;
+        };
+        [[gnu::target("avx2")]] static Half Halves(const uint32_t* rgb) {
+            // Per lane: blue bytes of its four registers, then green, then red; then both
+            // lanes' blue to the first quarter, green to the second, red to the third.
+            const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                                       1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+            const __m256i quarters = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+            const __m256i a = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgb)), sortBytes), quarters);
+            const __m256i b = _mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgb + 8)), sortBytes), quarters);
+            return {_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)};
+        }
+
+        [[gnu::target("avx2")]] Table(Half low, Half high, uint32_t background)
+            : red(_mm256_permute2x128_si256(low.blueRed, low.blueRed, 0x11),
+                  _mm256_permute2x128_si256(high.blueRed, high.blueRed, 0x11)),
+              green(_mm256_permute2x128_si256(low.green, low.green, 0x00),
+                    _mm256_permute2x128_si256(high.green, high.green, 0x00)),
+              blue(_mm256_permute2x128_si256(low.blueRed, low.blueRed, 0x00),
+                   _mm256_permute2x128_si256(high.blueRed, high.blueRed, 0x00)),
+              bgRed(Bytes(static_cast<uint8_t>(background >> 16))),
+              bgGreen(Bytes(static_cast<uint8_t>(background >> 8))),
+              bgBlue(Bytes(static_cast<uint8_t>(background))) {}
         [[gnu::target("avx2")]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
             __m256i r = red.Of(Red(one)), g = green.Of(Green(one, zero)), b = blue.Of(Blue(zero));
             const __m256i background =
@@ -210,7 +230,7 @@ struct PartsAvx2 {
         }
     };
 
-    [[gnu::target("avx2")]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
+    [[gnu::target("avx2")]] static void Band(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                                              const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
         if (count < 32) {
             MapThroughTable(upperTable, words, count, 4, upper);
@@ -289,10 +309,33 @@ struct PartsVbmi {
     }
 
     struct Table {
-        __m256i red, green, blue, bgRed, bgGreen, bgBlue;
-        [[gnu::target(TARNWICK_VBMI)]] explicit Table(const ColourTable& t)
-            : red(Avx2::Load(t.red)), green(Avx2::Load(t.green)), blue(Avx2::Load(t.blue)),
-              bgRed(Avx2::Bytes(t.red[32])), bgGreen(Avx2::Bytes(t.green[32])), bgBlue(Avx2::Bytes(t.blue[32])) {}
+        __m256i red, green, blue;
+        __m256i bgRed, bgGreen, bgBlue;
+        [[gnu::target(TARNWICK_VBMI)]] explicit Table(const PackedColourTable& t)
+            : bgRed(Avx2::Bytes(static_cast<uint8_t>(t.rgb[32] >> 16))),
+              bgGreen(Avx2::Bytes(static_cast<uint8_t>(t.rgb[32] >> 8))),
+              bgBlue(Avx2::Bytes(static_cast<uint8_t>(t.rgb[32]))) {
+            // Byte b of registers 0-15 from two registers of eight words each.
+            const auto pick = [](uint8_t firstByte, uint8_t secondByte) {
+                std::array<uint8_t, 32> order{};
+                for (uint8_t i = 0; i < 16; ++i) {
+                    order[i] = static_cast<uint8_t>(4 * i + firstByte);
+                    order[i + 16] = static_cast<uint8_t>(4 * i + secondByte);
+                }
+                return order;
+            };
+            alignas(32) static constexpr std::array<uint8_t, 32> kRedGreen = pick(2, 1), kBlue = pick(0, 0);
+            const uint8_t* rgb = reinterpret_cast<const uint8_t*>(t.rgb.data());
+            const __m256i v0 = Avx2::Load(rgb), v1 = Avx2::Load(rgb + 32), v2 = Avx2::Load(rgb + 64),
+                          v3 = Avx2::Load(rgb + 96);
+            const __m256i redGreen = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRedGreen.data()));
+            const __m256i blueOnly = _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlue.data()));
+            const __m256i low = _mm256_permutex2var_epi8(v0, redGreen, v1), high = _mm256_permutex2var_epi8(v2, redGreen, v3);
+            red = _mm256_permute2x128_si256(low, high, 0x20);
+            green = _mm256_permute2x128_si256(low, high, 0x31);
+            blue = _mm256_permute2x128_si256(_mm256_permutex2var_epi8(v0, blueOnly, v1),
+                                             _mm256_permutex2var_epi8(v2, blueOnly, v3), 0x20);
+        }
         [[gnu::target(TARNWICK_VBMI)]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
             __m256i r = Of(red, Red(one)), g = Of(green, Green(one, zero)), b = Of(blue, zero);
             // (one & 0x7F) | zero: no part set where it is 0.
@@ -307,7 +350,7 @@ struct PartsVbmi {
         }
     };
 
-    [[gnu::target(TARNWICK_VBMI)]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
+    [[gnu::target(TARNWICK_VBMI)]] static void Band(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                                                    const uint8_t* words, int32_t count, uint32_t* upper,
                                                    uint32_t* lower) {
         if (count < 32) {
@@ -360,7 +403,7 @@ void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
     MapDeepColour(BestTableLoops(), words, count, out);
 }
 
-void MapBandThroughTables(TableLoops loops, const ColourTable& upperTable, const ColourTable& lowerTable,
+void MapBandThroughTables(TableLoops loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                           const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     // The fixed table for values with the top bit set is left to the plain loop.
@@ -373,8 +416,8 @@ void MapBandThroughTables(TableLoops loops, const ColourTable& upperTable, const
     MapThroughTable(lowerTable, words + 2, count, 4, lower);
 }
 
-void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
-                          int32_t count, uint32_t* upper, uint32_t* lower) {
+void MapBandThroughTables(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
+                          const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
     MapBandThroughTables(BestTableLoops(), upperTable, lowerTable, words, count, upper, lower);
 }
 
@@ -386,12 +429,6 @@ uint32_t Deep24Colour(uint32_t word) {
     return out;
 }
 
-ColourTable ColourTable::Linear() {
-    ColourTable table;
-    for (uint32_t j = 0; j < 32; ++j) table.red[j] = table.green[j] = table.blue[j] = static_cast<uint8_t>(LinearLevel(j));
-    return table;
-}
-
 Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines) {
     if (lines <= 0) return MakeError(ErrorCode::BadData, "a colour table list for an empty picture");
     if (size < 4) return MakeError(ErrorCode::BadData, "the colour table list is cut short");
@@ -401,7 +438,6 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
     out.tableOfLine.reserve(static_cast<std::size_t>(lines));
     // No more entries than lines, nor than the list has room for.
     out.tables.reserve(std::min({std::size_t{count}, static_cast<std::size_t>(lines), size / (kEntryHeaderWords * 4)}));
-    Registers registers;
     std::size_t at = 4;
     for (uint32_t entry = 0; entry < count && out.tableOfLine.size() < static_cast<std::size_t>(lines); ++entry) {
         if (size - at < kEntryHeaderWords * 4)
@@ -413,9 +449,12 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
         const std::size_t words = (kEntryHeaderWords + commands + 3) / 4 * 4;
         if ((size - at) / 4 < kEntryHeaderWords + commands)
             return MakeError(ErrorCode::BadData, "a colour table entry is cut short").AtOffset(static_cast<int64_t>(at));
+        // Each entry starts from a copy of the one before, written long enough ago for
+        // the copy not to wait on the stores.
+        out.tables.push_back(out.tables.empty() ? PackedColourTable::Linear() : out.tables.back());
+        PackedColourTable& current = out.tables.back();
         for (std::size_t i = 0; i < commands; ++i)
-            registers.Apply(static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
-        registers.CopyTo(out.tables.emplace_back());
+            Apply(current, static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
         at += std::min(words * 4, size - at);
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();
