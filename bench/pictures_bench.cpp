@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/bytes.h"
@@ -14,7 +15,9 @@
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
 #include "formats/imag.h"
+#include "formats/vdl.h"
 #include "picture_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,6 +35,57 @@ void LoadImagBench(benchmark::State& state, const FileImage& image) {
 
 void BM_LoadImag_VdlPerLine(benchmark::State& state) { LoadImagBench(state, VdlImag()); }
 void BM_LoadImag_32bit(benchmark::State& state) { LoadImagBench(state, DeepImag()); }
+
+// The real 320x240 pictures the fixtures above stand for, when the samples are present.
+void LoadImagSample(benchmark::State& state, const char* name) {
+    const std::string path = testing::SamplePath(name);
+    const Result<FileImage> image = path.empty() ? Result<FileImage>(MakeError(ErrorCode::CannotOpen, name)) : ReadFileImage(path);
+    if (!image) return state.SkipWithError("the sample is not present");
+    LoadImagBench(state, *image);
+}
+
+void BM_LoadImagSample_Bars1Vdl(benchmark::State& state) { LoadImagSample(state, "bars_1vdl.imag"); }
+void BM_LoadImagSample_BarsVdlPerLine(benchmark::State& state) { LoadImagSample(state, "bars_xvdl.imag"); }
+void BM_LoadImagSample_Bars32bit(benchmark::State& state) { LoadImagSample(state, "bars_z24.imag"); }
+
+// The table loops alone, each set the processor runs, on the pixels of the two IMAG
+// pictures above: what a machine without the best set gets.
+const uint8_t* PixelsOf(const FileImage& image) {
+    return image.bytes.get() + 4 * FindChunk(image.bytes.get(), image.size, MakeTag("PDAT")) + 8;
+}
+
+void BM_MapBands(benchmark::State& state) {
+    const auto loops = static_cast<TableLoops>(state.range(0));
+    if (!ProcessorRuns(loops)) return state.SkipWithError("the processor does not run these loops");
+    const FileImage image = VdlImag();
+    ColourTable upper, lower;
+    for (uint8_t j = 0; j < 33; ++j) {
+        upper.red[j] = lower.blue[j] = static_cast<uint8_t>(7 * j);
+        upper.green[j] = lower.red[j] = static_cast<uint8_t>(255 - 3 * j);
+        upper.blue[j] = lower.green[j] = static_cast<uint8_t>(j * j);
+    }
+    const PackedColourTable up(upper), low(lower);
+    std::vector<uint32_t> out(static_cast<std::size_t>(kPixels));
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kHeight; y += 2)
+            MapBandThroughTables(loops, up, low, PixelsOf(image) + 2 * y * kWidth, kWidth, out.data() + y * kWidth,
+                                 out.data() + (y + 1) * kWidth);
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_MapDeepColour(benchmark::State& state) {
+    const auto loops = static_cast<TableLoops>(state.range(0));
+    if (!ProcessorRuns(loops)) return state.SkipWithError("the processor does not run these loops");
+    const FileImage image = DeepImag();
+    std::vector<uint32_t> out(static_cast<std::size_t>(kPixels));
+    for (auto _ : state) {
+        MapDeepColour(loops, PixelsOf(image), kPixels, out.data());
+        benchmark::DoNotOptimize(out[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
 
 // One frame of an ANIM of 8-bit packed frames, from the file in memory to its picture.
 void BM_AnimFrame_8bitCodedPacked(benchmark::State& state) {
@@ -91,6 +145,12 @@ BENCHMARK(BM_DecodeCel_16bitUncodedUnpacked);
 BENCHMARK(BM_LoadImag);
 BENCHMARK(BM_LoadImag_VdlPerLine);
 BENCHMARK(BM_LoadImag_32bit);
+BENCHMARK(BM_LoadImagSample_Bars1Vdl);
+BENCHMARK(BM_LoadImagSample_BarsVdlPerLine);
+BENCHMARK(BM_LoadImagSample_Bars32bit);
+// Plain, AVX2, AVX-512 byte permutes.
+BENCHMARK(BM_MapBands)->DenseRange(0, 2);
+BENCHMARK(BM_MapDeepColour)->DenseRange(0, 2);
 BENCHMARK(BM_DecodeCel_16bitLeftRight);
 BENCHMARK(BM_AnimFrame_8bitCodedPacked);
 
