@@ -127,6 +127,31 @@ struct PartsAvx2 {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
 
+    // 32 colour words that set registers 0-31 in order, all three parts each, are the
+    // registers themselves once the register numbers are taken off; false for any others.
+    [[gnu::target("avx2")]] static bool WholeTable(const uint8_t* words, uint32_t* rgb) {
+        const __m256i v0 = Load(words), v1 = Load(words + 32), v2 = Load(words + 64), v3 = Load(words + 96);
+        const __m256i number = _mm256_set1_epi32(0xFF);  // a word's first byte, in machine order
+        const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), eight = _mm256_set1_epi32(8);
+        const __m256i second = _mm256_add_epi32(first, eight), third = _mm256_add_epi32(second, eight),
+                      fourth = _mm256_add_epi32(third, eight);
+        const __m256i differ = _mm256_or_si256(
+            _mm256_or_si256(_mm256_xor_si256(_mm256_and_si256(v0, number), first),
+                            _mm256_xor_si256(_mm256_and_si256(v1, number), second)),
+            _mm256_or_si256(_mm256_xor_si256(_mm256_and_si256(v2, number), third),
+                            _mm256_xor_si256(_mm256_and_si256(v3, number), fourth)));
+        if (!_mm256_testz_si256(differ, differ)) return false;
+        // Bytes 3, 2, 1 of each word to 0, 1, 2; byte 3 cleared.
+        const __m256i toRegister = _mm256_setr_epi8(3, 2, 1, -128, 7, 6, 5, -128, 11, 10, 9, -128, 15, 14, 13, -128, 3, 2,
+                                                    1, -128, 7, 6, 5, -128, 11, 10, 9, -128, 15, 14, 13, -128);
+        __m256i* out = reinterpret_cast<__m256i*>(rgb);
+        _mm256_storeu_si256(out, _mm256_shuffle_epi8(v0, toRegister));
+        _mm256_storeu_si256(out + 1, _mm256_shuffle_epi8(v1, toRegister));
+        _mm256_storeu_si256(out + 2, _mm256_shuffle_epi8(v2, toRegister));
+        _mm256_storeu_si256(out + 3, _mm256_shuffle_epi8(v3, toRegister));
+        return true;
+    }
+
     [[gnu::target("avx2")]] static Words Sort(const uint8_t* words) {
         // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
         const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
@@ -372,6 +397,15 @@ struct PartsVbmi {
 };
 #endif
 
+// Lists mostly give each line a whole table, registers 0-31 in order: the vector loops
+// take such a run at once.
+bool TakeWholeTable(TableLoops loops, const uint8_t* words, PackedColourTable& table) {
+#ifdef TARNWICK_HAVE_AVX2_LOOPS
+    if (loops != TableLoops::Plain) return PartsAvx2::WholeTable(words, table.rgb.data());
+#endif
+    return false;
+}
+
 }  // namespace
 
 bool ProcessorRuns(TableLoops loops) {
@@ -430,6 +464,10 @@ uint32_t Deep24Colour(uint32_t word) {
 }
 
 Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines) {
+    return ParseVdl(BestTableLoops(), body, size, lines);
+}
+
+Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines) {
     if (lines <= 0) return MakeError(ErrorCode::BadData, "a colour table list for an empty picture");
     if (size < 4) return MakeError(ErrorCode::BadData, "the colour table list is cut short");
     const uint32_t count = static_cast<uint32_t>(ReadBE32(body));
@@ -453,8 +491,15 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
         // the copy not to wait on the stores.
         out.tables.push_back(out.tables.empty() ? PackedColourTable::Linear() : out.tables.back());
         PackedColourTable& current = out.tables.back();
-        for (std::size_t i = 0; i < commands; ++i)
-            Apply(current, static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
+        for (std::size_t i = 0; i < commands;) {
+            const uint8_t* word = body + at + 4 * (kEntryHeaderWords + i);
+            if (word[0] == 0 && commands - i >= 32 && TakeWholeTable(loops, word, current)) {
+                i += 32;
+            } else {
+                Apply(current, static_cast<uint32_t>(ReadBE32(word)));
+                ++i;
+            }
+        }
         at += std::min(words * 4, size - at);
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();

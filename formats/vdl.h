@@ -70,12 +70,13 @@ constexpr std::array<uint8_t, 32> SlideShowLevels() {
 void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out);
 uint32_t Deep24Colour(uint32_t word);
 
-// The loops that map bands and 32-bit words: plain C++, AVX2, or AVX-512 byte permutes.
-// The functions above take the best the processor runs; these name one, so that each can
-// be held against the others.
+// The loops that read lists and map bands and 32-bit words: plain C++, AVX2, or AVX-512
+// byte permutes. The functions above take the best the processor runs; these name one,
+// so that each can be held against the others.
 enum class TableLoops { Plain, Avx2, Vbmi };
 bool ProcessorRuns(TableLoops loops);
 TableLoops BestTableLoops();
+Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines);
 void MapDeepColour(TableLoops loops, const uint8_t* words, int64_t count, uint32_t* out);
 void MapBandThroughTables(TableLoops loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                           const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower);

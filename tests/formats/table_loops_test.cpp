@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
+#include "formats/cel_builder.h"
 #include "formats/vdl.h"
 
 namespace tarnwick {
@@ -43,6 +45,62 @@ TEST(TableLoops, BandsAgreeWithTheOneValueRule) {
             }
         }
     }
+}
+
+// Lists whose entries hold whole tables (registers 0-31 in order, which the vector loops
+// take at once) and near-whole ones, read as the plain loops read them word by word.
+TEST(TableLoops, ListsReadAlike) {
+    std::mt19937 rng(13);
+    const auto whole = [&](std::vector<uint32_t>& commands, std::size_t first, std::size_t count) {
+        for (uint32_t reg = 0; reg < count; ++reg) commands.push_back(static_cast<uint32_t>(first + reg) << 24 | (rng() & 0xFFFFFF));
+    };
+    std::vector<std::vector<uint32_t>> entries;
+    std::vector<uint32_t> c;
+    c = {0xC001602C};  // display control, a whole table, then register 0's blue alone
+    whole(c, 0, 32);
+    c.push_back(0x20020202);
+    entries.push_back(c);
+    c.clear();  // a whole table with two registers swapped
+    whole(c, 0, 32);
+    std::swap(c[5], c[6]);
+    entries.push_back(c);
+    c.clear();  // one word writing red alone amid registers in order
+    whole(c, 0, 32);
+    c[9] |= 0x60000000;
+    entries.push_back(c);
+    c.clear();  // registers 0-30 only, then a background word
+    whole(c, 0, 31);
+    c.push_back(0xE0123456);
+    entries.push_back(c);
+    c.clear();  // a few words, then a whole table twice
+    whole(c, 3, 4);
+    whole(c, 0, 32);
+    whole(c, 0, 32);
+    entries.push_back(c);
+
+    std::vector<uint8_t> body;
+    testing::AppendBE32(body, static_cast<uint32_t>(entries.size()));
+    for (const std::vector<uint32_t>& commands : entries) {
+        testing::AppendBE32(body, 0x00200000 | static_cast<uint32_t>(commands.size()) << 9 | 1);  // one line each
+        for (int i = 0; i < 3; ++i) testing::AppendBE32(body, 0);
+        for (uint32_t w : commands) testing::AppendBE32(body, w);
+        for (std::size_t i = (4 + commands.size()) % 4; i != 0 && i < 4; ++i) testing::AppendBE32(body, 0xE1000000);
+    }
+    const int32_t lines = static_cast<int32_t>(entries.size());
+    const Result<VdlTables> plain = ParseVdl(TableLoops::Plain, body.data(), body.size(), lines);
+    ASSERT_TRUE(plain);
+    for (TableLoops loops : {TableLoops::Avx2, TableLoops::Vbmi}) {
+        if (!ProcessorRuns(loops)) continue;
+        const Result<VdlTables> read = ParseVdl(loops, body.data(), body.size(), lines);
+        ASSERT_TRUE(read);
+        for (int32_t line = 0; line < lines; ++line) {
+            EXPECT_EQ(read->ForLine(line).rgb, plain->ForLine(line).rgb) << static_cast<int>(loops) << " " << line;
+            EXPECT_EQ(read->ForLine(line).fixedForTopBit, plain->ForLine(line).fixedForTopBit);
+        }
+    }
+    // The swapped pair and the red-only word, as the plain loops read them.
+    EXPECT_EQ(plain->ForLine(1).rgb[5], entries[1][6] & 0xFFFFFF);
+    EXPECT_EQ(plain->ForLine(2).rgb[9], (plain->ForLine(1).rgb[9] & 0x00FFFF) | (entries[2][9] & 0xFF0000));
 }
 
 TEST(TableLoops, DeepColourAgreesWithTheOneWordRule) {
