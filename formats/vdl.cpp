@@ -187,25 +187,32 @@ struct PartsAvx2 {
         _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(rgHigh, bHigh));
     }
 
-    [[gnu::target("avx2")]] static __m256i Mean(__m256i a, __m256i b) {
-        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
+    // The 32-bit words' levels are held complemented: the floor of the mean of two levels
+    // is the complement of the rounded-up mean of their complements, one instruction.
+    static constexpr std::array<uint8_t, 32> ComplementedLevels() {
+        std::array<uint8_t, 32> levels = SlideShowLevels();
+        for (uint8_t& level : levels) level = static_cast<uint8_t>(~level);
+        return levels;
+    }
+    [[gnu::target("avx2")]] static __m256i Mean(__m256i complementA, __m256i complementB) {
+        return _mm256_xor_si256(_mm256_avg_epu8(complementA, complementB), _mm256_set1_epi8(-1));
     }
 
     // The two values of a word averaged through the slide show's table. As in the pixel
     // runs, the last group overlaps the one before it rather than leaving a tail.
     [[gnu::target("avx2")]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
         if (count < 32) return MapDeepColourPlain(words, count, out);
-        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
-        const Levels table(levels.data());
+        constexpr std::array<uint8_t, 32> complements = ComplementedLevels();
+        const Levels table(complements.data());
         for (int64_t i = 0; i < count - 32; i += 32) DeepGroup(table, words + 4 * i, out + i);
         DeepGroup(table, words + 4 * (count - 32), out + count - 32);
     }
 
-    [[gnu::target("avx2")]] static void DeepGroup(const Levels& table, const uint8_t* words, uint32_t* out) {
+    [[gnu::target("avx2")]] static void DeepGroup(const Levels& complements, const uint8_t* words, uint32_t* out) {
         const Words w = Sort(words);
-        Store(Mean(table.Of(Red(w.first1)), table.Of(Red(w.second1))),
-              Mean(table.Of(Green(w.first1, w.first0)), table.Of(Green(w.second1, w.second0))),
-              Mean(table.Of(Blue(w.first0)), table.Of(Blue(w.second0))), out);
+        Store(Mean(complements.Of(Red(w.first1)), complements.Of(Red(w.second1))),
+              Mean(complements.Of(Green(w.first1, w.first0)), complements.Of(Green(w.second1, w.second0))),
+              Mean(complements.Of(Blue(w.first0)), complements.Of(Blue(w.second0))), out);
     }
 
     // One value of a word (its first bytes `one`, second bytes `zero`) through a table.
@@ -312,25 +319,19 @@ struct PartsVbmi {
                 _mm256_unpackhi_epi64(b, d)};
     }
 
-    // The levels complemented: the floor of the mean of two levels is the complement of
-    // the rounded-up mean of their complements, one instruction.
     [[gnu::target(TARNWICK_VBMI)]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
         if (count < 32) return MapDeepColourPlain(words, count, out);
-        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
-        const __m256i complement = _mm256_xor_si256(Avx2::Load(levels.data()), _mm256_set1_epi8(-1));
-        for (int64_t i = 0; i < count - 32; i += 32) DeepGroup(complement, words + 4 * i, out + i);
-        DeepGroup(complement, words + 4 * (count - 32), out + count - 32);
+        constexpr std::array<uint8_t, 32> complements = Avx2::ComplementedLevels();
+        const __m256i table = Avx2::Load(complements.data());
+        for (int64_t i = 0; i < count - 32; i += 32) DeepGroup(table, words + 4 * i, out + i);
+        DeepGroup(table, words + 4 * (count - 32), out + count - 32);
     }
 
-    [[gnu::target(TARNWICK_VBMI)]] static void DeepGroup(__m256i complement, const uint8_t* words, uint32_t* out) {
+    [[gnu::target(TARNWICK_VBMI)]] static void DeepGroup(__m256i complements, const uint8_t* words, uint32_t* out) {
         const Avx2::Words w = Sort(words);
-        Avx2::Store(Mean(Of(complement, Red(w.first1)), Of(complement, Red(w.second1))),
-                    Mean(Of(complement, Green(w.first1, w.first0)), Of(complement, Green(w.second1, w.second0))),
-                    Mean(Of(complement, w.first0), Of(complement, w.second0)), out);
-    }
-
-    [[gnu::target(TARNWICK_VBMI)]] static __m256i Mean(__m256i complementA, __m256i complementB) {
-        return _mm256_xor_si256(_mm256_avg_epu8(complementA, complementB), _mm256_set1_epi8(-1));
+        Avx2::Store(Avx2::Mean(Of(complements, Red(w.first1)), Of(complements, Red(w.second1))),
+                    Avx2::Mean(Of(complements, Green(w.first1, w.first0)), Of(complements, Green(w.second1, w.second0))),
+                    Avx2::Mean(Of(complements, w.first0), Of(complements, w.second0)), out);
     }
 
     struct Table {
@@ -489,7 +490,8 @@ Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t si
             return MakeError(ErrorCode::BadData, "a colour table entry is cut short").AtOffset(static_cast<int64_t>(at));
         // Each entry starts from a copy of the one before, written long enough ago for
         // the copy not to wait on the stores.
-        out.tables.push_back(out.tables.empty() ? PackedColourTable::Linear() : out.tables.back());
+        if (out.tables.empty()) out.tables.push_back(PackedColourTable::Linear());
+        else out.tables.push_back(out.tables.back());
         PackedColourTable& current = out.tables.back();
         for (std::size_t i = 0; i < commands;) {
             const uint8_t* word = body + at + 4 * (kEntryHeaderWords + i);
@@ -504,7 +506,8 @@ Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t si
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();
         const std::size_t span = last ? remaining : std::min<std::size_t>(persistence, remaining);
-        out.tableOfLine.insert(out.tableOfLine.end(), span, static_cast<uint32_t>(out.tables.size() - 1));
+        // Mostly one line an entry: a loop costs less than an insert's call.
+        for (std::size_t k = 0; k < span; ++k) out.tableOfLine.push_back(static_cast<uint32_t>(out.tables.size() - 1));
         if (last) break;
     }
     // Entries that end above the bottom leave the last table in force below them.
