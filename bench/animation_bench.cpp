@@ -104,8 +104,9 @@ void BM_Slide_16bit(benchmark::State& state) {
     File file = File::OpenRead(dir.Write("a.stream", bytes));
     for (auto _ : state) {
         const Result<std::vector<JoinedElement>> joined = ReadJoined(file, static_cast<int64_t>(bytes.size()));
-        const Result<Picture> slide = joined && joined->size() == 1 ? PictureOfImag(joined->front().data)
-                                                                    : Result<Picture>(MakeError(ErrorCode::BadData, "no slide"));
+        const Result<Picture> slide = joined && joined->size() == 1
+                                          ? PictureOfImag(joined->front().data)
+                                          : Result<Picture>(MakeError(ErrorCode::BadData, "no slide"));
         if (!slide) state.SkipWithError("the slide did not decode");
         else benchmark::DoNotOptimize(slide->pixels()[0]);
     }
@@ -140,8 +141,8 @@ void StepWholeFile(benchmark::State& state, const char* name) {
         }
     }
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["per_frame"] =
-        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Sequences_GlobeAnim(benchmark::State& state) { StepWholeFile(state, "globe.anim"); }

@@ -100,6 +100,22 @@ void MapDeepColourPlain(const uint8_t* words, int64_t count, uint32_t* out) {
 }
 
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
+// A band in groups of 32 words through one set of vector loops, the last group overlapping
+// the one before it rather than leaving a tail. Each set's Band inlines it whole, so it
+// runs on that set's instructions.
+template <class Parts>
+void BandInGroups(const PackedColourTable& upperTable, const PackedColourTable& lowerTable, const uint8_t* words,
+                  int32_t count, uint32_t* upper, uint32_t* lower) {
+    if (count < 32) {
+        MapThroughTable(upperTable, words, count, 4, upper);
+        MapThroughTable(lowerTable, words + 2, count, 4, lower);
+        return;
+    }
+    const typename Parts::Table up(upperTable), low(lowerTable);
+    for (int32_t x = 0; x < count - 32; x += 32) Parts::BandGroup(up, low, words + 4 * x, upper + x, lower + x);
+    Parts::BandGroup(up, low, words + 4 * (count - 32), upper + count - 32, lower + count - 32);
+}
+
 // Thirty-two pixels at a time, every colour part a byte: the bytes of 32 words are sorted
 // into the first value's two bytes and the second value's two bytes, and each part is
 // looked up in 32 levels held in two registers.
@@ -157,8 +173,10 @@ struct PartsAvx2 {
         const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
                                                    5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
         // Named one by one: a loop over an array of them was kept on the stack.
-        const __m256i s0 = _mm256_shuffle_epi8(Load(words), sortBytes), s1 = _mm256_shuffle_epi8(Load(words + 32), sortBytes);
-        const __m256i s2 = _mm256_shuffle_epi8(Load(words + 64), sortBytes), s3 = _mm256_shuffle_epi8(Load(words + 96), sortBytes);
+        const __m256i s0 = _mm256_shuffle_epi8(Load(words), sortBytes);
+        const __m256i s1 = _mm256_shuffle_epi8(Load(words + 32), sortBytes);
+        const __m256i s2 = _mm256_shuffle_epi8(Load(words + 64), sortBytes);
+        const __m256i s3 = _mm256_shuffle_epi8(Load(words + 96), sortBytes);
         const __m256i a = _mm256_unpacklo_epi32(s0, s1), b = _mm256_unpackhi_epi32(s0, s1);
         const __m256i c = _mm256_unpacklo_epi32(s2, s3), d = _mm256_unpackhi_epi32(s2, s3);
         return {_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(b, d),
@@ -262,16 +280,10 @@ struct PartsAvx2 {
         }
     };
 
-    [[gnu::target("avx2")]] static void Band(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
-                                             const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
-        if (count < 32) {
-            MapThroughTable(upperTable, words, count, 4, upper);
-            MapThroughTable(lowerTable, words + 2, count, 4, lower);
-            return;
-        }
-        const Table up(upperTable), low(lowerTable);
-        for (int32_t x = 0; x < count - 32; x += 32) BandGroup(up, low, words + 4 * x, upper + x, lower + x);
-        BandGroup(up, low, words + 4 * (count - 32), upper + count - 32, lower + count - 32);
+    [[gnu::target("avx2"), gnu::flatten]] static void Band(const PackedColourTable& upperTable,
+                                                           const PackedColourTable& lowerTable, const uint8_t* words,
+                                                           int32_t count, uint32_t* upper, uint32_t* lower) {
+        BandInGroups<PartsAvx2>(upperTable, lowerTable, words, count, upper, lower);
     }
 
     [[gnu::target("avx2")]] static void BandGroup(const Table& up, const Table& low, const uint8_t* words,
@@ -356,7 +368,8 @@ struct PartsVbmi {
                           v3 = Avx2::Load(rgb + 96);
             const __m256i redGreen = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRedGreen.data()));
             const __m256i blueOnly = _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlue.data()));
-            const __m256i low = _mm256_permutex2var_epi8(v0, redGreen, v1), high = _mm256_permutex2var_epi8(v2, redGreen, v3);
+            const __m256i low = _mm256_permutex2var_epi8(v0, redGreen, v1);
+            const __m256i high = _mm256_permutex2var_epi8(v2, redGreen, v3);
             red = _mm256_permute2x128_si256(low, high, 0x20);
             green = _mm256_permute2x128_si256(low, high, 0x31);
             blue = _mm256_permute2x128_si256(_mm256_permutex2var_epi8(v0, blueOnly, v1),
@@ -376,17 +389,11 @@ struct PartsVbmi {
         }
     };
 
-    [[gnu::target(TARNWICK_VBMI)]] static void Band(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
-                                                   const uint8_t* words, int32_t count, uint32_t* upper,
-                                                   uint32_t* lower) {
-        if (count < 32) {
-            MapThroughTable(upperTable, words, count, 4, upper);
-            MapThroughTable(lowerTable, words + 2, count, 4, lower);
-            return;
-        }
-        const Table up(upperTable), low(lowerTable);
-        for (int32_t x = 0; x < count - 32; x += 32) BandGroup(up, low, words + 4 * x, upper + x, lower + x);
-        BandGroup(up, low, words + 4 * (count - 32), upper + count - 32, lower + count - 32);
+    [[gnu::target(TARNWICK_VBMI), gnu::flatten]] static void Band(const PackedColourTable& upperTable,
+                                                                  const PackedColourTable& lowerTable,
+                                                                  const uint8_t* words, int32_t count, uint32_t* upper,
+                                                                  uint32_t* lower) {
+        BandInGroups<PartsVbmi>(upperTable, lowerTable, words, count, upper, lower);
     }
 
     [[gnu::target(TARNWICK_VBMI)]] static void BandGroup(const Table& up, const Table& low, const uint8_t* words,

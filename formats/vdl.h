@@ -28,7 +28,8 @@ struct PackedColourTable {
     bool fixedForTopBit = false;
 
     PackedColourTable() = default;
-    PackedColourTable(const ColourTable& table);  // NOLINT(google-explicit-constructor): either form maps
+    // Not explicit: a table set up part by part maps as it is.
+    PackedColourTable(const ColourTable& table);
     // The linear table the display starts with: level = part scaled to 8 bits.
     static PackedColourTable Linear();
 };

@@ -19,13 +19,9 @@ constexpr TableLoops kAllLoops[] = {TableLoops::Plain, TableLoops::Avx2, TableLo
 
 TEST(TableLoops, BandsAgreeWithTheOneValueRule) {
     std::mt19937 rng(11);
-    ColourTable upper, lower;
-    for (ColourTable* t : {&upper, &lower})
-        for (int j = 0; j < 33; ++j) {
-            t->red[j] = static_cast<uint8_t>(rng());
-            t->green[j] = static_cast<uint8_t>(rng());
-            t->blue[j] = static_cast<uint8_t>(rng());
-        }
+    PackedColourTable upper, lower;
+    for (uint32_t& reg : upper.rgb) reg = rng() & 0xFFFFFF;
+    for (uint32_t& reg : lower.rgb) reg = rng() & 0xFFFFFF;
     for (TableLoops loops : kAllLoops) {
         if (!ProcessorRuns(loops)) continue;
         for (int32_t count = 0; count <= 70; ++count) {
@@ -52,7 +48,8 @@ TEST(TableLoops, BandsAgreeWithTheOneValueRule) {
 TEST(TableLoops, ListsReadAlike) {
     std::mt19937 rng(13);
     const auto whole = [&](std::vector<uint32_t>& commands, std::size_t first, std::size_t count) {
-        for (uint32_t reg = 0; reg < count; ++reg) commands.push_back(static_cast<uint32_t>(first + reg) << 24 | (rng() & 0xFFFFFF));
+        for (uint32_t reg = 0; reg < count; ++reg)
+            commands.push_back(static_cast<uint32_t>(first + reg) << 24 | (rng() & 0xFFFFFF));
     };
     std::vector<std::vector<uint32_t>> entries;
     std::vector<uint32_t> c;
@@ -113,9 +110,10 @@ TEST(TableLoops, DeepColourAgreesWithTheOneWordRule) {
             std::vector<uint32_t> out(static_cast<std::size_t>(count) + 1, 0xDEADBEEF);
             MapDeepColour(loops, bytes.data(), count, out.data());
             EXPECT_EQ(out.back(), 0xDEADBEEF);
-            for (int64_t i = 0; i < count; ++i)
-                ASSERT_EQ(out[static_cast<std::size_t>(i)], Deep24Colour(static_cast<uint32_t>(ReadBE32(bytes.data() + 4 * i))))
-                    << static_cast<int>(loops) << " " << count << " " << i;
+            for (int64_t i = 0; i < count; ++i) {
+                const uint32_t word = static_cast<uint32_t>(ReadBE32(bytes.data() + 4 * i));
+                ASSERT_EQ(out[static_cast<std::size_t>(i)], Deep24Colour(word)) << static_cast<int>(loops) << " " << count << " " << i;
+            }
         }
     }
 }
