@@ -78,6 +78,9 @@ enum class TableLoops { Plain, Avx2, Vbmi };
 bool ProcessorRuns(TableLoops loops);
 TableLoops BestTableLoops();
 Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines);
+// 32 colour words that set registers 0-31 in order, all three parts each, taken into
+// `table` at once; false, and nothing taken, for any others and for the plain loops.
+bool TakeWholeTable(TableLoops loops, const uint8_t* words, PackedColourTable& table);
 void MapDeepColour(TableLoops loops, const uint8_t* words, int64_t count, uint32_t* out);
 void MapBandThroughTables(TableLoops loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                           const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower);
