@@ -42,6 +42,13 @@ inline bool ProcessorHasAvx2() {
     return __builtin_cpu_supports("avx2");
 }
 
+// AVX-512 with byte permutes, on 256-bit registers.
+inline bool ProcessorHasAvx512Vbmi() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+
 // A run's last group overlaps the one before it rather than leaving a tail, so a run
 // costs one loop and nothing is read or written past it. Runs shorter than a group are
 // left to the plain kit.

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "core/bytes.h"
-#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 namespace {
@@ -16,49 +15,49 @@ constexpr uint32_t kFixedClutForTopBit = 0x02000000;
 constexpr uint32_t kBackgroundMask = 0xFF000000;
 constexpr uint32_t kBackground = 0xE0000000;
 
-void ApplyCommand(ColourTable& table, uint32_t word) {
-    const auto r = static_cast<uint8_t>(word >> 16), g = static_cast<uint8_t>(word >> 8), b = static_cast<uint8_t>(word);
-    if ((word & 0x80000000) == 0) {
-        // Bits 30-29 choose the parts written: all three, or blue, green or red alone.
-        const uint32_t which = word >> 29 & 3, reg = word >> 24 & 31;
-        if (which == 0 || which == 3) table.red[reg] = r;
-        if (which == 0 || which == 2) table.green[reg] = g;
-        if (which == 0 || which == 1) table.blue[reg] = b;
+uint32_t LinearLevel(uint32_t part) { return part << 3 | part >> 2; }
+
+// Colour words are most of a list: the common one, all three parts of a register, is a
+// single store.
+void Apply(PackedColourTable& table, uint32_t word) {
+    if ((word & 0xE0000000) == 0) {
+        table.rgb[word >> 24] = word & 0xFFFFFF;
+    } else if ((word & 0x80000000) == 0) {
+        // Bits 30-29 choose the parts written: blue, green or red alone.
+        const uint32_t written = 0xFF0000 >> (8 * (3 - (word >> 29 & 3)));
+        uint32_t& reg = table.rgb[word >> 24 & 31];
+        reg = (reg & ~written) | (word & written);
     } else if ((word & kBackgroundMask) == kBackground) {
-        table.red[32] = r;
-        table.green[32] = g;
-        table.blue[32] = b;
+        table.rgb[32] = word & 0xFFFFFF;
     } else if ((word & kDisplayControlMask) == kDisplayControl) {
         table.fixedForTopBit = (word & kFixedClutForTopBit) != 0;
     }
     // Anything else (padding, other display commands) leaves the colours alone.
 }
 
-uint32_t LinearLevel(uint32_t part) { return part << 3 | part >> 2; }
-
-// The sums of a value's three looked-up levels, ten bits apart: two values' sums add
-// without carrying from one colour into the next.
-const std::array<uint32_t, 32768>& DeepSums() {
-    static const std::array<uint32_t, 32768> sums = [] {
-        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
-        std::array<uint32_t, 32768> t{};
-        for (uint32_t v = 0; v < t.size(); ++v)
-            t[v] = levels[v >> 10 & 31] | uint32_t{levels[v >> 5 & 31]} << 10 | uint32_t{levels[v & 31]} << 20;
-        return t;
-    }();
-    return sums;
-}
-
 }  // namespace
 
-void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out) {
+PackedColourTable::PackedColourTable(const ColourTable& table) : fixedForTopBit(table.fixedForTopBit) {
+    for (std::size_t j = 0; j < rgb.size(); ++j)
+        rgb[j] = uint32_t{table.red[j]} << 16 | uint32_t{table.green[j]} << 8 | table.blue[j];
+}
+
+PackedColourTable PackedColourTable::Linear() {
+    PackedColourTable table;
+    for (uint32_t j = 0; j < 32; ++j) table.rgb[j] = LinearLevel(j) * 0x010101;
+    return table;
+}
+
+void MapThroughTable(const PackedColourTable& table, const uint8_t* values, int32_t count, int32_t step,
+                     uint32_t* out) {
     uint32_t red[32], green[32], blue[32];
     for (uint32_t j = 0; j < 32; ++j) {
-        red[j] = table.red[j];
-        green[j] = uint32_t{table.green[j]} << 8;
-        blue[j] = uint32_t{table.blue[j]} << 16;
+        red[j] = table.rgb[j] >> 16 & 0xFF;
+        green[j] = table.rgb[j] & 0xFF00;
+        blue[j] = (table.rgb[j] & 0xFF) << 16;
     }
-    const uint32_t background = table.red[32] | uint32_t{table.green[32]} << 8 | uint32_t{table.blue[32]} << 16;
+    const uint32_t bg = table.rgb[32];
+    const uint32_t background = (bg >> 16 & 0xFF) | (bg & 0xFF00) | (bg & 0xFF) << 16;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t v = ReadBE16(values + static_cast<std::ptrdiff_t>(i) * step);
         const uint32_t r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
@@ -68,175 +67,34 @@ void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t co
     }
 }
 
-uint32_t VdlColour(const ColourTable& table, uint16_t value) {
+uint32_t VdlColour(const PackedColourTable& table, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     uint32_t word = 0;
     MapThroughTable(table, bytes, 1, 2, &word);
     return word;
 }
 
-namespace {
-
-void MapDeepColourPlain(const uint8_t* words, int64_t count, uint32_t* out) {
-    const std::array<uint32_t, 32768>& sums = DeepSums();
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t* w = words + 4 * i;
-        const uint32_t total = sums[(w[0] << 8 | w[1]) & 0x7FFF] + sums[(w[2] << 8 | w[3]) & 0x7FFF];
-        out[i] = (total >> 1 & 0xFF) | (total >> 11 & 0xFF) << 8 | (total >> 21 & 0xFF) << 16;
-    }
-}
-
-#ifdef TARNWICK_HAVE_AVX2_LOOPS
-// Thirty-two pixels at a time, every colour part a byte: the bytes of 32 words are sorted
-// into the first value's two bytes and the second value's two bytes, and each part is
-// looked up in 32 levels held in two registers.
-struct PartsAvx2 {
-    [[gnu::target("avx2")]] static __m256i Bytes(uint8_t value) { return _mm256_set1_epi8(static_cast<char>(value)); }
-
-    // 32 levels, the same in both lanes.
-    struct Levels {
-        __m256i low, high;
-        [[gnu::target("avx2")]] explicit Levels(const uint8_t* levels)
-            : low(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)))),
-              high(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 16)))) {}
-        [[gnu::target("avx2")]] __m256i Of(__m256i part) const {
-            const __m256i l = _mm256_shuffle_epi8(low, part), h = _mm256_shuffle_epi8(high, part);
-            return _mm256_blendv_epi8(l, h, _mm256_slli_epi16(part, 3));  // part bit 4 to the byte's top
-        }
-    };
-
-    struct Words {
-        __m256i first1, first0, second1, second0;  // bytes 0, 1 (first value) and 2, 3 (second)
-    };
-
-    [[gnu::target("avx2")]] static Words Sort(const uint8_t* words) {
-        // Per lane: byte 0 of each word, then byte 1, byte 2, byte 3.
-        const __m256i sortBytes = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-        __m256i s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 32 * k)), sortBytes);
-        const __m256i a = _mm256_unpacklo_epi32(s[0], s[1]), b = _mm256_unpackhi_epi32(s[0], s[1]);
-        const __m256i c = _mm256_unpacklo_epi32(s[2], s[3]), d = _mm256_unpackhi_epi32(s[2], s[3]);
-        return {_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(b, d),
-                _mm256_unpackhi_epi64(b, d)};
-    }
-
-    // The parts of values whose first bytes are `first` and second bytes `second`.
-    [[gnu::target("avx2")]] static __m256i Red(__m256i first) {
-        return _mm256_and_si256(_mm256_srli_epi16(first, 2), Bytes(0x1F));
-    }
-    [[gnu::target("avx2")]] static __m256i Green(__m256i first, __m256i second) {
-        return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(first, 3), Bytes(0x18)),
-                               _mm256_and_si256(_mm256_srli_epi16(second, 5), Bytes(0x07)));
-    }
-    [[gnu::target("avx2")]] static __m256i Blue(__m256i second) { return _mm256_and_si256(second, Bytes(0x1F)); }
-
-    // Red, green and blue bytes back to 32 picture words in the words' order.
-    [[gnu::target("avx2")]] static void Store(__m256i r, __m256i g, __m256i b, uint32_t* out) {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i rgLow = _mm256_unpacklo_epi8(r, g), rgHigh = _mm256_unpackhi_epi8(r, g);
-        const __m256i bLow = _mm256_unpacklo_epi8(b, zero), bHigh = _mm256_unpackhi_epi8(b, zero);
-        __m256i* o = reinterpret_cast<__m256i*>(out);
-        _mm256_storeu_si256(o, _mm256_unpacklo_epi16(rgLow, bLow));
-        _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(rgLow, bLow));
-        _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(rgHigh, bHigh));
-        _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(rgHigh, bHigh));
-    }
-
-    [[gnu::target("avx2")]] static __m256i Mean(__m256i a, __m256i b) {
-        return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), Bytes(1)));
-    }
-
-    // The two values of a word averaged through the slide show's table.
-    [[gnu::target("avx2")]] static void DeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
-        constexpr std::array<uint8_t, 32> levels = SlideShowLevels();
-        const Levels table(levels.data());
-        int64_t i = 0;
-        for (; i + 32 <= count; i += 32) {
-            const Words w = Sort(words + 4 * i);
-            Store(Mean(table.Of(Red(w.first1)), table.Of(Red(w.second1))),
-                  Mean(table.Of(Green(w.first1, w.first0)), table.Of(Green(w.second1, w.second0))),
-                  Mean(table.Of(Blue(w.first0)), table.Of(Blue(w.second0))), out + i);
-        }
-        MapDeepColourPlain(words + 4 * i, count - i, out + i);
-    }
-
-    // One value of a word (its first bytes `one`, second bytes `zero`) through a table.
-    struct Table {
-        Levels red, green, blue;
-        __m256i bgRed, bgGreen, bgBlue;
-        [[gnu::target("avx2")]] explicit Table(const ColourTable& t)
-            : red(t.red), green(t.green), blue(t.blue), bgRed(Bytes(t.red[32])), bgGreen(Bytes(t.green[32])),
-              bgBlue(Bytes(t.blue[32])) {}
-        [[gnu::target("avx2")]] void Map(__m256i one, __m256i zero, uint32_t* out) const {
-            const __m256i background =
-                _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_and_si256(one, Bytes(0x7F)), zero), _mm256_setzero_si256());
-            Store(_mm256_blendv_epi8(red.Of(Red(one)), bgRed, background),
-                  _mm256_blendv_epi8(green.Of(Green(one, zero)), bgGreen, background),
-                  _mm256_blendv_epi8(blue.Of(Blue(zero)), bgBlue, background), out);
-        }
-    };
-
-    [[gnu::target("avx2")]] static void Band(const ColourTable& upperTable, const ColourTable& lowerTable,
-                                             const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower) {
-        const Table up(upperTable), low(lowerTable);
-        int32_t x = 0;
-        for (; x + 32 <= count; x += 32) {
-            const Words w = Sort(words + 4 * x);
-            up.Map(w.first1, w.first0, upper + x);
-            low.Map(w.second1, w.second0, lower + x);
-        }
-        MapThroughTable(upperTable, words + 4 * x, count - x, 4, upper + x);
-        MapThroughTable(lowerTable, words + 4 * x + 2, count - x, 4, lower + x);
-    }
-};
-#endif
-
-}  // namespace
-
-void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out) {
-#ifdef TARNWICK_HAVE_AVX2_LOOPS
-    static const bool avx2 = ProcessorHasAvx2();
-    if (avx2) return PartsAvx2::DeepColour(words, count, out);
-#endif
-    MapDeepColourPlain(words, count, out);
-}
-
-void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
-                          int32_t count, uint32_t* upper, uint32_t* lower) {
-#ifdef TARNWICK_HAVE_AVX2_LOOPS
-    // The fixed table for values with the top bit set is left to the plain loop.
-    static const bool avx2 = ProcessorHasAvx2();
-    if (avx2 && !upperTable.fixedForTopBit && !lowerTable.fixedForTopBit)
-        return PartsAvx2::Band(upperTable, lowerTable, words, count, upper, lower);
-#endif
-    MapThroughTable(upperTable, words, count, 4, upper);
-    MapThroughTable(lowerTable, words + 2, count, 4, lower);
-}
-
 uint32_t Deep24Colour(uint32_t word) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
                               static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
     uint32_t out = 0;
-    MapDeepColourPlain(bytes, 1, &out);
+    MapDeepColour(TableLoops::Plain, bytes, 1, &out);
     return out;
 }
 
-ColourTable ColourTable::Linear() {
-    ColourTable table;
-    for (uint32_t j = 0; j < 32; ++j) table.red[j] = table.green[j] = table.blue[j] = static_cast<uint8_t>(LinearLevel(j));
-    return table;
+Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines) {
+    return ParseVdl(BestTableLoops(), body, size, lines);
 }
 
-Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines) {
+Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines) {
     if (lines <= 0) return MakeError(ErrorCode::BadData, "a colour table list for an empty picture");
     if (size < 4) return MakeError(ErrorCode::BadData, "the colour table list is cut short");
     const uint32_t count = static_cast<uint32_t>(ReadBE32(body));
     if (count == 0) return MakeError(ErrorCode::BadData, "the colour table list is empty");
     VdlTables out;
     out.tableOfLine.reserve(static_cast<std::size_t>(lines));
-    ColourTable current = ColourTable::Linear();
+    // No more entries than lines, nor than the list has room for.
+    out.tables.reserve(std::min({std::size_t{count}, static_cast<std::size_t>(lines), size / (kEntryHeaderWords * 4)}));
     std::size_t at = 4;
     for (uint32_t entry = 0; entry < count && out.tableOfLine.size() < static_cast<std::size_t>(lines); ++entry) {
         if (size - at < kEntryHeaderWords * 4)
@@ -248,14 +106,26 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
         const std::size_t words = (kEntryHeaderWords + commands + 3) / 4 * 4;
         if ((size - at) / 4 < kEntryHeaderWords + commands)
             return MakeError(ErrorCode::BadData, "a colour table entry is cut short").AtOffset(static_cast<int64_t>(at));
-        for (std::size_t i = 0; i < commands; ++i)
-            ApplyCommand(current, static_cast<uint32_t>(ReadBE32(body + at + 4 * (kEntryHeaderWords + i))));
+        // Each entry starts from a copy of the one before, written long enough ago for
+        // the copy not to wait on the stores.
+        if (out.tables.empty()) out.tables.push_back(PackedColourTable::Linear());
+        else out.tables.push_back(out.tables.back());
+        PackedColourTable& current = out.tables.back();
+        for (std::size_t i = 0; i < commands;) {
+            const uint8_t* word = body + at + 4 * (kEntryHeaderWords + i);
+            if (word[0] == 0 && commands - i >= 32 && TakeWholeTable(loops, word, current)) {
+                i += 32;
+            } else {
+                Apply(current, static_cast<uint32_t>(ReadBE32(word)));
+                ++i;
+            }
+        }
         at += std::min(words * 4, size - at);
-        out.tables.push_back(current);
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();
         const std::size_t span = last ? remaining : std::min<std::size_t>(persistence, remaining);
-        out.tableOfLine.insert(out.tableOfLine.end(), span, static_cast<uint32_t>(out.tables.size() - 1));
+        // Mostly one line an entry: a loop costs less than an insert's call.
+        for (std::size_t k = 0; k < span; ++k) out.tableOfLine.push_back(static_cast<uint32_t>(out.tables.size() - 1));
         if (last) break;
     }
     // Entries that end above the bottom leave the last table in force below them.

@@ -19,16 +19,26 @@ struct ColourTable {
     uint8_t green[33] = {};
     uint8_t blue[33] = {};
     bool fixedForTopBit = false;  // values with bit 15 set take the linear table instead
+};
 
+// The same registers as a list's colour words write them, one word a register: red in
+// bits 16-23, green in 8-15, blue in 0-7. A list is read into these, one store a word.
+struct PackedColourTable {
+    std::array<uint32_t, 33> rgb{};
+    bool fixedForTopBit = false;
+
+    PackedColourTable() = default;
+    // Not explicit: a table set up part by part maps as it is.
+    PackedColourTable(const ColourTable& table);
     // The linear table the display starts with: level = part scaled to 8 bits.
-    static ColourTable Linear();
+    static PackedColourTable Linear();
 };
 
 // The table in force on every line of a picture.
 struct VdlTables {
-    std::vector<ColourTable> tables;
+    std::vector<PackedColourTable> tables;
     std::vector<uint32_t> tableOfLine;  // one index into `tables` per picture line
-    const ColourTable& ForLine(int32_t y) const { return tables[tableOfLine[static_cast<std::size_t>(y)]]; }
+    const PackedColourTable& ForLine(int32_t y) const { return tables[tableOfLine[static_cast<std::size_t>(y)]]; }
 };
 
 // A VDL chunk's body (after tag and size) for a picture of `lines` lines. Each entry's
@@ -39,12 +49,12 @@ Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines)
 // `count` big-endian 16-bit frame-buffer values, `step` bytes apart, through a table, as
 // picture words with red in bits 0-7. Values whose three parts are all 0 show the
 // background register.
-void MapThroughTable(const ColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out);
-uint32_t VdlColour(const ColourTable& table, uint16_t value);
+void MapThroughTable(const PackedColourTable& table, const uint8_t* values, int32_t count, int32_t step, uint32_t* out);
+uint32_t VdlColour(const PackedColourTable& table, uint16_t value);
 // A band of two rows: `count` words, each holding the value of an `upper` pixel in its
 // first half and of a `lower` pixel in its second, each row through its own table.
-void MapBandThroughTables(const ColourTable& upperTable, const ColourTable& lowerTable, const uint8_t* words,
-                          int32_t count, uint32_t* upper, uint32_t* lower);
+void MapBandThroughTables(const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
+                          const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower);
 
 // The 24-bit slide show's table, the same for red, green and blue: the low half of the
 // parts counts up in steps of 2 (0-7 from 0, 8-15 from 241), the high half down from 240
@@ -60,5 +70,19 @@ constexpr std::array<uint8_t, 32> SlideShowLevels() {
 // `count` big-endian words of a 32-bit-per-pixel IMAG as picture words.
 void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out);
 uint32_t Deep24Colour(uint32_t word);
+
+// The loops that read lists and map bands and 32-bit words: plain C++, AVX2, or AVX-512
+// byte permutes. The functions above take the best the processor runs; these name one,
+// so that each can be held against the others.
+enum class TableLoops { Plain, Avx2, Vbmi };
+bool ProcessorRuns(TableLoops loops);
+TableLoops BestTableLoops();
+Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines);
+// 32 colour words that set registers 0-31 in order, all three parts each, taken into
+// `table` at once; false, and nothing taken, for any others and for the plain loops.
+bool TakeWholeTable(TableLoops loops, const uint8_t* words, PackedColourTable& table);
+void MapDeepColour(TableLoops loops, const uint8_t* words, int64_t count, uint32_t* out);
+void MapBandThroughTables(TableLoops loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
+                          const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower);
 
 }  // namespace tarnwick
