@@ -2,6 +2,8 @@
 
 #include "ui/main_window.h"
 
+#include <QCoreApplication>
+
 #include "audio/waveform.h"
 #include "core/display.h"
 #include "load/sound_loader.h"
@@ -9,6 +11,18 @@
 #include "ui/real_speed_player.h"
 
 namespace tarnwick {
+namespace {
+
+QString SoundKindName(SoundContainer container) {
+    switch (container) {
+        case SoundContainer::Aiff: return QStringLiteral("AIFF");
+        case SoundContainer::Aifc: return QStringLiteral("AIFC");
+        case SoundContainer::Stream: break;
+    }
+    return QCoreApplication::translate("StatusText", "Stream");
+}
+
+}  // namespace
 
 int MainWindow::showSoundFile(const QString& path) {
     Result<LoadedSound> loaded = LoadSoundFile(path.toStdString());
@@ -20,6 +34,10 @@ int MainWindow::showSoundFile(const QString& path) {
     for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
     picturePanel->update();
     pictureShown_ = true;
+    shownFacts_ = {};
+    shownFacts_.kind = SoundKindName(loaded->sound.container);
+    shownFacts_.sound = QString::fromStdString(DescribeSound(loaded->sound));
+    showStatus();
     player_->SetSound(std::move(loaded->sound));
     return 0;
 }

@@ -51,6 +51,7 @@ QString Clock(int64_t milliseconds) {
 QString StatusText(const PictureFacts& facts, const FramePosition& position) {
     if (facts.kind.isEmpty()) return {};
     QStringList parts{facts.kind};
+    if (!facts.sound.isEmpty()) return (parts << facts.sound).join(QStringLiteral(" · "));
     if (!facts.channel.isEmpty()) parts << QCoreApplication::translate("StatusText", "channel %1").arg(facts.channel);
     parts << QStringLiteral("%1 × %2").arg(facts.size.width()).arg(facts.size.height())
           << QCoreApplication::translate("StatusText", "%1 bits per pixel").arg(facts.bitsPerPixel);

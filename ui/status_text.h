@@ -16,6 +16,7 @@ struct PictureFacts {
     int bitsPerPixel = 0;
     QString coding;
     int32_t frameCount = 0;  // 0 for a still picture
+    QString sound;  // a sound's facts, which stand in place of the picture's (its waveform's)
 };
 
 // Where a film stands: the frame shown (1 is the first) and when it starts. A film whose
@@ -41,7 +42,7 @@ private:
 };
 
 // "CEL · 75 × 75 · 8 bits per pixel · coded, packed", and for a film
-// " · frame 3 of 120 · 0:00.40" after it; a streamed animation's channel follows the kind
+// " · frame 3 of 120 · 0:00.40" after it; a sound "AIFC · SDX2 22050 Hz mono, 12.3 s"; a streamed animation's channel follows the kind
 // ("SANM · channel 3 · ..."). Empty when nothing is shown.
 QString StatusText(const PictureFacts& facts, const FramePosition& position);
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include "audio/sound_builder.h"
@@ -201,10 +202,13 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
                                               SsndChunk(Pcm16(std::vector<int16_t>(400, 32767)))}));
     dir_.Write("voice.stream", Join({SoundHeader(22050, 2, 16, {}), SampleChunk(0, Pcm16(stereo))}));
     Start("tone.aiff");
-    for (const auto& [name, channels, rate] : {std::tuple{"tone.aiff", 1, 8000}, std::tuple{"voice.stream", 2, 22050}}) {
+    for (const auto& [name, channels, rate, status] :
+         {std::tuple{"tone.aiff", 1, 8000, "AIFF · 16-bit 8000 Hz mono, 0.1 s"},
+          std::tuple{"voice.stream", 2, 22050, "Stream · 16-bit 22050 Hz stereo, 0.0 s"}}) {
         SCOPED_TRACE(name);
         Select(name);
         EXPECT_EQ(PanelWords(), FullScaleWaveform(channels));
+        EXPECT_EQ(window_->statusLabel->text().toStdString(), status);
         EXPECT_FALSE(window_->openStream());
         for (const bool realSpeed : {false, true}) {
             window_->realSpeedAction->setChecked(realSpeed);
