@@ -18,6 +18,7 @@
 
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
+#include "cli/movie_writer.h"
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
@@ -49,7 +50,12 @@ constexpr uint64_t kLargestOutput = 16ull << 20;
 // build, far too little for a loop that never ends.
 constexpr rlim_t kSlack = 5;
 
-const char* const kCommands[] = {"info", "convert", "frames", "extract", "audio", "movie"};
+// The commands this build has.
+std::vector<std::string> Commands() {
+    std::vector<std::string> commands = {"info", "convert", "frames", "extract", "audio"};
+    if (cli::MovieWriterAvailable()) commands.push_back("movie");
+    return commands;
+}
 
 struct Outcome {
     int status = -1;  // exit status, -1 when ended by a signal
@@ -270,8 +276,8 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
     testing::TempDir dir;
     std::map<std::string, uint64_t> addressSpace;
 #ifndef TARNWICK_ASAN
-    for (const char* command : kCommands) {
-        const fs::path folder = dir.path() / (std::string("ordinary_") + command);
+    for (const std::string& command : Commands()) {
+        const fs::path folder = dir.path() / ("ordinary_" + command);
         fs::create_directory(folder);
         const std::string input = dir.Write(folder.filename().string() + "/in", OrdinaryFile(command));
         const uint64_t peak = PeakAddressSpace(folder, Args(command, input));
@@ -281,8 +287,8 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
     }
 #endif
     for (const Hostile& file : HostileFiles()) {
-        for (const char* command : kCommands) {
-            if (command == std::string(file.notRun)) continue;
+        for (const std::string& command : Commands()) {
+            if (command == file.notRun) continue;
             const std::string name = std::string(file.name) + "_" + command;
             SCOPED_TRACE(name);
             const fs::path folder = dir.path() / name;
@@ -301,7 +307,7 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
                 EXPECT_NE(run.err.find(file.name), std::string::npos) << run.err;
             }
             EXPECT_LE(BytesWritten(folder, input), kLargestOutput);
-            if (command == std::string(file.command)) {
+            if (command == file.command) {
                 EXPECT_NE((run.out + run.err).find(file.says), std::string::npos) << run.out << run.err;
             }
             fs::remove_all(folder);
