@@ -184,7 +184,8 @@ Bytes Anim(uint32_t width, uint32_t height, int frames) {
     for (uint32_t v : {testing::DepthCode(8), 0u, width, height}) testing::AppendBE32(ccb, v);
     Bytes out = Join({AnimChunk("ANIM", Join({Be32(0), Be32(1), Be32(3), Be32(1), Be32(0), Be32(0)})),
                       AnimChunk("CCB ", ccb)});
-    for (int i = 0; i < frames; ++i) out = Join({out, AnimChunk("PDAT", Bytes(8, 0))});
+    const Bytes pdat = AnimChunk("PDAT", Bytes(8, 0));
+    for (int i = 0; i < frames; ++i) out.insert(out.end(), pdat.begin(), pdat.end());
     return out;
 }
 
