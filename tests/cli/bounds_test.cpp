@@ -31,6 +31,11 @@
 #define TARNWICK_ASAN 1
 #endif
 #endif
+#ifdef TARNWICK_ASAN
+constexpr bool kCapAddressSpace = false;
+#else
+constexpr bool kCapAddressSpace = true;
+#endif
 
 namespace tarnwick {
 namespace {
@@ -276,8 +281,8 @@ Bytes OrdinaryFile(const std::string& command) {
 TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
     testing::TempDir dir;
     std::map<std::string, uint64_t> addressSpace;
-#ifndef TARNWICK_ASAN
     for (const std::string& command : Commands()) {
+        if (!kCapAddressSpace) break;
         const fs::path folder = dir.path() / ("ordinary_" + command);
         fs::create_directory(folder);
         const std::string input = dir.Write(folder.filename().string() + "/in", OrdinaryFile(command));
@@ -286,7 +291,6 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
                             << Text(folder.string() + ".err");
         addressSpace[command] = peak + kAllowance;
     }
-#endif
     for (const Hostile& file : HostileFiles()) {
         for (const std::string& command : Commands()) {
             if (command == file.notRun) continue;
