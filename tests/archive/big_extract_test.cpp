@@ -211,6 +211,25 @@ TEST_F(BigExtract, ArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten
     EXPECT_EQ(code, 0);
 }
 
+// Fifty empty members need fifty-two files (with the header's file and their folder), more
+// than a file system of twenty has; a file of a few hundred bytes must not fill a disk's file table either.
+TEST_F(BigExtract, MoreMembersThanTheFileSystemHasFilesForAreRefused) {
+    const std::string path = List(BigArchive(std::vector<std::vector<uint8_t>>(50)), dir.path());
+    const fs::path small = dir.path() / "small";
+    fs::create_directory(small);
+    const int code = testing::InSmallFileSystem(
+        small, 1 << 20,
+        [&] {
+            const ExtractReport report = ExtractBig(path, *listing, small.string());
+            if (report.Complete() || report.error->code != ErrorCode::Refused) return 10;
+            if (report.error->cause.find("needs 52 files, its file system has room for") == std::string::npos) return 11;
+            return fs::exists(small / "ext_DATA.BIG") ? 12 : 0;
+        },
+        20);
+    if (code == testing::kNoSmallFileSystem) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(code, 0);
+}
+
 // Links standing at the targets are replaced, never written through: a symbolic link to a
 // file outside, and a hard link to another name.
 TEST_F(BigExtract, LinksAtTheTargetsAreReplacedNotFollowed) {

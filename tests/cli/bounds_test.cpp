@@ -264,7 +264,8 @@ std::vector<Hostile> HostileFiles() {
     testing::PutBE32(sparse, 10'000'000);
     sparse.resize(16, 0);
     files.push_back({"big_sparse", sparse, "info", "BIG archive, 10000000 members", 16 + 12 * uint64_t{10'000'000},
-                     // Open: ten million members are ten million files, minutes of work.
+                     // Ten million members are ten million files: refused where the file
+                     // system has no room for them, else minutes of work that the output needs.
                      "extract"});
     return files;
 }

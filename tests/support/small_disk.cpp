@@ -40,12 +40,14 @@ int WithFileSizeLimit(uint64_t bytes, const std::function<int()>& body) {
     });
 }
 
-int InSmallFileSystem(const std::filesystem::path& folder, uint64_t bytes, const std::function<int()>& body) {
+int InSmallFileSystem(const std::filesystem::path& folder, uint64_t bytes, const std::function<int()>& body,
+                      uint64_t files) {
     return InChild([&] {
         if (unshare(CLONE_NEWNS) != 0) return kNoSmallFileSystem;
         // Keep the mount from reaching the parent's namespace.
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kNoSmallFileSystem;
-        const std::string options = "size=" + std::to_string(bytes);
+        std::string options = "size=" + std::to_string(bytes);
+        if (files > 0) options += ",nr_inodes=" + std::to_string(files);
         if (mount("tarnwick-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return kNoSmallFileSystem;
         return body();
     });

@@ -15,8 +15,10 @@ constexpr int kNoSmallFileSystem = 77;
 // EFBIG instead of a signal). The child's exit status: body's result, 255 when it crashed.
 int WithFileSizeLimit(uint64_t bytes, const std::function<int()>& body);
 
-// Runs `body` in a child that has a tmpfs of `bytes` mounted over `folder`, in a mount
-// namespace of its own. kNoSmallFileSystem when none can be mounted.
-int InSmallFileSystem(const std::filesystem::path& folder, uint64_t bytes, const std::function<int()>& body);
+// Runs `body` in a child that has a tmpfs of `bytes` (and of `files` files, when not 0)
+// mounted over `folder`, in a mount namespace of its own. kNoSmallFileSystem when none can
+// be mounted.
+int InSmallFileSystem(const std::filesystem::path& folder, uint64_t bytes, const std::function<int()>& body,
+                      uint64_t files = 0);
 
 }  // namespace tarnwick::testing
