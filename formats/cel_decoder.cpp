@@ -117,6 +117,8 @@ void ForEachUnpackedRow(const Canvas& pic, int64_t stride, DecodeRow decodeRow) 
 // Colours of the next `count` values. Coded 8-bit values use only a 32-entry palette.
 template <class Runs, int Bpp, bool Uncoded>
 void MapValues(BitCursor<Bpp>& in, int32_t count, const uint32_t* colors, uint32_t* out) {
+    // A row past the end of the data has no values, nor any place in the data to point at.
+    if (count <= 0) return;
     if constexpr (Bpp == 8 && !Uncoded) {
         Runs::Map32(in.Take(count), count, colors, out);
     } else {
