@@ -67,7 +67,7 @@ public:
         last = offset;
         while (Read(offset, header)) {
             last = offset;
-            if (IsFilm(header.tag)) return offset;
+            if (IsFilmChunk(header.tag)) return offset;
             offset = After(offset, header.size);
             if (offset < 0) return -1;
         }
@@ -81,7 +81,7 @@ public:
     ScanEnd ScanForward(int64_t& offset, Header& header) const {
         while (Read(offset, header)) {
             if (header.tag == kShdrTag) return ScanEnd::Pause;
-            if (IsFilm(header.tag)) return ScanEnd::Film;
+            if (IsFilmChunk(header.tag)) return ScanEnd::Film;
             if (header.sizeWord == kFilmTag && fileSize_ < kMisalignedFilmLimit) {
                 offset += 4;
                 continue;
@@ -91,8 +91,6 @@ public:
         }
         return ScanEnd::FileEnd;
     }
-
-    static bool IsFilm(uint32_t tag) { return IsFilmChunk(tag); }
 
 private:
     File& file_;
@@ -119,7 +117,7 @@ Result<HeaderPlace> FindHeader(File& file, const ChunkHeaders& chunks, int64_t f
     if (got < 4) return notStream;
     const uint32_t tag = LoadWord(lead, 0);
     // An "EZFL" chunk counts as a film chunk here as everywhere else in a stream.
-    if (ChunkHeaders::IsFilm(tag)) return HeaderPlace{0, 0, 0};
+    if (IsFilmChunk(tag)) return HeaderPlace{0, 0, 0};
     if (tag == kFhdrTag) {
         file.ReadAt(0, header, sizeof header);
         const int32_t size = ReadBE32(header + kBareHeaderNextChunkAt + 4);
