@@ -1,0 +1,37 @@
+#pragma once
+// The sectors of a CD image, whatever form holds them: a 2048-byte ISO, raw 2352-byte sectors
+// with or without a cue sheet, or a CHD. The file system reads the data track through it;
+// audio tracks are read as raw CD audio.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tarnwick {
+
+constexpr uint32_t kDataSectorBytes = 2048;
+constexpr uint32_t kRawSectorBytes = 2352;
+
+enum class TrackKind { Data, Audio };
+
+struct DiscTrack {
+    int number = 1;            // as the cue sheet or the CHD metadata numbers it
+    TrackKind kind = TrackKind::Data;
+    uint32_t sectorCount = 0;  // sectors of the track itself, pregap left out
+};
+
+class SectorSource {
+public:
+    virtual ~SectorSource() = default;
+    // Every track, in disc order; the first data track holds the file system.
+    virtual const std::vector<DiscTrack>& Tracks() const = 0;
+    // `count` user-data sectors (2048 bytes each) of the first data track, from `first`.
+    virtual Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) = 0;
+    // `count` sectors (2352 bytes each) of an audio track from `first`: 16-bit little-endian
+    // stereo samples at 44,100 Hz, as a BIN file holds them.
+    virtual Status ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count,
+                                    uint8_t* out) = 0;
+};
+
+}  // namespace tarnwick
