@@ -1,50 +1,16 @@
 #include "archive/big_extract.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "archive/file_name.h"
 #include "core/file.h"
 #include "core/file_identity.h"
+#include "core/folder_space.h"
 #include "core/output_file.h"
 
 namespace tarnwick {
 
 namespace {
-
-// The folder's file system must hold every entry, its bytes and its file, checked before
-// anything is written: many empty members fill a disk's file table as surely as large
-// ones fill its blocks.
-Status CheckFreeSpace(const std::string& folder, uint64_t bytes, uint64_t files) {
-    struct statvfs fs;
-    if (::statvfs(folder.c_str(), &fs) != 0) return {};  // nothing to go by; the writes will tell
-    const uint64_t available = uint64_t{fs.f_bavail} * fs.f_frsize;
-    if (bytes > available)
-        return MakeError(ErrorCode::Refused, "needs " + std::to_string(bytes) + " bytes, its file system has " +
-                                                 std::to_string(available) + " bytes free")
-            .InFile(folder);
-    // A file system that counts no files (f_files 0) has no such limit.
-    if (fs.f_files > 0 && files > fs.f_favail)
-        return MakeError(ErrorCode::Refused, "needs " + std::to_string(files) + " files, its file system has room for " +
-                                                 std::to_string(fs.f_favail) + " more")
-            .InFile(folder);
-    return {};
-}
-
-// Made when missing; an existing folder is used. A link there is refused, so that nothing
-// is written outside the folder asked for.
-Status MakeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return SystemError(ErrorCode::WriteFailed, errno, "cannot create the folder").InFile(folder);
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0)
-        return SystemError(ErrorCode::WriteFailed, errno, "cannot create the folder").InFile(folder);
-    if (!S_ISDIR(st.st_mode))
-        return MakeError(ErrorCode::Refused, "cannot create the folder: something else stands there")
-            .InFile(folder);
-    return {};
-}
 
 Result<int64_t> ExtractEntry(const File& archive, const BigEntry& entry, const std::string& target) {
     auto out = OutputFile::Create(target);
@@ -77,7 +43,7 @@ ExtractReport ExtractBig(const std::string& path, const BigListing& listing, con
     const uint64_t files = static_cast<uint64_t>(listing.Count()) + 1;
     if (Status space = CheckFreeSpace(folderParent.empty() ? "." : folderParent, listing.TotalBytes(), files); !space)
         return fail(std::move(space).error());
-    if (Status made = MakeFolder(report.folder); !made) return fail(std::move(made).error());
+    if (Status made = MakeOwnFolder(report.folder); !made) return fail(std::move(made).error());
 
     InputIdentities inputs;
     inputs.Add(path);

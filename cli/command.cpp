@@ -17,6 +17,16 @@ const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::stri
     return nullptr;
 }
 
+// "-lR": several options that take no value, written together.
+bool GroupOfFlags(const std::vector<OptionSpec>& specs, const std::string& arg) {
+    if (arg.size() < 3) return false;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+        const OptionSpec* spec = FindShort(specs, arg[k]);
+        if (!spec || spec->takesValue) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
@@ -37,6 +47,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
         }
         const OptionSpec* spec = nullptr;
         std::optional<std::string> inlineValue;
+        if (arg[1] != '-' && GroupOfFlags(specs, arg)) {
+            for (std::size_t k = 1; k < arg.size(); ++k) parsed.options.emplace_back(arg[k], "");
+            continue;
+        }
         if (arg[1] == '-') {
             const std::size_t eq = arg.find('=');
             spec = FindLong(specs, arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));

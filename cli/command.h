@@ -25,6 +25,8 @@ int RunInfo(const std::vector<std::string>& args);
 int RunFrames(const std::vector<std::string>& args);
 int RunAudio(const std::vector<std::string>& args);
 int RunMovie(const std::vector<std::string>& args);
+int RunLs(const std::vector<std::string>& args);
+int RunUnpack(const std::vector<std::string>& args);
 
 struct OptionSpec {
     char shortName;
@@ -39,7 +41,8 @@ struct ParsedArgs {
     std::string error;  // set when the command line is wrong
 };
 
-// GNU-style: -o VALUE, -oVALUE, --long VALUE, --long=VALUE, --help, and "--" ending the options.
+// GNU-style: -o VALUE, -oVALUE, --long VALUE, --long=VALUE, flags grouped as -lR, --help, and
+// "--" ending the options.
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
 
 // The last value given for an option, if any.

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -7,6 +8,9 @@
 #include "cli/command.h"
 #include "cli/stream_facts.h"
 #include "core/file.h"
+#include "disc/disc_image.h"
+#include "disc/entry_name.h"
+#include "disc/image_file.h"
 #include "formats/cel_reader.h"
 #include "formats/imag.h"
 #include "load/frame_sequence.h"
@@ -26,7 +30,11 @@ constexpr const char* kHelp =
     "\"STREAM 160x120, cvid, 367 frames, 30 fps, sound SDX2 22050 Hz mono, 12.3 s\"\n"
     "or \"AIFC SDX2 22050 Hz mono, 12.3 s\";\n"
     "a BIG archive is told with its member count, after the picture or stream when\n"
-    "the file also reads as one.\n"
+    "the file also reads as one. A 3DO disc image (.iso, .bin, .cue or .chd) is told\n"
+    "with its volume name, identifiers, block size and count, its files, folders and\n"
+    "their bytes, and its tracks, as in \"3DO disc \"SAMPLER\", volume id 0x00001092,\n"
+    "root id 0x00000309, 3570 blocks of 2048 bytes, 151 files in 24 folders, 7077883\n"
+    "bytes; tracks: 1 data 3570 sectors, 2 audio 8.0 s\".\n"
     "\n"
     "      --help  show this help and exit\n"
     "\n"
@@ -97,6 +105,49 @@ std::optional<std::string> DescribeSoundFile(const std::string& path) {
     return "STREAM sound " + DescribeSound(*sound);
 }
 
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+// The image's facts, from a walk of its folders; no file data is read. Warnings of the
+// walk go to stderr; an image that cannot be walked is an error.
+Result<std::string> DescribeDisc(DiscImage& image) {
+    int64_t files = 0, folders = 0, bytes = 0;
+    std::vector<std::string> warnings;
+    const Status walked = image.Walk("", [&](const std::string&, const DiscEntry& entry) {
+        if (entry.audioTrack != 0) return Status{};
+        if (entry.IsFolder()) {
+            ++folders;
+        } else {
+            ++files;
+            bytes += entry.record.byteCount;
+        }
+        return Status{};
+    }, warnings);
+    for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+    if (!walked) return walked.error();
+    const OperaLabel& label = image.Label();
+    std::string text = "3DO disc \"" + ShownEntryName(label.identifier) + "\"";
+    if (!label.commentary.empty()) text += " (" + ShownEntryName(label.commentary) + ")";
+    text += ", volume id " + Hex(label.volumeId) + ", root id " + Hex(label.root.id) + ", " +
+            std::to_string(label.blockCount) + " blocks of " + std::to_string(label.blockSize) + " bytes, " +
+            std::to_string(files) + " files in " + std::to_string(folders) + " folders, " + std::to_string(bytes) +
+            " bytes; tracks:";
+    for (const DiscTrack& track : image.Tracks()) {
+        text += (&track == &image.Tracks().front() ? " " : ", ") + std::to_string(track.number);
+        if (track.kind == TrackKind::Data) {
+            text += " data " + std::to_string(track.sectorCount) + " sectors";
+        } else {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, " audio %.1f s", track.sectorCount / 75.0);
+            text += seconds;
+        }
+    }
+    return text;
+}
+
 // Tried in order; the first that recognises the file describes it.
 using Describer = std::optional<std::string> (*)(const std::string& path);
 const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
@@ -118,6 +169,20 @@ int RunInfo(const std::vector<std::string>& args) {
             std::cerr << path << ": cannot be read\n";
             status = 1;
             continue;
+        }
+        if (IsDiscImageName(path)) {
+            Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path);
+            Result<std::string> disc = image ? DescribeDisc(**image) : Result<std::string>(std::move(image).error());
+            if (disc) {
+                std::cout << path << ": " << *disc << '\n';
+                continue;
+            }
+            // A file named like an image that is no 3DO disc may still be any other file.
+            if (disc.error().code != ErrorCode::NotThisKind) {
+                std::cerr << disc.error().Message() << '\n';
+                status = 1;
+                continue;
+            }
         }
         std::optional<std::string> description;
         for (Describer describe : kDescribers)

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"frames", "write every frame of a film, animation or slide show as BMP files", tarnwick::cli::RunFrames},
     {"audio", "write the sound of streams and sound files as WAV files", tarnwick::cli::RunAudio},
     {"movie", "write the film of a 3DO stream, with its sound, as a movie file", tarnwick::cli::RunMovie},
+    {"ls", "list the folders and files inside a 3DO disc image", tarnwick::cli::RunLs},
+    {"unpack", "write every file of a 3DO disc image into a folder", tarnwick::cli::RunUnpack},
 };
 
 void PrintHelp(std::ostream& out) {

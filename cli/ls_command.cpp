@@ -1,0 +1,114 @@
+#include <cstdio>
+#include <iostream>
+
+#include "cli/command.h"
+#include "disc/disc_image.h"
+#include "disc/entry_name.h"
+#include "disc/image_file.h"
+
+namespace tarnwick::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: tarnwick-cli ls [-l] [-R] IMAGE[:/FOLDER]...\n"
+    "List the root of a 3DO disc image (.iso, .bin, .cue or .chd), or the FOLDER\n"
+    "inside it, in the order the disc stores its entries; names are matched without\n"
+    "case. CD audio tracks are listed in the root as \"Track 02\", \"Track 03\", ...\n"
+    "Bytes of a name that a terminal would act on, and '/', are shown escaped.\n"
+    "\n"
+    "  -l, --long       flags (d folder, r read-only, f file system's own), size in\n"
+    "                   bytes, identifier and type of each entry\n"
+    "  -R, --recursive  every folder below as well, by its path\n"
+    "      --help       show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every listing was read whole, 1 when an image or folder\n"
+    "could not be read or is refused, 2 on a usage error.\n";
+
+std::string Flags(const OperaEntry& entry) {
+    std::string flags = "---";
+    if (entry.IsFolder()) flags[0] = 'd';
+    if (entry.flags & kOperaReadOnly) flags[1] = 'r';
+    if (entry.flags & kOperaForFileSystem) flags[2] = 'f';
+    return flags;
+}
+
+std::string Type(const OperaEntry& entry) {
+    std::string type;
+    for (uint8_t c : entry.type) type += c == 0 ? ' ' : c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    return type;
+}
+
+// Bytes of the folder's own path at the start of the paths its walk gives.
+std::size_t PathPrefixLength(const std::string& folder) {
+    std::size_t length = 0;
+    if (Result<std::vector<std::string>> parts = SplitImagePath(folder))
+        for (const std::string& part : *parts) length += part.size() + 1;
+    return length;
+}
+
+void PrintEntry(const std::string& path, const DiscEntry& entry, bool longForm) {
+    if (longForm) {
+        char columns[64];
+        std::snprintf(columns, sizeof columns, "%-3s %11u 0x%08x %-4s ", Flags(entry.record).c_str(),
+                      entry.record.byteCount, entry.record.id, Type(entry.record).c_str());
+        std::cout << columns;
+    }
+    std::cout << ShownEntryPath(path) << '\n';
+}
+
+// One operand's listing; false when it could not be read whole.
+bool ListOperand(const std::string& operand, bool longForm, bool recursive) {
+    const std::optional<ImageLocation> location = ParseImageLocation(operand);
+    const std::string imagePath = location ? location->image : operand;
+    const std::string folder = location ? location->inner : "/";
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(imagePath);
+    if (!image) {
+        std::cerr << image.error().Message() << '\n';
+        return false;
+    }
+    if (longForm) std::cout << "Flags      Size         ID Type Filename\n";
+    std::vector<std::string> warnings;
+    Status listed;
+    if (recursive) {
+        // Paths are shown from the folder listed, as a listing of the root shows them.
+        const std::size_t skip = PathPrefixLength(folder);
+        listed = (*image)->Walk(folder, [&](const std::string& path, const DiscEntry& entry) {
+            PrintEntry(path.substr(std::min(skip, path.size())), entry, longForm);
+            return Status{};
+        }, warnings);
+    } else {
+        Result<DiscListing> listing = (*image)->List(folder);
+        if (listing) {
+            warnings = std::move(listing->warnings);
+            for (const DiscEntry& entry : listing->entries) PrintEntry(entry.record.name, entry, longForm);
+        } else {
+            listed = std::move(listing).error();
+        }
+    }
+    std::cout.flush();
+    for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+    if (!listed) std::cerr << listed.error().Message() << '\n';
+    return listed.ok();
+}
+
+}  // namespace
+
+int RunLs(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {{'l', "long", false}, {'R', "recursive", false}});
+    if (!parsed.error.empty()) return UsageError("ls", parsed.error);
+    if (parsed.help) {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (parsed.operands.empty()) return UsageError("ls", "no image");
+    bool longForm = false, recursive = false;
+    for (const auto& [name, value] : parsed.options) (name == 'l' ? longForm : recursive) = true;
+    int status = 0;
+    for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
+        if (parsed.operands.size() > 1) std::cout << (i > 0 ? "\n" : "") << parsed.operands[i] << ":\n";
+        if (!ListOperand(parsed.operands[i], longForm, recursive)) status = 1;
+    }
+    return status;
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,208 @@
+#include "disc/disc_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "disc/disc_sources.h"
+#include "disc/entry_name.h"
+#include "disc/image_file.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::vector<uint64_t> AvatarOffsets(const OperaEntry& folder) {
+    std::vector<uint64_t> offsets;
+    for (uint32_t avatar : folder.avatars) offsets.push_back(uint64_t{avatar} * folder.blockSize);
+    return offsets;
+}
+
+std::string Shown(const std::string& path) { return "/" + ShownEntryPath(path); }
+
+std::string Join(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + '/' + name; }
+
+std::string TrackName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Track %02d", number);
+    return name;
+}
+
+}  // namespace
+
+struct DiscImage::WalkState {
+    std::vector<std::string>& warnings;
+    std::set<uint64_t> folders;  // first blocks of every folder walked
+    std::size_t entries = 0;
+};
+
+Result<std::vector<std::string>> SplitImagePath(const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', i), path.size());
+        std::string part = path.substr(i, slash - i);
+        if (part == "." || part == "..")
+            return MakeError(ErrorCode::Usage, "a path inside an image goes down only, without . or ..");
+        if (!part.empty()) parts.push_back(std::move(part));
+        i = slash + 1;
+    }
+    return parts;
+}
+
+DiscImage::DiscImage(std::shared_ptr<DiscReader> reader, OperaLabel label, std::vector<std::string> files)
+    : reader_(std::move(reader)), label_(std::move(label)), files_(std::move(files)) {}
+
+Result<std::shared_ptr<DiscImage>> DiscImage::Open(const std::string& path) {
+    Result<OpenedImage> opened = OpenDiscImage(path);
+    if (!opened) return std::move(opened).error();
+    return FromSectors(std::move(opened->sectors), path, std::move(opened->files));
+}
+
+Result<std::shared_ptr<DiscImage>> DiscImage::FromSectors(std::shared_ptr<SectorSource> sectors, std::string name,
+                                                          std::vector<std::string> files) {
+    auto reader = std::make_shared<DiscReader>(std::move(sectors), std::move(name));
+    Result<OperaLabel> label = ReadOperaLabel(*reader);
+    if (!label) return std::move(label).error();
+    return std::shared_ptr<DiscImage>(new DiscImage(std::move(reader), std::move(*label), std::move(files)));
+}
+
+DiscImage::Folder DiscImage::Root() const { return {label_.root, "", AvatarOffsets(label_.root), 0}; }
+
+Result<DiscImage::Folder> DiscImage::Descend(const Folder& parent, const OperaEntry& child) const {
+    const std::string path = Join(parent.path, child.name);
+    const auto refuse = [&](const std::string& why) {
+        return MakeError(ErrorCode::BadData, "folder " + Shown(path) + ": " + why).InFile(Name());
+    };
+    if (parent.depth + 1 > kMaxFolderDepth)
+        return refuse("nested over " + std::to_string(kMaxFolderDepth) + " folders deep");
+    const std::vector<uint64_t> offsets = AvatarOffsets(child);
+    for (uint64_t offset : offsets)
+        if (std::find(parent.ancestors.begin(), parent.ancestors.end(), offset) != parent.ancestors.end())
+            return refuse("an avatar points at the folder itself or a folder above it");
+    Folder folder{child, path, parent.ancestors, parent.depth + 1};
+    folder.ancestors.insert(folder.ancestors.end(), offsets.begin(), offsets.end());
+    return folder;
+}
+
+Result<DiscListing> DiscImage::ListFolder(const Folder& folder) {
+    Result<OperaFolder> read = ReadOperaFolder(*reader_, folder.record, Shown(folder.path));
+    if (!read) return std::move(read).error();
+    DiscListing listing;
+    listing.warnings = std::move(read->warnings);
+    for (OperaEntry& record : read->entries) listing.entries.push_back({std::move(record), 0});
+    if (folder.depth > 0) return listing;
+    for (const DiscTrack& track : Tracks()) {
+        if (track.kind != TrackKind::Audio) continue;
+        DiscEntry entry;
+        entry.audioTrack = track.number;
+        entry.record.name = TrackName(track.number);
+        entry.record.flags = kOperaReadOnly;
+        entry.record.type = {'A', 'I', 'F', 'F'};
+        const Result<int64_t> size = TrackAiffSize(track);
+        if (!size) {
+            listing.warnings.push_back(size.error().Message() + "; it is not shown");
+            continue;
+        }
+        entry.record.byteCount = static_cast<uint32_t>(*size);
+        listing.entries.push_back(std::move(entry));
+    }
+    return listing;
+}
+
+Result<DiscImage::Folder> DiscImage::ResolveFolder(const std::string& path, std::vector<std::string>& warnings) {
+    Result<std::vector<std::string>> parts = SplitImagePath(path);
+    if (!parts) return std::move(parts).error().InFile(Name());
+    Folder folder = Root();
+    for (const std::string& part : *parts) {
+        Result<DiscListing> listing = ListFolder(folder);
+        if (!listing) return std::move(listing).error();
+        warnings.insert(warnings.end(), listing->warnings.begin(), listing->warnings.end());
+        const auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
+                                        [&](const DiscEntry& e) { return SameEntryName(e.record.name, part); });
+        const std::string wanted = Shown(Join(folder.path, part));
+        if (found == listing->entries.end())
+            return MakeError(ErrorCode::CannotOpen, "no " + wanted + " in the image").InFile(Name());
+        if (!found->IsFolder()) return MakeError(ErrorCode::Usage, wanted + " is not a folder").InFile(Name());
+        Result<Folder> next = Descend(folder, found->record);
+        if (!next) return std::move(next).error();
+        folder = std::move(*next);
+    }
+    return folder;
+}
+
+Result<DiscListing> DiscImage::List(const std::string& folder) {
+    std::vector<std::string> warnings;
+    Result<Folder> resolved = ResolveFolder(folder, warnings);
+    if (!resolved) return std::move(resolved).error();
+    Result<DiscListing> listing = ListFolder(*resolved);
+    if (!listing) return std::move(listing).error();
+    listing->warnings.insert(listing->warnings.begin(), warnings.begin(), warnings.end());
+    return listing;
+}
+
+Result<DiscEntry> DiscImage::Find(const std::string& path, std::vector<std::string>* warnings) {
+    Result<std::vector<std::string>> parts = SplitImagePath(path);
+    if (!parts) return std::move(parts).error().InFile(Name());
+    if (parts->empty()) return DiscEntry{label_.root, 0};
+    std::string folderPath;
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) folderPath = Join(folderPath, (*parts)[i]);
+    Result<DiscListing> listing = List(folderPath);
+    if (!listing) return std::move(listing).error();
+    if (warnings) *warnings = std::move(listing->warnings);
+    const auto match = std::find_if(listing->entries.begin(), listing->entries.end(),
+                                    [&](const DiscEntry& e) { return SameEntryName(e.record.name, parts->back()); });
+    if (match == listing->entries.end())
+        return MakeError(ErrorCode::CannotOpen, "no " + Shown(Join(folderPath, parts->back())) + " in the image")
+            .InFile(Name());
+    return std::move(*match);
+}
+
+Result<std::shared_ptr<ByteSource>> DiscImage::OpenFile(const std::string& path) {
+    Result<DiscEntry> entry = Find(path);
+    if (!entry) return std::move(entry).error();
+    return OpenEntry(*entry, path);
+}
+
+Result<std::shared_ptr<ByteSource>> DiscImage::OpenEntry(const DiscEntry& entry, const std::string& path) {
+    std::string name = Name() + ":" + (path.starts_with('/') ? path : "/" + path);
+    if (entry.audioTrack != 0) {
+        for (const DiscTrack& track : Tracks())
+            if (track.number == entry.audioTrack) return MakeTrackAiffSource(reader_, track, std::move(name));
+        return MakeError(ErrorCode::Usage, "the image has no track " + std::to_string(entry.audioTrack)).InFile(name);
+    }
+    if (entry.IsFolder()) return MakeError(ErrorCode::Usage, "is a folder").InFile(name);
+    Result<int64_t> offset = OperaFileOffset(entry.record, reader_->DataBytes());
+    if (!offset) return std::move(offset).error().InFile(name);
+    return MakeDiscFileSource(reader_, *offset, entry.record.byteCount, std::move(name));
+}
+
+Status DiscImage::WalkFolder(const Folder& folder, const Visit& visit, WalkState& state) {
+    if (!state.folders.insert(AvatarOffsets(folder.record).front()).second)
+        return MakeError(ErrorCode::BadData, "folder " + Shown(folder.path) + " shares its blocks with another folder")
+            .InFile(Name());
+    Result<DiscListing> listing = ListFolder(folder);
+    if (!listing) return std::move(listing).error();
+    state.warnings.insert(state.warnings.end(), listing->warnings.begin(), listing->warnings.end());
+    state.entries += listing->entries.size();
+    if (state.entries > kMaxWalkEntries)
+        return MakeError(ErrorCode::TooLarge, "the image holds over " + std::to_string(kMaxWalkEntries) + " entries")
+            .InFile(Name());
+    for (const DiscEntry& entry : listing->entries) {
+        const std::string path = Join(folder.path, entry.record.name);
+        if (Status visited = visit(path, entry); !visited) return visited;
+        if (!entry.IsFolder()) continue;
+        Result<Folder> child = Descend(folder, entry.record);
+        if (!child) return std::move(child).error();
+        if (Status walked = WalkFolder(*child, visit, state); !walked) return walked;
+    }
+    return {};
+}
+
+Status DiscImage::Walk(const std::string& folder, const Visit& visit, std::vector<std::string>& warnings) {
+    Result<Folder> start = ResolveFolder(folder, warnings);
+    if (!start) return std::move(start).error();
+    WalkState state{warnings, {}, 0};
+    return WalkFolder(*start, visit, state);
+}
+
+}  // namespace tarnwick

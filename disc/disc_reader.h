@@ -1,0 +1,41 @@
+#pragma once
+// Byte-addressed reads of a disc image's data track and audio tracks, shared by the
+// listing and by every file opened inside the image. Reads are serialised: a sector
+// source may keep a cache that two readers must not change at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/error.h"
+#include "disc/sector_source.h"
+
+namespace tarnwick {
+
+class DiscReader {
+public:
+    // `name` names the image in messages.
+    DiscReader(std::shared_ptr<SectorSource> sectors, std::string name);
+
+    const std::string& Name() const { return name_; }
+    const std::vector<DiscTrack>& Tracks() const { return sectors_->Tracks(); }
+    // Bytes of user data in the first data track.
+    int64_t DataBytes() const { return dataBytes_; }
+
+    // `count` bytes of the data track from `offset`; refused when they run past its end.
+    Status ReadData(int64_t offset, std::size_t count, uint8_t* out);
+    // `count` bytes of raw CD audio of `track` from `offset`, likewise.
+    Status ReadAudio(const DiscTrack& track, int64_t offset, std::size_t count, uint8_t* out);
+
+private:
+    Status Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count, uint8_t* out);
+
+    std::shared_ptr<SectorSource> sectors_;
+    std::string name_;
+    int64_t dataBytes_ = 0;
+    std::mutex mutex_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,24 @@
+#pragma once
+// The names of entries inside a disc image: compared without case as the console does,
+// shown with their unsafe bytes escaped, and written to disk under a name that can only be
+// a file's name.
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// ASCII letters without case, every other byte as it is.
+bool SameEntryName(std::string_view a, std::string_view b);
+
+// As EscapeName shows it, '/' written \057 so that a name never reads as a path.
+std::string ShownEntryName(std::string_view name);
+
+// Each name of a '/'-separated path shown as ShownEntryName shows it.
+std::string ShownEntryPath(std::string_view path);
+
+// Bytes outside printable ASCII, and '/', replaced by '_'; "", "." and ".." given a
+// leading '_'. Never a path, never a name the folder uses for itself.
+std::string SafeEntryName(std::string_view name);
+
+}  // namespace tarnwick

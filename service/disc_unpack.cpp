@@ -1,0 +1,138 @@
+#include "service/disc_unpack.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "audio/wav.h"
+#include "core/file_identity.h"
+#include "core/folder_space.h"
+#include "core/output_file.h"
+#include "disc/disc_sources.h"
+#include "disc/entry_name.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+struct PlannedItem {
+    std::string target;                  // relative to the unpack folder
+    std::shared_ptr<ByteSource> source;  // none for a folder
+    bool track = false;                  // written as WAV from the track's AIFF
+};
+
+// The whole tree as folders and files with their sources, checked; nothing written.
+struct Plan {
+    std::vector<PlannedItem> items;
+    uint64_t bytes = 0;
+};
+
+std::string JoinTarget(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + '/' + name; }
+
+Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
+    Plan plan;
+    std::map<std::string, std::string> folderTargets{{"", ""}};
+    std::map<std::string, std::set<std::string>> used;  // names taken in each target folder
+    const auto visit = [&](const std::string& path, const DiscEntry& entry) -> Status {
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+        const std::string& parentTarget = folderTargets[parent];
+        const std::string base = SafeEntryName(entry.record.name) + (entry.audioTrack ? ".wav" : "");
+        std::string name = base;
+        for (int n = 2; !used[parentTarget].insert(name).second; ++n) name = base + "~" + std::to_string(n);
+        PlannedItem item{JoinTarget(parentTarget, name), nullptr, entry.audioTrack != 0};
+        if (entry.IsFolder()) {
+            folderTargets[path] = item.target;
+        } else {
+            Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, path);
+            if (!source) return std::move(source).error();
+            item.source = std::move(*source);
+            const int64_t size = item.source->Size();
+            plan.bytes += static_cast<uint64_t>(item.track ? size - kTrackAiffHeaderBytes + int64_t{kWavHeaderBytes} : size);
+        }
+        plan.items.push_back(std::move(item));
+        return {};
+    };
+    if (Status walked = image.Walk("", visit, warnings); !walked) return std::move(walked).error();
+    return plan;
+}
+
+// A file's bytes copied block by block; a track's AIFF samples turned back to the
+// little-endian order of a WAV file behind its header.
+Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, std::vector<uint8_t>& buffer) {
+    Result<OutputFile> out = OutputFile::Create(target);
+    if (!out) return std::move(out).error();
+    ByteSource& source = *item.source;
+    int64_t offset = 0, written = 0;
+    if (item.track) {
+        offset = kTrackAiffHeaderBytes;
+        const auto samples = static_cast<std::size_t>((source.Size() - offset) / 2);
+        Result<std::array<uint8_t, kWavHeaderBytes>> header = WavHeader({SoundEncoding::Pcm16, 44100, 2}, samples);
+        if (!header) return std::move(header).error().InFile(source.Name());
+        if (Status put = out->Write(header->data(), header->size()); !put) return std::move(put).error();
+        written += kWavHeaderBytes;
+    }
+    while (offset < source.Size()) {
+        Result<std::size_t> got = source.ReadAt(offset, buffer.data(), buffer.size());
+        if (!got) return std::move(got).error();
+        if (*got == 0) break;
+        if (item.track)
+            for (std::size_t i = 0; i + 1 < *got; i += 2) std::swap(buffer[i], buffer[i + 1]);
+        if (Status put = out->Write(buffer.data(), *got); !put) return std::move(put).error();
+        offset += static_cast<int64_t>(*got);
+        written += static_cast<int64_t>(*got);
+    }
+    if (Status committed = out->Commit(); !committed) return std::move(committed).error();
+    return written;
+}
+
+}  // namespace
+
+std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + ".files"; }
+
+UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
+    UnpackReport report;
+    report.folder = folder;
+    const auto fail = [&](Error error) {
+        report.error = std::move(error);
+        return report;
+    };
+    Result<Plan> plan = MakePlan(image, report.warnings);
+    if (!plan) return fail(std::move(plan).error());
+    // The folder itself may be new: its parent's file system is the one that must hold it.
+    std::error_code ec;
+    std::string checked = folder;
+    if (!std::filesystem::exists(folder, ec)) {
+        std::filesystem::path named(folder);
+        if (!named.has_filename()) named = named.parent_path();
+        checked = named.parent_path().string();
+    }
+    if (checked.empty()) checked = ".";
+    if (Status space = CheckFreeSpace(checked, plan->bytes, plan->items.size() + 1); !space)
+        return fail(std::move(space).error());
+    if (Status made = MakeOwnFolder(folder); !made) return fail(std::move(made).error());
+
+    InputIdentities inputs;
+    for (const std::string& file : image.Files()) inputs.Add(file);
+    std::vector<uint8_t> buffer(kCopyBlock);
+    for (const PlannedItem& item : plan->items) {
+        const std::string target = folder + "/" + item.target;
+        if (!item.source) {
+            if (Status made = MakeOwnFolder(target); !made) return fail(std::move(made).error());
+            ++report.folders;
+            continue;
+        }
+        if (Status allowed = inputs.CheckTarget(target); !allowed) return fail(std::move(allowed).error());
+        Result<int64_t> written = WriteItem(item, target, buffer);
+        if (!written) return fail(std::move(written).error());
+        ++report.files;
+        report.bytes += *written;
+    }
+    return report;
+}
+
+}  // namespace tarnwick

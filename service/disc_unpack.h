@@ -1,0 +1,34 @@
+#pragma once
+// Unpacking a disc image: its whole file system byte for byte into a folder, and its CD
+// audio tracks as WAV files beside the tree.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "disc/disc_image.h"
+
+namespace tarnwick {
+
+struct UnpackReport {
+    std::string folder;
+    int64_t files = 0;    // files and tracks written
+    int64_t folders = 0;  // folders made inside `folder`
+    int64_t bytes = 0;
+    std::vector<std::string> warnings;  // from the image: blocks other avatars served
+    // What stopped the unpacking. The whole tree is walked and every file checked before
+    // the first write, so a refusal of the image writes nothing.
+    std::optional<Error> error;
+};
+
+// The folder an image unpacks into when none is given: beside it, named after it.
+std::string DiscUnpackFolder(const std::string& imagePath);
+
+// Every entry of `image` into `folder` (made when missing): names that are not safe file
+// names are written under safe ones, names used twice get "~2", "~3", ... Existing files
+// of the same names are replaced, each written whole or not at all.
+UnpackReport UnpackDisc(DiscImage& image, const std::string& folder);
+
+}  // namespace tarnwick
