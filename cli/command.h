@@ -25,6 +25,8 @@ int RunInfo(const std::vector<std::string>& args);
 int RunFrames(const std::vector<std::string>& args);
 int RunAudio(const std::vector<std::string>& args);
 int RunMovie(const std::vector<std::string>& args);
+int RunEncode(const std::vector<std::string>& args);
+int RunPack(const std::vector<std::string>& args);
 
 struct OptionSpec {
     char shortName;

@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"frames", "write every frame of a film, animation or slide show as BMP files", tarnwick::cli::RunFrames},
     {"audio", "write the sound of streams and sound files as WAV files", tarnwick::cli::RunAudio},
     {"movie", "write the film of a 3DO stream, with its sound, as a movie file", tarnwick::cli::RunMovie},
+    {"encode", "write pictures as 3DO CEL, IMAG, banner or ANIM files", tarnwick::cli::RunEncode},
+    {"pack", "make a BIG archive again from the folder extract wrote", tarnwick::cli::RunPack},
 };
 
 void PrintHelp(std::ostream& out) {

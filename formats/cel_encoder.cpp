@@ -115,8 +115,8 @@ Result<std::vector<uint16_t>> PaletteOfPictures(std::span<const Picture> picture
         if (seen[c]) palette.push_back(static_cast<uint16_t>(c));
     if (palette.size() > static_cast<std::size_t>(form.PaletteEntries()))
         return MakeError(ErrorCode::TooLarge, std::string(pictures.size() > 1 ? "the pictures have " : "the picture has ") +
-                                                  std::to_string(palette.size()) + " colours; a " +
-                                                  std::to_string(form.bpp) + "-bit coded cel holds at most " +
+                                                  std::to_string(palette.size()) + " colours; " +
+                                                  (form.bpp == 8 ? "an " : "a ") + std::to_string(form.bpp) + "-bit coded cel holds at most " +
                                                   std::to_string(form.PaletteEntries()));
     return palette;
 }
@@ -128,8 +128,11 @@ Result<std::vector<uint8_t>> EncodeCelPixels(const std::vector<uint32_t>& values
     if (form.packed) {
         PackedRowWriter rows;
         for (int32_t y = 0; y < height; ++y)
-            if (Status row = rows.Append(values.data() + y * w, width, form.bpp, out); !row)
-                return std::move(row).error().AtOffset(static_cast<int64_t>(out.size()));
+            if (Status row = rows.Append(values.data() + y * w, width, form.bpp, out); !row) {
+                Error error = std::move(row).error();
+                error.cause = "row " + std::to_string(y) + ": " + error.cause;
+                return error;
+            }
     } else if (form.leftRight) {
         for (int32_t y = 0; y < height; y += 2) {
             const std::size_t start = out.size();

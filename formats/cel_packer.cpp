@@ -73,10 +73,12 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
         step_[static_cast<std::size_t>(i)] = step;
     }
 
-    // Pixels after the last drawn one are left to the end-of-row packet.
+    // Pixels after the last drawn one are left to an end-of-row packet. A full row needs
+    // none: the decoder stops at the row's width, as the kit's own packed cels expect.
     int32_t drawn = width;
     while (drawn > 0 && values[drawn - 1] == kTransparentValue) --drawn;
-    const int64_t bits = FieldBits(bpp) + cost_[static_cast<std::size_t>(drawn)] + kHeaderBits;
+    const int endBits = drawn < width ? kHeaderBits : 0;
+    const int64_t bits = FieldBits(bpp) + cost_[static_cast<std::size_t>(drawn)] + endBits;
     const int64_t words = std::max<int64_t>(2, (bits + 31) / 32);
     if (words - 2 > FieldMost(bpp))
         return MakeError(ErrorCode::TooLarge, "a packed row needs " + std::to_string(words) +
@@ -95,7 +97,7 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
         if (packet.kind == kLiteral)
             for (int32_t x = packet.start; x < *end; ++x) writer.Put(values[x], bpp);
     }
-    writer.Put(0, kHeaderBits);  // end of row
+    if (endBits > 0) writer.Put(0, kHeaderBits);  // end of row
     writer.PadWords(start, static_cast<std::size_t>(words) * 4);
     return {};
 }

@@ -37,8 +37,9 @@ private:
 class PackedRowWriter {
 public:
     // Appends one packed row of `values` (bpp bits each, or kTransparentValue): its offset
-    // field, the packets that make the row shortest, an end-of-row packet, and zero bytes
-    // up to whole words, at least two. The offset field counts every packet of the row.
+    // field, the packets that make the row shortest, an end-of-row packet when the row
+    // ends in transparent pixels, and zero bytes up to whole words, at least two. The
+    // offset field counts every packet of the row.
     // Refused when the row is longer than its offset field can tell.
     Status Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out);
 
