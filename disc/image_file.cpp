@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "disc/chd_image.h"
 #include "disc/cue_sheet.h"
 #include "disc/track_map_source.h"
-
-#include "disc/chd_image.h"
 
 namespace tarnwick {
 
