@@ -1,5 +1,7 @@
 #include "ui/command_line.h"
 
+#include "tarnwick_version.h"
+
 namespace tarnwick {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -44,6 +46,6 @@ std::string UsageText() {
            "Qt's own options (-platform, -style, ...) are accepted as well.\n";
 }
 
-std::string VersionText() { return "tarnwick 0.0.5\n"; }
+std::string VersionText() { return "tarnwick " TARNWICK_VERSION "\n"; }
 
 }  // namespace tarnwick
