@@ -15,14 +15,14 @@
 namespace tarnwick {
 namespace {
 
-constexpr TableLoops kAllLoops[] = {TableLoops::Plain, TableLoops::Avx2, TableLoops::Vbmi};
+constexpr LoopSet kAllLoops[] = {LoopSet::Plain, LoopSet::Avx2, LoopSet::Vbmi};
 
 TEST(TableLoops, BandsAgreeWithTheOneValueRule) {
     std::mt19937 rng(11);
     PackedColourTable upper, lower;
     for (uint32_t& reg : upper.rgb) reg = rng() & 0xFFFFFF;
     for (uint32_t& reg : lower.rgb) reg = rng() & 0xFFFFFF;
-    for (TableLoops loops : kAllLoops) {
+    for (LoopSet loops : kAllLoops) {
         if (!ProcessorRuns(loops)) continue;
         for (int32_t count = 0; count <= 70; ++count) {
             // Zero bytes often, so that whole values of 0 (the background) come up.
@@ -84,9 +84,9 @@ TEST(TableLoops, ListsReadAlike) {
         for (std::size_t i = (4 + commands.size()) % 4; i != 0 && i < 4; ++i) testing::AppendBE32(body, 0xE1000000);
     }
     const int32_t lines = static_cast<int32_t>(entries.size());
-    const Result<VdlTables> plain = ParseVdl(TableLoops::Plain, body.data(), body.size(), lines);
+    const Result<VdlTables> plain = ParseVdl(LoopSet::Plain, body.data(), body.size(), lines);
     ASSERT_TRUE(plain);
-    for (TableLoops loops : {TableLoops::Avx2, TableLoops::Vbmi}) {
+    for (LoopSet loops : {LoopSet::Avx2, LoopSet::Vbmi}) {
         if (!ProcessorRuns(loops)) continue;
         const Result<VdlTables> read = ParseVdl(loops, body.data(), body.size(), lines);
         ASSERT_TRUE(read);
@@ -102,7 +102,7 @@ TEST(TableLoops, ListsReadAlike) {
 
 TEST(TableLoops, DeepColourAgreesWithTheOneWordRule) {
     std::mt19937 rng(12);
-    for (TableLoops loops : kAllLoops) {
+    for (LoopSet loops : kAllLoops) {
         if (!ProcessorRuns(loops)) continue;
         for (int64_t count = 0; count <= 70; ++count) {
             std::vector<uint8_t> bytes(static_cast<std::size_t>(4 * count));
