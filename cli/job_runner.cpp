@@ -18,13 +18,13 @@
 namespace tarnwick::cli {
 namespace {
 
-// The kind that marks a crashed job on the wire; its err text is the crash.
-constexpr int32_t kCrashedKind = INT32_MIN;
+// The outcome that marks a crashed job on the wire; its err text is the crash.
+constexpr int32_t kCrashedOnWire = INT32_MIN;
 
 // A result travels as this header, then its out and err texts.
 struct ResultHeader {
     uint64_t index;
-    int32_t kind;
+    int32_t outcome;
     uint32_t outSize;
     uint32_t errSize;
     uint32_t unused;  // keeps the header free of padding bytes
@@ -64,7 +64,7 @@ constexpr int kResultLost = 3;
     for (std::size_t p = from; p < share.size(); ++p) {
         const JobResult result = RunGuarded(job, share[p]);
         const std::string& crash = result.crashed ? result.crash : result.err;
-        const ResultHeader header{share[p], result.crashed ? kCrashedKind : result.kind,
+        const ResultHeader header{share[p], result.crashed ? kCrashedOnWire : static_cast<int32_t>(result.outcome),
                                   static_cast<uint32_t>(result.out.size()), static_cast<uint32_t>(crash.size()), 0};
         message.assign(reinterpret_cast<const char*>(&header), sizeof header);
         message += result.out;
@@ -231,8 +231,8 @@ private:
             const std::size_t size = sizeof header + std::size_t{header.outSize} + header.errSize;
             if (worker.pending.size() - at < size) break;
             JobResult result;
-            result.kind = header.kind == kCrashedKind ? 0 : header.kind;
-            result.crashed = header.kind == kCrashedKind;
+            result.crashed = header.outcome == kCrashedOnWire;
+            if (!result.crashed) result.outcome = static_cast<JobOutcome>(header.outcome);
             result.out.assign(worker.pending, at + sizeof header, header.outSize);
             (result.crashed ? result.crash : result.err)
                 .assign(worker.pending, at + sizeof header + header.outSize, header.errSize);

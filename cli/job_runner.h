@@ -5,14 +5,19 @@
 // once in two processes; each worker is a fork of this one and so sees every job's data.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace tarnwick::cli {
 
+// How a job ended, for the caller's counts: done, passed over (not a file the job is
+// for), or failed.
+enum class JobOutcome : int32_t { Done, Skipped, Failed };
+
 struct JobResult {
-    int kind = 0;     // the job's own classification, passed through
+    JobOutcome outcome = JobOutcome::Done;
     std::string out;  // for standard output
     std::string err;  // for standard error
     bool crashed = false;  // the job did not end: its worker died, or it threw

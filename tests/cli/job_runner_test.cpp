@@ -40,7 +40,7 @@ TEST(JobRunner, ResultsComeBackInIndexOrderFromOtherProcesses) {
     for (int workers : {1, 2, 3, 8}) {
         const Reported r = RunAll(25, workers, {}, [&](std::size_t i) {
             JobResult result;
-            result.kind = static_cast<int>(i % 3);
+            result.outcome = static_cast<JobOutcome>(i % 3);
             result.out = "out " + std::to_string(i) + "\n";
             result.err = std::string(i * 700, 'e');  // some longer than a pipe takes in one write
             if (getpid() != self) result.out += "elsewhere";
@@ -48,7 +48,7 @@ TEST(JobRunner, ResultsComeBackInIndexOrderFromOtherProcesses) {
         });
         ASSERT_EQ(r.order, Indices(25)) << workers;
         for (std::size_t i = 0; i < 25; ++i) {
-            EXPECT_EQ(r.results[i].kind, static_cast<int>(i % 3));
+            EXPECT_EQ(r.results[i].outcome, static_cast<JobOutcome>(i % 3));
             EXPECT_EQ(r.results[i].out, "out " + std::to_string(i) + "\n" + (workers > 1 ? "elsewhere" : ""));
             EXPECT_EQ(r.results[i].err.size(), i * 700);
             EXPECT_FALSE(r.results[i].crashed);
