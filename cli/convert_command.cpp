@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -72,19 +73,34 @@ JobResult Failed(const Error& error) {
     return result;
 }
 
-// The mirrored folders one worker has made and found inside the output folder, so that
-// each is checked once rather than once per file.
-using CheckedFolders = std::set<std::string>;
+// The mirrored folders made and found inside the output folder, so that each is checked
+// once rather than once per file. Shared by the workers; two that check one folder at once
+// both pass, as either would alone.
+class CheckedFolders {
+public:
+    bool Has(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return folders_.count(folder) != 0;
+    }
+    void Add(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        folders_.insert(folder);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
 
 Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& root, CheckedFolders& checked) {
-    if (checked.count(folder.string()) != 0) return {};
+    if (checked.Has(folder.string())) return {};
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return MakeError(ErrorCode::WriteFailed, "cannot create the folder: " + ec.message()).InFile(folder.string());
     if (!Inside(folder, root))
         return MakeError(ErrorCode::Refused, "not written into: the folder leads outside the output folder")
             .InFile(folder.string());
-    checked.insert(folder.string());
+    checked.Add(folder.string());
     return {};
 }
 
