@@ -99,9 +99,9 @@ Result<uint32_t> BigListing::CountMembers(File& file, int64_t fileSize) {
 }
 
 BigEntry BigListing::Entry(int32_t i) const {
-    if (i == 0) return {start_, headerSize_, 0};
+    if (i == 0) return {start_, headerSize_, BigEntry::Kind::Header};
     const Member& m = members_[static_cast<std::size_t>(i) - 1];
-    return {m.offset, m.size, 1};
+    return {m.offset, m.size, BigEntry::Kind::Member};
 }
 
 std::string BigListing::Name(int32_t i) const {

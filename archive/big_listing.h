@@ -15,9 +15,10 @@ namespace tarnwick {
 
 // One entry of a listing as the caller sees it; names are made on demand from the index.
 struct BigEntry {
+    enum class Kind { Header, Member };  // the archive's header, or one of its members
     uint32_t offset = 0;  // absolute position of the first byte in the archive file
     uint32_t size = 0;
-    int32_t kind = 0;  // 0 the archive's header, 1 a member
+    Kind kind = Kind::Header;
 };
 
 // The listing of one archive, owned by whoever probed it. Entry 0 is the header, entry

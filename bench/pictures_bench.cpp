@@ -55,7 +55,7 @@ const uint8_t* PixelsOf(const FileImage& image) {
 }
 
 void BM_MapBands(benchmark::State& state) {
-    const auto loops = static_cast<TableLoops>(state.range(0));
+    const auto loops = static_cast<LoopSet>(state.range(0));
     if (!ProcessorRuns(loops)) return state.SkipWithError("the processor does not run these loops");
     const FileImage image = VdlImag();
     ColourTable upper, lower;
@@ -76,7 +76,7 @@ void BM_MapBands(benchmark::State& state) {
 }
 
 void BM_MapDeepColour(benchmark::State& state) {
-    const auto loops = static_cast<TableLoops>(state.range(0));
+    const auto loops = static_cast<LoopSet>(state.range(0));
     if (!ProcessorRuns(loops)) return state.SkipWithError("the processor does not run these loops");
     const FileImage image = DeepImag();
     std::vector<uint32_t> out(static_cast<std::size_t>(kPixels));

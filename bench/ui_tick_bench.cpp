@@ -55,7 +55,7 @@ public:
         path_ = dir_.Write("clip", file);
         window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
-        if (window_.showResourceFile(QString::fromStdString(path_)) != 0 || !window_.openStream())
+        if (!window_.showResourceFile(QString::fromStdString(path_)) || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
         window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
         window_.noDelayCheck->setChecked(!realSpeed);

@@ -10,12 +10,11 @@ BatchProgress::BatchProgress(std::size_t total, bool live)
 
 void BatchProgress::Add(const JobResult& result) {
     ++done_;
-    if (result.kind == kBatchConverted)
-        ++converted_;
-    else if (result.kind == kBatchNotRecognised)
-        ++notRecognised_;
-    else
-        ++errors_;
+    switch (result.outcome) {
+        case JobOutcome::Done: ++converted_; break;
+        case JobOutcome::Skipped: ++notRecognised_; break;
+        case JobOutcome::Failed: ++errors_; break;
+    }
     if (!result.out.empty() || !result.err.empty()) {
         ClearLine();
         std::cout << result.out;

@@ -10,11 +10,6 @@
 
 namespace tarnwick::cli {
 
-// JobResult::kind of a batch conversion.
-constexpr int kBatchConverted = 0;
-constexpr int kBatchNotRecognised = 1;
-constexpr int kBatchFailed = 2;
-
 class BatchProgress {
 public:
     // `live`: standard error is a terminal, so a progress line is kept at its bottom.

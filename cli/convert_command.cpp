@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -25,8 +26,9 @@ namespace {
 constexpr const char* kHelp =
     "Usage: tarnwick-cli convert [OPTION]... FILE...\n"
     "Write the picture of each FILE (3DO CEL or IMAG, or the first frame of a 3DO\n"
-    "stream) as a 32-bit BMP file named FILE.bmp, beside FILE or in DIR; an existing\n"
-    "file is replaced, whole or not at all, but never one of the FILEs themselves.\n"
+    "stream, ANIM file, streamed cel animation or slide show) as a 32-bit BMP file\n"
+    "named FILE.bmp, beside FILE or in DIR; an existing file is replaced, whole or\n"
+    "not at all, but never one of the FILEs themselves. Sound files have no picture.\n"
     "\n"
     "  -o, --output=DIR     write the files into DIR (created if missing); the files\n"
     "                       found in a folder go into a copy of its tree there\n"
@@ -66,24 +68,39 @@ bool Inside(const std::filesystem::path& folder, const std::filesystem::path& ro
 
 JobResult Failed(const Error& error) {
     JobResult result;
-    result.kind = kBatchFailed;
+    result.outcome = JobOutcome::Failed;
     result.err = error.Message() + "\n";
     return result;
 }
 
-// The mirrored folders one worker has made and found inside the output folder, so that
-// each is checked once rather than once per file.
-using CheckedFolders = std::set<std::string>;
+// The mirrored folders made and found inside the output folder, so that each is checked
+// once rather than once per file. Shared by the workers; two that check one folder at once
+// both pass, as either would alone.
+class CheckedFolders {
+public:
+    bool Has(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return folders_.count(folder) != 0;
+    }
+    void Add(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        folders_.insert(folder);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> folders_;
+};
 
 Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem::path& root, CheckedFolders& checked) {
-    if (checked.count(folder.string()) != 0) return {};
+    if (checked.Has(folder.string())) return {};
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return MakeError(ErrorCode::WriteFailed, "cannot create the folder: " + ec.message()).InFile(folder.string());
     if (!Inside(folder, root))
         return MakeError(ErrorCode::Refused, "not written into: the folder leads outside the output folder")
             .InFile(folder.string());
-    checked.insert(folder.string());
+    checked.Add(folder.string());
     return {};
 }
 
@@ -101,13 +118,13 @@ JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const
         case ConvertOutcome::Kind::Failed:
             return Failed(*outcome.error);
         case ConvertOutcome::Kind::NotRecognised:
-            result.kind = kBatchNotRecognised;
+            result.outcome = JobOutcome::Skipped;
             if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
             return result;
         case ConvertOutcome::Kind::Converted:
             break;
     }
-    result.kind = kBatchConverted;
+    result.outcome = JobOutcome::Done;
     result.out = EscapeName(input.path) + " -> " + EscapeName(outcome.output) + "\n";
     return result;
 }
@@ -158,12 +175,12 @@ int RunConvert(const std::vector<std::string>& args) {
         [&](std::size_t i, const JobResult& result) {
             if (result.crashed) {
                 JobResult failed;
-                failed.kind = kBatchFailed;
+                failed.outcome = JobOutcome::Failed;
                 failed.err = EscapeName(inputs.files[i].path) + ": the readers crashed on this file (" + result.crash + ")\n";
                 progress.Add(failed);
                 return;
             }
-            if (result.kind == kBatchNotRecognised && inputs.files[i].named) namedFailed = true;
+            if (result.outcome == JobOutcome::Skipped && inputs.files[i].named) namedFailed = true;
             progress.Add(result);
         });
     progress.Finish(inputs.files.size() + inputs.errors.size() > 1);

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "core/heap.h"
+#include "tarnwick_version.h"
 
 namespace {
 

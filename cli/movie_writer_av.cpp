@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
 #include "cli/av_library.h"
 #include "cli/movie_writer.h"
 #include "core/output_file.h"
+#include "stream/stream_clock.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -181,9 +183,9 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     if (auto opened = muxer.Open(container); !opened) return opened;
 
     const int64_t step = TickStep(film);
-    // A step too large for the time base leaves the ticks as they are.
-    const int64_t unitTicks = step <= 0xFFFFFF ? step : 1;
-    const AVRational tick{static_cast<int>(184 * unitTicks), 44100};
+    // A step too large for the time base's numerator leaves the ticks as they are.
+    const int64_t unitTicks = step <= INT32_MAX / kSamplesPerStreamTick ? step : 1;
+    const AVRational tick{static_cast<int>(kSamplesPerStreamTick * unitTicks), kAudioClockHz};
     AVStream* video = muxer.AddStream();
     if (!video) return MakeError(ErrorCode::OutOfMemory, "no memory for a stream").InFile(target);
     video->time_base = tick;
@@ -213,7 +215,7 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     const int64_t origin = film.frames.front().time;
     if (audio) {
         const int64_t firstTicks = sound->chunks.empty() ? 0 : sound->chunks.front().streamTime - origin;
-        const int64_t startPts = av->av_rescale_q(firstTicks, AVRational{184, 44100}, audio->time_base);
+        const int64_t startPts = av->av_rescale_q(firstTicks, AVRational{kSamplesPerStreamTick, kAudioClockHz}, audio->time_base);
         if (auto written = WriteSound(muxer, audio, *sound, std::max<int64_t>(startPts, 0)); !written) return written;
     }
     // A frame not later than the one before it follows it by one unit.

@@ -25,7 +25,7 @@ constexpr uint32_t kPre1LeftRightFlag = 0x00000800;
 constexpr int64_t kCelPixelLimit = 1'000'000;
 
 // Bits per pixel by depth code (PRE0 & 7); -1 marks a depth that is not decoded.
-constexpr int32_t bpptable[8] = {-1, 1, 2, 4, 6, 8, 16, -1};
+constexpr int32_t kBitsPerPixelByDepth[8] = {-1, 1, 2, 4, 6, 8, 16, -1};
 
 // One CEL file as read: nothing of it depends on a file read before.
 struct CelFile {
@@ -37,7 +37,7 @@ struct CelFile {
     std::vector<uint8_t> pdat;
 
     uint32_t DepthCode() const { return ccb[kCcbPre0] & kPre0DepthMask; }
-    int32_t BitsPerPixel() const { return bpptable[DepthCode()]; }  // -1: not decoded
+    int32_t BitsPerPixel() const { return kBitsPerPixelByDepth[DepthCode()]; }  // -1: not decoded
     bool Packed() const { return ccb[kCcbFlags] & kCcbPackedFlag; }
     bool Uncoded() const { return ccb[kCcbPre0] & kPre0UncodedFlag; }
 };

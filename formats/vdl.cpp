@@ -78,15 +78,15 @@ uint32_t Deep24Colour(uint32_t word) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
                               static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
     uint32_t out = 0;
-    MapDeepColour(TableLoops::Plain, bytes, 1, &out);
+    MapDeepColour(LoopSet::Plain, bytes, 1, &out);
     return out;
 }
 
 Result<VdlTables> ParseVdl(const uint8_t* body, std::size_t size, int32_t lines) {
-    return ParseVdl(BestTableLoops(), body, size, lines);
+    return ParseVdl(BestLoopSet(), body, size, lines);
 }
 
-Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines) {
+Result<VdlTables> ParseVdl(LoopSet loops, const uint8_t* body, std::size_t size, int32_t lines) {
     if (lines <= 0) return MakeError(ErrorCode::BadData, "a colour table list for an empty picture");
     if (size < 4) return MakeError(ErrorCode::BadData, "the colour table list is cut short");
     const uint32_t count = static_cast<uint32_t>(ReadBE32(body));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "formats/loop_set.h"
 
 namespace tarnwick {
 
@@ -71,18 +72,14 @@ constexpr std::array<uint8_t, 32> SlideShowLevels() {
 void MapDeepColour(const uint8_t* words, int64_t count, uint32_t* out);
 uint32_t Deep24Colour(uint32_t word);
 
-// The loops that read lists and map bands and 32-bit words: plain C++, AVX2, or AVX-512
-// byte permutes. The functions above take the best the processor runs; these name one,
-// so that each can be held against the others.
-enum class TableLoops { Plain, Avx2, Vbmi };
-bool ProcessorRuns(TableLoops loops);
-TableLoops BestTableLoops();
-Result<VdlTables> ParseVdl(TableLoops loops, const uint8_t* body, std::size_t size, int32_t lines);
+// The same, with the set of loops named (loop_set.h), so that each can be held against the
+// plain loops; the functions above take the best the processor runs.
+Result<VdlTables> ParseVdl(LoopSet loops, const uint8_t* body, std::size_t size, int32_t lines);
 // 32 colour words that set registers 0-31 in order, all three parts each, taken into
 // `table` at once; false, and nothing taken, for any others and for the plain loops.
-bool TakeWholeTable(TableLoops loops, const uint8_t* words, PackedColourTable& table);
-void MapDeepColour(TableLoops loops, const uint8_t* words, int64_t count, uint32_t* out);
-void MapBandThroughTables(TableLoops loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
+bool TakeWholeTable(LoopSet loops, const uint8_t* words, PackedColourTable& table);
+void MapDeepColour(LoopSet loops, const uint8_t* words, int64_t count, uint32_t* out);
+void MapBandThroughTables(LoopSet loops, const PackedColourTable& upperTable, const PackedColourTable& lowerTable,
                           const uint8_t* words, int32_t count, uint32_t* upper, uint32_t* lower);
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@
 #include "core/file_image.h"
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
+#include "formats/cel_reader.h"
 #include "stream/chunk_walker.h"
 #include "stream/join.h"
 #include "stream/sanm.h"
@@ -17,8 +18,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr uint32_t kPreambleInCcb = 0x00400000;
-const int32_t kBitsByDepthCode[8] = {0, 1, 2, 4, 6, 8, 16, 0};
 
 int32_t StreamTicksToMilliseconds(uint32_t ticks) {
     if (ticks == 0) return kDefaultFrameMilliseconds;
@@ -86,8 +85,8 @@ private:
         const AnimFrame& f = anim_.frames.front();
         const uint32_t flags = static_cast<uint32_t>(ReadBE32(b + f.ccbAt + 12));
         const uint32_t pre0 = static_cast<uint32_t>(
-            (flags & kPreambleInCcb) ? ReadBE32(b + f.ccbAt + 12 + 4 * 13) : ReadBE32(b + f.pdatAt + 8));
-        return kBitsByDepthCode[pre0 & 7];
+            (flags & kCcbPreambleInCcbFlag) ? ReadBE32(b + f.ccbAt + 12 + 4 * kCcbPre0) : ReadBE32(b + f.pdatAt + 8));
+        return kBitsPerPixelByDepth[pre0 & kPre0DepthMask];
     }
 
     std::shared_ptr<const FileImage> image_;  // the slack after the end covers the reads above

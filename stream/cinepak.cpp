@@ -40,7 +40,7 @@ constexpr std::size_t kColourEntrySize = 6;
 constexpr std::size_t kGreyEntrySize = 4;
 
 template <std::size_t kEntrySize>
-void LoadEntry(cvidcodebook& entry, const uint8_t* bytes) {
+void LoadEntry(CodebookEntry& entry, const uint8_t* bytes) {
     std::memcpy(entry.y, bytes, 4);
     if constexpr (kEntrySize == kGreyEntrySize) {
         entry.u = entry.v = 0;
@@ -62,7 +62,7 @@ void LoadEntry(cvidcodebook& entry, const uint8_t* bytes) {
 
 // Entries past the end of the codebook are read but not stored.
 template <std::size_t kEntrySize>
-void StoreEntry(cvidcodebook* book, int index, const uint8_t* bytes) {
+void StoreEntry(CodebookEntry* book, int index, const uint8_t* bytes) {
     if (index < kCvidCodebookEntries) LoadEntry<kEntrySize>(book[index], bytes);
 }
 
@@ -116,7 +116,7 @@ public:
 
     bool Drew() const { return drew_; }
 
-    [[gnu::always_inline]] void DrawV1(const cvidcodebook& e) {
+    [[gnu::always_inline]] void DrawV1(const CodebookEntry& e) {
         drew_ = true;
         const uint32_t a = e.rgb[0], b = e.rgb[1], c = e.rgb[2], d = e.rgb[3];
         if (Inside()) {
@@ -131,8 +131,8 @@ public:
         }
     }
 
-    [[gnu::always_inline]] void DrawV4(const cvidcodebook& e0, const cvidcodebook& e1,
-                                       const cvidcodebook& e2, const cvidcodebook& e3) {
+    [[gnu::always_inline]] void DrawV4(const CodebookEntry& e0, const CodebookEntry& e1,
+                                       const CodebookEntry& e2, const CodebookEntry& e3) {
         drew_ = true;
         if (Inside()) {
             // Each entry is a 2x2 square: its words 0-1 form one row, 2-3 the next.
@@ -172,14 +172,14 @@ private:
 };
 
 struct StripBooks {
-    cvidcodebook* v4;
-    cvidcodebook* v1;
+    CodebookEntry* v4;
+    CodebookEntry* v1;
 };
 
 // Each loader reads the payload at the cursor and returns false when the data ends first.
 
 template <std::size_t kEntrySize>
-bool LoadFull(ByteReader& in, int payload, cvidcodebook* book) {
+bool LoadFull(ByteReader& in, int payload, CodebookEntry* book) {
     const int count = payload / static_cast<int>(kEntrySize);
     for (int index = 0; index < count; ++index) {
         const uint8_t* bytes = in.Take(kEntrySize);
@@ -190,7 +190,7 @@ bool LoadFull(ByteReader& in, int payload, cvidcodebook* book) {
 }
 
 template <std::size_t kEntrySize>
-bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book) {
+bool LoadSelective(ByteReader& in, int payload, CodebookEntry* book) {
     constexpr int kSize = static_cast<int>(kEntrySize);
     int index = 0;
     while (payload > 3) {
@@ -209,7 +209,7 @@ bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book) {
 }
 
 [[gnu::always_inline]] inline bool DrawV1(ByteReader& in, Canvas& canvas,
-                                          const cvidcodebook* book) {
+                                          const CodebookEntry* book) {
     const uint8_t* index = in.Take(1);
     if (!index) return false;
     canvas.DrawV1(book[index[0]]);
@@ -217,7 +217,7 @@ bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book) {
 }
 
 [[gnu::always_inline]] inline bool DrawV4(ByteReader& in, Canvas& canvas,
-                                          const cvidcodebook* book) {
+                                          const CodebookEntry* book) {
     const uint8_t* index = in.Take(4);
     if (!index) return false;
     canvas.DrawV4(book[index[0]], book[index[1]], book[index[2]], book[index[3]]);
@@ -236,7 +236,8 @@ bool LoadSelective(ByteReader& in, int payload, cvidcodebook* book) {
 }
 
 // The flag bits, not the chunk size, say how many blocks follow; the size only decides
-// when the loops stop, so the indices may run on into the next chunk's bytes.
+// when the loops stop. The reader holds this chunk's bytes alone, so a block whose indices
+// would run past its end cuts the frame short.
 
 bool DrawKeyBlocks(ByteReader& in, int payload, Canvas& canvas, const StripBooks& books) {
     while (payload > 0 && canvas.InStrip()) {
@@ -327,15 +328,15 @@ bool IsStripHeader(uint16_t id) {
 }  // namespace
 
 struct CodebookFree {
-    void operator()(cvidcodebook* books) const { std::free(books); }
+    void operator()(CodebookEntry* books) const { std::free(books); }
 };
-using CodebookStorage = std::unique_ptr<cvidcodebook[], CodebookFree>;
+using CodebookStorage = std::unique_ptr<CodebookEntry[], CodebookFree>;
 
 // Each strip index's V4 and V1 codebook (kCvidCodebookEntries entries each), allocated
 // zero-filled when a frame first has that strip and kept for the stream.
 struct CinepakBooks {
-    std::vector<cvidcodebook*> v4;
-    std::vector<cvidcodebook*> v1;
+    std::vector<CodebookEntry*> v4;
+    std::vector<CodebookEntry*> v1;
     // The codebooks of the strips one frame adds share one block: a frame may announce
     // thousands of strips its data never reaches, and a large zero-filled block costs no
     // memory until it is used.
@@ -345,8 +346,8 @@ struct CinepakBooks {
 namespace {
 
 CodebookStorage AllocateCodebooks(uint32_t count) {
-    return CodebookStorage(static_cast<cvidcodebook*>(
-        std::calloc(std::size_t{count} * kCvidCodebookEntries, sizeof(cvidcodebook))));
+    return CodebookStorage(static_cast<CodebookEntry*>(
+        std::calloc(std::size_t{count} * kCvidCodebookEntries, sizeof(CodebookEntry))));
 }
 
 // Gives the strip indices from the present count up to `strips` their codebooks; 0 or
@@ -409,7 +410,7 @@ int DecodeStrip(ByteReader& frame, std::size_t& next, Canvas& canvas, const Stri
     return kDecoded;
 }
 
-constexpr std::size_t kCodebookBytes = sizeof(cvidcodebook) * kCvidCodebookEntries;
+constexpr std::size_t kCodebookBytes = sizeof(CodebookEntry) * kCvidCodebookEntries;
 
 Status Failure(int code) {
     switch (code) {
@@ -451,8 +452,8 @@ CinepakDecoder::CinepakDecoder(CinepakDecoder&&) noexcept = default;
 CinepakDecoder& CinepakDecoder::operator=(CinepakDecoder&&) noexcept = default;
 
 uint32_t CinepakDecoder::stripCount() const { return static_cast<uint32_t>(books_->v4.size()); }
-const cvidcodebook* CinepakDecoder::v4Codebook(uint32_t strip) const { return books_->v4.at(strip); }
-const cvidcodebook* CinepakDecoder::v1Codebook(uint32_t strip) const { return books_->v1.at(strip); }
+const CodebookEntry* CinepakDecoder::v4Codebook(uint32_t strip) const { return books_->v4.at(strip); }
+const CodebookEntry* CinepakDecoder::v1Codebook(uint32_t strip) const { return books_->v1.at(strip); }
 
 Status CinepakDecoder::DecodeFrame(const uint8_t* data, std::size_t length, uint32_t* pixels, int32_t width,
                                    int32_t height) {

@@ -17,7 +17,7 @@ constexpr uint32_t kCvidMaxStrips = 9600;
 
 // One codebook entry: four pixels of a 2x2 square (top-left, top-right, bottom-left,
 // bottom-right) and their output words 0x00RRGGBB, converted when the entry is loaded.
-struct cvidcodebook {
+struct CodebookEntry {
     uint8_t y[4];
     int8_t u;
     int8_t v;
@@ -46,8 +46,8 @@ public:
     // Whether the last DecodeFrame drew any block.
     bool drewBlocks() const { return drewBlocks_; }
     // The codebooks of a strip below stripCount().
-    const cvidcodebook* v4Codebook(uint32_t strip) const;
-    const cvidcodebook* v1Codebook(uint32_t strip) const;
+    const CodebookEntry* v4Codebook(uint32_t strip) const;
+    const CodebookEntry* v1Codebook(uint32_t strip) const;
 
 private:
     std::unique_ptr<CinepakBooks> books_;

@@ -9,7 +9,8 @@ namespace tarnwick {
 
 FrameSchedule::FrameSchedule(std::vector<double> frameSeconds, double endSeconds)
     : frameSeconds_(std::move(frameSeconds)), endSeconds_(endSeconds) {
-    // Kept ascending so that the search below holds even for a film whose times step back.
+    // Kept ascending: a frame whose time steps back is due at once after the one before it,
+    // and a playback never waits for a time it has passed.
     for (std::size_t i = 1; i < frameSeconds_.size(); ++i)
         frameSeconds_[i] = std::max(frameSeconds_[i], frameSeconds_[i - 1]);
     if (!frameSeconds_.empty()) endSeconds_ = std::max(endSeconds_, frameSeconds_.back());

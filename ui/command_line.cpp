@@ -1,5 +1,7 @@
 #include "ui/command_line.h"
 
+#include "tarnwick_version.h"
+
 namespace tarnwick {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -33,8 +35,9 @@ bool AsksForInformation(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "Usage: tarnwick [FILE | FOLDER]\n"
-           "Shows 3DO CEL and IMAG pictures and the Cinepak video of stream files, saves them\n"
-           "as BMP files and extracts BIG archives.\n"
+           "Shows 3DO CEL and IMAG pictures, ANIM files, streamed cel animations and slide\n"
+           "shows, the Cinepak video of stream files, and the sound of streams and of AIFF\n"
+           "and AIFC files; saves pictures and frames as BMP files and extracts BIG archives.\n"
            "\n"
            "  FILE        open the file's folder and show the file\n"
            "  FOLDER      open the folder\n"
@@ -44,6 +47,6 @@ std::string UsageText() {
            "Qt's own options (-platform, -style, ...) are accepted as well.\n";
 }
 
-std::string VersionText() { return "tarnwick 0.0.5\n"; }
+std::string VersionText() { return "tarnwick " TARNWICK_VERSION "\n"; }
 
 }  // namespace tarnwick

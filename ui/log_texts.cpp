@@ -2,6 +2,8 @@
 
 #include "ui/log_texts.h"
 
+#include "tarnwick_version.h"
+
 namespace tarnwick {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 const char16_t* const kInitialLines[] = {
     u"Настоятельно рекомендуется прочитать Help :)",
     u"",
-    u"Версия: 0.0.5 от 31.01.2012",
+    u"Версия: " TARNWICK_VERSION " от 31.01.2012",
 };
 
 const char16_t* const kHelpLines[] = {

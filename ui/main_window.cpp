@@ -26,10 +26,11 @@
 #include "ui/save_file_dialog.h"
 #include "ui/timed_sequence.h"
 #include "ui/window_layout.h"
+#include "tarnwick_version.h"
 
 namespace tarnwick {
 
-const QString captionText = QStringLiteral("Tarnwick 0.0.5 ");
+const QString captionText = QStringLiteral("Tarnwick " TARNWICK_VERSION " ");
 Bitmap offscreenBitmap;
 int32_t frameFileCounter = 0;
 

@@ -93,8 +93,8 @@ public:
     void onDriveChanged();
     void onFolderChanged();
     void onFileSelected();
-    // 0 when `path` loaded and is shown, 1 when nothing loaded.
-    int showResourceFile(const QString& path);
+    // Whether `path` loaded and is shown.
+    bool showResourceFile(const QString& path);
     // What the window shows: the loaded picture, or the open stream's current frame;
     // nothing after a failed load.
     const Picture* shownPicture() const;
@@ -160,8 +160,8 @@ private:
         connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
 
-    // Shows a sound's waveform where a picture would stand; 0 when `path` holds a sound.
-    int showSoundFile(const QString& path);
+    // Shows a sound's waveform where a picture would stand; whether `path` holds a sound.
+    bool showSoundFile(const QString& path);
     // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
     void showPlayedFrame();
     // The panel keeps the frame last played, so that it does not jump back when playback stops.

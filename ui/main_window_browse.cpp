@@ -41,10 +41,10 @@ void MainWindow::onFileSelected() {
     archive_.reset();
     if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
     extractButton->setEnabled(archive_.has_value());
-    if (showResourceFile(fileName) != 0) showSoundFile(fileName);
+    if (!showResourceFile(fileName)) showSoundFile(fileName);
 }
 
-int MainWindow::showResourceFile(const QString& path) {
+bool MainWindow::showResourceFile(const QString& path) {
     pictureShown_ = false;
     framePlayed_ = false;
     player_->Load(path.toStdString());
@@ -59,7 +59,7 @@ int MainWindow::showResourceFile(const QString& path) {
     if (!loaded) {
         shownFacts_ = {};
         showStatus();
-        return 1;
+        return false;
     }
     shownFacts_ = LoadedPictureFacts(*loaded);
     picture_ = std::move(loaded->picture);
@@ -69,7 +69,7 @@ int MainWindow::showResourceFile(const QString& path) {
         offerChannels(path);
     }
     showLoadedPicture();
-    return 0;
+    return true;
 }
 
 void MainWindow::showLoadedPicture() {

@@ -39,7 +39,7 @@ void MainWindow::onConvertFolder() {
     for (int i = 0; i < fileList->count(); ++i) {
         const QString name = fileList->ItemName(i);
         const QString path = JoinPath(fileList->Directory(), name);
-        if (showResourceFile(path) != 0) continue;
+        if (!showResourceFile(path)) continue;
         picturePanel->Picture().SaveToFile((path + ".bmp").toStdString());
         logView->AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
     }

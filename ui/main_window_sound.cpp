@@ -24,9 +24,9 @@ QString SoundKindName(SoundContainer container) {
 
 }  // namespace
 
-int MainWindow::showSoundFile(const QString& path) {
+bool MainWindow::showSoundFile(const QString& path) {
     Result<LoadedSound> loaded = LoadSoundFile(path.toStdString());
-    if (!loaded) return 1;
+    if (!loaded) return false;
     // Kept as the loaded picture, so that "Save" writes it like any other.
     picture_ = std::move(loaded->waveform);
     Bitmap& panel = picturePanel->Picture();
@@ -39,7 +39,7 @@ int MainWindow::showSoundFile(const QString& path) {
     shownFacts_.sound = QString::fromStdString(DescribeSound(loaded->sound));
     showStatus();
     player_->SetSound(std::move(loaded->sound));
-    return 0;
+    return true;
 }
 
 void MainWindow::followSound() {

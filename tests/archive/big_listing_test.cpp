@@ -33,13 +33,13 @@ TEST_F(BigListingTest, SmallestArchiveListsHeaderAndMember) {
 
     EXPECT_EQ(listing->Entry(0).offset, 0u);
     EXPECT_EQ(listing->Entry(0).size, 28u);
-    EXPECT_EQ(listing->Entry(0).kind, 0);
+    EXPECT_EQ(listing->Entry(0).kind, BigEntry::Kind::Header);
     EXPECT_EQ(listing->Name(0), "A.BIG.bigh");
     EXPECT_EQ(listing->Description(0), "BIG file consist of 1files");
 
     EXPECT_EQ(listing->Entry(1).offset, 0u);
     EXPECT_EQ(listing->Entry(1).size, 0u);
-    EXPECT_EQ(listing->Entry(1).kind, 1);
+    EXPECT_EQ(listing->Entry(1).kind, BigEntry::Kind::Member);
     EXPECT_EQ(listing->Name(1), "0.big");
     EXPECT_EQ(listing->Description(1), "Extracted file from BIG archive, N0, header ID 0x0000002A");
 }

@@ -9,6 +9,7 @@
 #include "formats/cel_builder.h"
 #include "formats/cel_decoder.h"
 #include "support/temp_dir.h"
+#include "tarnwick_version.h"
 
 namespace tarnwick {
 namespace {

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "core/display.h"
+#include "cli/movie_writer.h"
 #include "formats/cel_decoder.h"
 #include "stream/stream_builder.h"
-#include "stream/film_stream.h"
+#include "support/ffmpeg_tools.h"
 
 namespace tarnwick {
 namespace {
@@ -39,16 +41,10 @@ Bytes Bmp(uint32_t word) {
     return b;
 }
 
-// A 160 x 120 BMP file: the header written out, then the bitmap's rows bottom-up.
-Bytes FilmBmp(const std::vector<uint32_t>& bitmap) {
-    Bytes b = {'B', 'M', 0x36, 0x2C, 0x01, 0, 0, 0, 0, 0, 54, 0, 0, 0,                 // file header
-               40, 0, 0, 0, 160, 0, 0, 0, 120, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,  // info header
-               0x00, 0x2C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (int y = 119; y >= 0; --y)
-        for (int x = 0; x < 160; ++x)
-            for (int shift : {0, 8, 16, 24}) b.push_back(static_cast<uint8_t>(bitmap[y * 160 + x] >> shift));
-    return b;
-}
+// The header of a 160 x 120 frame's BMP file.
+const Bytes kFilmBmpHeader = {'B', 'M', 0x36, 0x2C, 0x01, 0, 0, 0, 0, 0, 54, 0, 0, 0,                 // file header
+                              40, 0, 0, 0, 160, 0, 0, 0, 120, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0,  // info header
+                              0x00, 0x2C, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // Frames of grey 10, the colour and grey 30, with a stream header and a film chunk that
 // is no frame between them.
@@ -142,14 +138,30 @@ TEST(CliStream, RealFilmGivesItsFramesInOrder) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "367 frames written\n");
 
-    // Each file holds the frame that stepping through the stream shows at that place.
+    // Each file holds the frame FFmpeg's Cinepak decoder gives at that place, from the frames
+    // copied into a movie. As in the Cinepak reference test, green may part by one.
+    if (!cli::MovieWriterAvailable() || !testing::HaveFfmpeg()) GTEST_SKIP() << "no movie output or no ffmpeg";
+    const std::string movie = (dir.path() / "film.mkv").string();
+    r = RunCli(dir, {"movie", "-o", movie, path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto decoded = testing::FfmpegRgbFrames(dir, movie);
+    ASSERT_TRUE(decoded.has_value());
+    constexpr std::size_t kFramePixels = 160 * 120;
+    ASSERT_EQ(decoded->size(), 367 * kFramePixels * 3);
     const std::string base = (dir.path() / "Ganymede.cv.Moov.FILM_fr_").string();
-    Result<FilmStream> stream = FilmStream::Open(path);
-    ASSERT_TRUE(stream);
-    for (int k = 0; k < 367; ++k) {
-        ASSERT_EQ(ReadAll(base + std::to_string(k) + ".bmp"), FilmBmp(PictureToBitmap(stream->picture()))) << k;
-        const Status next = stream->Next();
-        ASSERT_EQ(next ? 0 : next.error().legacyCode, k < 366 ? 0 : 4);
+    for (std::size_t k = 0; k < 367; ++k) {
+        const Bytes bmp = ReadAll(base + std::to_string(k) + ".bmp");
+        ASSERT_EQ(bmp.size(), kFilmBmpHeader.size() + kFramePixels * 4) << k;
+        ASSERT_TRUE(std::equal(kFilmBmpHeader.begin(), kFilmBmpHeader.end(), bmp.begin())) << k;
+        int mismatched = 0;
+        for (std::size_t i = 0; i < kFramePixels; ++i) {
+            const uint8_t* want = decoded->data() + (k * kFramePixels + i) * 3;
+            const std::size_t y = i / 160, x = i % 160;
+            const uint8_t* got = bmp.data() + kFilmBmpHeader.size() + ((119 - y) * 160 + x) * 4;  // rows bottom-up
+            if (got[2] != want[0] || got[0] != want[2] || std::abs(got[1] - want[1]) > 1 || got[3] != 0)
+                if (++mismatched <= 3) ADD_FAILURE() << "frame " << k << " pixel " << x << "," << y;
+        }
+        ASSERT_EQ(mismatched, 0) << k;
     }
     EXPECT_FALSE(std::filesystem::exists(base + "367.bmp"));
 }

@@ -1,14 +1,16 @@
-// Worker processes of batch conversion: every job reported once, in order, whatever dies.
+// Worker threads of batch conversion: every job reported once, in order, whatever throws.
 
 #include "cli/job_runner.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
-#include <set>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -35,20 +37,20 @@ std::vector<std::size_t> Indices(std::size_t count) {
     return indices;
 }
 
-TEST(JobRunner, ResultsComeBackInIndexOrderFromOtherProcesses) {
-    const pid_t self = getpid();
+TEST(JobRunner, ResultsComeBackInIndexOrderFromOtherThreads) {
+    const std::thread::id self = std::this_thread::get_id();
     for (int workers : {1, 2, 3, 8}) {
         const Reported r = RunAll(25, workers, {}, [&](std::size_t i) {
             JobResult result;
-            result.kind = static_cast<int>(i % 3);
+            result.outcome = static_cast<JobOutcome>(i % 3);
             result.out = "out " + std::to_string(i) + "\n";
-            result.err = std::string(i * 700, 'e');  // some longer than a pipe takes in one write
-            if (getpid() != self) result.out += "elsewhere";
+            result.err = std::string(i * 700, 'e');
+            if (std::this_thread::get_id() != self) result.out += "elsewhere";
             return result;
         });
         ASSERT_EQ(r.order, Indices(25)) << workers;
         for (std::size_t i = 0; i < 25; ++i) {
-            EXPECT_EQ(r.results[i].kind, static_cast<int>(i % 3));
+            EXPECT_EQ(r.results[i].outcome, static_cast<JobOutcome>(i % 3));
             EXPECT_EQ(r.results[i].out, "out " + std::to_string(i) + "\n" + (workers > 1 ? "elsewhere" : ""));
             EXPECT_EQ(r.results[i].err.size(), i * 700);
             EXPECT_FALSE(r.results[i].crashed);
@@ -56,19 +58,24 @@ TEST(JobRunner, ResultsComeBackInIndexOrderFromOtherProcesses) {
     }
 }
 
-TEST(JobRunner, AJobThatKillsItsWorkerIsReportedAndTheRestStillRun) {
-    const std::set<std::size_t> deadly = {0, 4, 5, 18, 19};
-    const Reported r = RunAll(20, 2, {}, [&](std::size_t i) {
-        if (deadly.count(i)) kill(getpid(), SIGKILL);
+// Job 0 waits for job 1 to start: with two workers it does, with one it never would.
+TEST(JobRunner, TwoWorkersRunTwoJobsAtOnce) {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool secondStarted = false;
+    const Reported r = RunAll(2, 2, {}, [&](std::size_t i) {
         JobResult result;
-        result.out = std::to_string(i);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (i == 1) {
+            secondStarted = true;
+            started.notify_all();
+        } else if (!started.wait_for(lock, std::chrono::seconds(10), [&] { return secondStarted; })) {
+            result.outcome = JobOutcome::Failed;
+        }
         return result;
     });
-    ASSERT_EQ(r.order, Indices(20));
-    for (std::size_t i = 0; i < 20; ++i) {
-        EXPECT_EQ(r.results[i].crashed, deadly.count(i) == 1) << i;
-        EXPECT_EQ(r.results[i].out, deadly.count(i) ? "" : std::to_string(i)) << i;
-    }
+    ASSERT_EQ(r.order, Indices(2));
+    EXPECT_EQ(r.results[0].outcome, JobOutcome::Done);
 }
 
 TEST(JobRunner, AJobThatThrowsIsReportedAsCrashedWithItsMessage) {
@@ -86,27 +93,6 @@ TEST(JobRunner, AJobThatThrowsIsReportedAsCrashedWithItsMessage) {
         }
         EXPECT_EQ(r.results[2].crash, "exception: no luck");
     }
-}
-
-// Killed workers are told by their signal; one that cannot send its result back blames the
-// job whose result was lost, not the next one.
-TEST(JobRunner, AWorkerThatEndsEarlyBlamesTheRightJobWithItsEnding) {
-    const Reported r = RunAll(8, 2, {}, [&](std::size_t i) {
-        if (i == 2) kill(getpid(), SIGKILL);
-        if (i == 5)
-            for (int fd = 3; fd < 1024; ++fd) close(fd);  // the result pipe among them
-        JobResult result;
-        result.out = std::to_string(i);
-        return result;
-    });
-    ASSERT_EQ(r.order, Indices(8));
-    for (std::size_t i = 0; i < 8; ++i) {
-        const bool lost = i == 2 || i == 5;
-        EXPECT_EQ(r.results[i].crashed, lost) << i;
-        EXPECT_EQ(r.results[i].out, lost ? "" : std::to_string(i)) << i;
-    }
-    EXPECT_EQ(r.results[2].crash, "killed by signal 9");
-    EXPECT_EQ(r.results[5].crash, "its result could not be passed back");
 }
 
 TEST(JobRunner, JobsOfOneKeyRunOneAfterAnotherInIndexOrder) {

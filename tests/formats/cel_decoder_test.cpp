@@ -88,8 +88,8 @@ TEST(CelColors, CodedValuesUseTheirLowFiveBits) {
 }
 
 TEST(DecodeCel, DepthCodesZeroAndSevenAreNotDecoded) {
-    EXPECT_EQ(bpptable[0], -1);
-    EXPECT_EQ(bpptable[7], -1);
+    EXPECT_EQ(kBitsPerPixelByDepth[0], -1);
+    EXPECT_EQ(kBitsPerPixelByDepth[7], -1);
     for (uint32_t code : {0u, 7u}) {
         CelSpec spec;
         spec.width = spec.height = 1;

@@ -82,7 +82,7 @@ TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) { CheckRuns<PlainRuns>(); }
 
 TEST(PixelRuns, Avx2RunsWriteExactlyTheirRun) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+    if (!ProcessorRuns(LoopSet::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     CheckRuns<Avx2Runs>();
 #else
     GTEST_SKIP() << "built without the AVX2 loops";

@@ -37,11 +37,16 @@ check_manpage_covers_cli() {
 }
 
 # ROOT holds bin/, share/ as a prefix does.
+# VERSION is the project's: every manual page and the AppStream file name it.
 check_tree() {
-    local root=$1 window=$2 size
+    local root=$1 window=$2 version=$3 size
     [ -x "$root/bin/tarnwick-cli" ] || fail "bin/tarnwick-cli missing"
     [ -f "$root/share/man/man1/tarnwick-cli.1.gz" ] || fail "manual page of tarnwick-cli missing"
     check_manpage_covers_cli "$root/bin/tarnwick-cli" "$root/share/man/man1/tarnwick-cli.1.gz"
+    for page in "$root"/share/man/man1/*.1.gz; do
+        zcat "$page" | head -1 | grep -qF "\"Tarnwick $version\"" || fail "$page is not of version $version"
+    done
+    grep -q "MIT License" "$root/share/doc/tarnwick/copyright" || fail "licence missing"
     if [ "$window" != ON ]; then
         [ ! -e "$root/share/applications" ] || fail "desktop file installed without the window"
         return 0
@@ -60,6 +65,8 @@ check_tree() {
     grep -qx "Icon=$app_id" "$desktop" || fail "desktop file names another icon"
     grep -qx "Categories=Graphics;Viewer;" "$desktop" || fail "desktop file categories"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launches another desktop file"
+    grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "metainfo names no licence"
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo's release is not $version"
     for size in 32 128; do
         [ "$(png_size "$root/share/icons/hicolor/${size}x${size}/apps/$app_id.png")" = "${size}x${size}" ] ||
             fail "icon of ${size}x${size} missing or of another size"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks its control data and contents.
-# Usage: deb_test.sh BUILD_DIR WITH_WINDOW(ON|OFF)
+# Usage: deb_test.sh BUILD_DIR WITH_WINDOW(ON|OFF) WITH_MOVIE(ON|OFF) VERSION
 set -euo pipefail
-build=$1 window=$2
+build=$1 window=$2 movie=$3 version=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/check.sh"
 work=$(mktemp -d)
@@ -29,9 +29,12 @@ if [ "$window" = ON ]; then
     grep -q "qt6-qpa-plugins" <<<"$depends" || fail "Depends lacks Qt's platform plugins: $depends"
     grep -q "libqt6multimedia6" <<<"$depends" || fail "Depends lacks Qt 6 Multimedia: $depends"
 fi
-# `movie` opens libavformat at run time, where the build found it.
-if pkg-config --exists libavformat 2>/dev/null; then
+[ "$(field Version)" = "$version" ] || fail "version $(field Version), not $version"
+# `movie` opens libavformat at run time: a dependency exactly where it was built.
+if [ "$movie" = ON ]; then
     grep -q "libavformat" <<<"$depends" || fail "Depends lacks libavformat: $depends"
+else
+    ! grep -q "libavformat" <<<"$depends" || fail "Depends has libavformat without movie output: $depends"
 fi
 info=$(dpkg-deb -I "$deb")
 grep -q "^ Description: " <<<"$info" || fail "no description"
@@ -40,5 +43,5 @@ grep -q "^ Description: " <<<"$info" || fail "no description"
 outside=$(dpkg-deb -c "$deb" | awk '$6 != "./" && $6 !~ /^\.\/usr\// {print $6}')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 dpkg-deb -x "$deb" "$work/root"
-check_tree "$work/root/usr" "$window"
+check_tree "$work/root/usr" "$window" "$version"
 echo "package test passed"

@@ -123,8 +123,8 @@ TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
     Select("junk.bin");
     EXPECT_FALSE(window_->extractButton->isEnabled());
     EXPECT_TRUE(window_->picturePanel->Picture().Empty());
-    EXPECT_EQ(window_->showResourceFile(QString::fromStdString(Path("junk.bin"))), 1);
-    EXPECT_EQ(window_->showResourceFile(QString::fromStdString(Path("tiny.img"))), 0);
+    EXPECT_FALSE(window_->showResourceFile(QString::fromStdString(Path("junk.bin"))));
+    EXPECT_TRUE(window_->showResourceFile(QString::fromStdString(Path("tiny.img"))));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
