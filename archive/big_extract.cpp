@@ -2,35 +2,16 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "archive/file_name.h"
 #include "core/file.h"
 #include "core/file_identity.h"
+#include "core/free_space.h"
 #include "core/output_file.h"
 
 namespace tarnwick {
 
 namespace {
-
-// The folder's file system must hold every entry, its bytes and its file, checked before
-// anything is written: many empty members fill a disk's file table as surely as large
-// ones fill its blocks.
-Status CheckFreeSpace(const std::string& folder, uint64_t bytes, uint64_t files) {
-    struct statvfs fs;
-    if (::statvfs(folder.c_str(), &fs) != 0) return {};  // nothing to go by; the writes will tell
-    const uint64_t available = uint64_t{fs.f_bavail} * fs.f_frsize;
-    if (bytes > available)
-        return MakeError(ErrorCode::Refused, "needs " + std::to_string(bytes) + " bytes, its file system has " +
-                                                 std::to_string(available) + " bytes free")
-            .InFile(folder);
-    // A file system that counts no files (f_files 0) has no such limit.
-    if (fs.f_files > 0 && files > fs.f_favail)
-        return MakeError(ErrorCode::Refused, "needs " + std::to_string(files) + " files, its file system has room for " +
-                                                 std::to_string(fs.f_favail) + " more")
-            .InFile(folder);
-    return {};
-}
 
 // Made when missing; an existing folder is used. A link there is refused, so that nothing
 // is written outside the folder asked for.
@@ -70,7 +51,7 @@ ExtractReport ExtractBig(const std::string& path, const BigListing& listing, con
         return report;
     };
     File archive = File::OpenRead(path);
-    if (!archive.IsOpen()) return fail(SystemError(ErrorCode::CannotOpen, errno).InFile(path));
+    if (!archive.IsOpen()) return fail(OpenReadError(errno).InFile(path));
     if (Status fits = listing.CheckNoOverlap(); !fits) return fail(std::move(fits).error().InFile(path));
     const std::string folderParent = parent.empty() ? ExtractFileDir(path) : parent;
     // The members and their folder.
