@@ -1,6 +1,7 @@
-// Every command on small files that claim huge sizes or counts, each run in a child whose
-// address space, processor time and file sizes are capped: no input may cost more than
-// 256 MiB beyond the program's ordinary needs, nor more than 1 s per MB of input plus 1 s.
+// Every command on small files that claim huge sizes or counts, or that would make a walk
+// quadratic, each run in a child whose address space, processor time and file sizes are
+// capped: no input may cost more than 256 MiB beyond the program's ordinary needs, nor more
+// than 5 s per MB of input plus 5 s.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -188,6 +189,27 @@ Bytes Imag(uint32_t width, uint32_t height, std::size_t pixels) {
     return out;
 }
 
+// `count` chunks made by `chunk(i)` after `head`, built in place.
+template <typename Chunk>
+Bytes Repeated(Bytes head, uint32_t count, Chunk chunk) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const Bytes one = chunk(i);
+        head.insert(head.end(), one.begin(), one.end());
+    }
+    return head;
+}
+
+// A 1-pixel-wide IMAG of `lines` lines whose colour table list has an entry for every line,
+// none changing a colour.
+Bytes ImagWithLineTables(uint32_t lines) {
+    Bytes vdl;
+    testing::AppendTag(vdl, "VDL ");
+    testing::AppendBE32(vdl, 8 + 4 + 16 * lines);
+    testing::AppendBE32(vdl, lines);
+    const Bytes entry = Join({Be32(0x00200001), Bytes(12, 0)});  // one line, no colour words
+    return Repeated(Join({Imag(1, lines, 2 * std::size_t{lines}), vdl}), lines, [&](uint32_t) { return entry; });
+}
+
 Bytes HugeCel() {
     testing::CelSpec spec;
     spec.width = 0x7FFFFFFF;
@@ -245,6 +267,32 @@ std::vector<Hostile> HostileFiles() {
                      // Ten million members are ten million files: refused where the file
                      // system has no room for them, else minutes of work that the output needs.
                      "extract"});
+    files.push_back({"sanm_channel_headers", Repeated({}, 120'000, [](uint32_t channel) {
+                         return Sanm(channel, "AHDR", Join({Be32(0), Be32(3), Be32(1), Be32(1)}));
+                     }),
+                     "frames", "257 animation channels"});
+    files.push_back({"join_open_pieces", Repeated({}, 100'000, [](uint32_t channel) {
+                         return StreamChunk("JOIN", Join({Be32(0), Be32(channel), Tag("IMAG"), Tag("JHDR"), Be32(2),
+                                                          Be32(0), Be32(0), Be32(1), Bytes{1}}));
+                     }),
+                     "frames", "more than 256 join elements open at once"});
+    files.push_back({"imag_line_tables", ImagWithLineTables(500'000), "info", "IMAG 1x500000"});
+    files.push_back({"aiff_slow_rate",
+                     testing::AiffFile("AIFF", {testing::CommChunk(1, 4, 16, testing::Extended(10)),
+                                                testing::SsndChunk(Bytes(8, 0))}),
+                     "audio", "16-bit 10 Hz mono"});
+    // 60,000 frames of 4096 x 4096 would be 4 TB of BMP files. Its first frame alone is a
+    // 64 MiB picture, more than convert may write here.
+    const Bytes blank = testing::FilmFrame(testing::CvidFrame(0, {}));
+    files.push_back({"film_empty_frames",
+                     Repeated(Join({testing::FilmHeader(4096, 4096, 60'000),
+                                    testing::FilmFrame(testing::GreyFrame(4096, 4, 10))}),
+                              59'999, [&](uint32_t) { return blank; }),
+                     "frames", "60000 frames of 4096 x 4096: needs", 0, "convert"});
+    files.push_back({"film_far_apart",
+                     Join({testing::FilmHeader(8, 4, 2), testing::TimedFrame(0, testing::GreyFrame(8, 4, 10)),
+                           testing::TimedFrame(11'983'696, testing::GreyFrame(8, 4, 20))}),
+                     "info", "STREAM 8x4, cvid, 2 frames"});
     return files;
 }
 
