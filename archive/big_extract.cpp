@@ -36,7 +36,7 @@ ExtractReport ExtractBig(const std::string& path, const BigListing& listing, con
         return report;
     };
     File archive = File::OpenRead(path);
-    if (!archive.IsOpen()) return fail(SystemError(ErrorCode::CannotOpen, errno).InFile(path));
+    if (!archive.IsOpen()) return fail(OpenReadError(errno).InFile(path));
     if (Status fits = listing.CheckNoOverlap(); !fits) return fail(std::move(fits).error().InFile(path));
     const std::string folderParent = parent.empty() ? ExtractFileDir(path) : parent;
     // The members and their folder.

@@ -60,11 +60,7 @@ Status ReadTable(File& file, uint32_t start, int64_t fileSize, uint32_t count, T
 Result<BigListing> BigListing::Open(const std::string& path) {
     errno = 0;
     File file = File::OpenRead(path);
-    if (!file.IsOpen()) {
-        // Opened, but a folder or a device rather than a file: no errno tells that.
-        if (errno == 0) return MakeError(ErrorCode::CannotOpen, "not a regular file").InFile(path);
-        return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    }
+    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
     const int64_t size = file.Size();
     auto listing = Parse(file, 0, size, ExtractFileName(path));
     if (!listing) return std::move(listing).error().InFile(path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "audio/sample_decoder.h"
@@ -29,8 +30,6 @@ Result<Comm> ParseComm(const uint8_t* body, std::size_t size, bool compressed, i
         return MakeError(ErrorCode::BadData, "the COMM chunk is too short").AtOffset(at);
     Comm comm;
     comm.frames = frames;
-    comm.format.channels = channels;
-    comm.format.rate = static_cast<int32_t>(std::min<int64_t>(ExtendedToRate(rate), kMaxSoundRate + 1));
     uint32_t compression = kNoneTag;
     if (compressed) {
         const uint8_t* tag = reader.Take(4);
@@ -48,22 +47,25 @@ Result<Comm> ParseComm(const uint8_t* body, std::size_t size, bool compressed, i
     } else {
         return MakeError(ErrorCode::Unsupported, std::to_string(bits) + "-bit sound is not decoded").AtOffset(at);
     }
-    if (auto bad = CheckSoundFormat(comm.format)) return std::move(*bad).AtOffset(at);
+    const double rateValue = ExtendedValue(rate);
+    if (auto bad = CheckSoundFields(rateValue, channels)) return std::move(*bad).AtOffset(at);
+    comm.format.channels = channels;
+    comm.format.rate = static_cast<int32_t>(std::lround(rateValue));
     return comm;
 }
 
 }  // namespace
 
-int64_t ExtendedToRate(const uint8_t* bytes) {
+double ExtendedValue(const uint8_t* bytes) {
     const uint16_t signAndExponent = ReadBE16(bytes);
     uint64_t mantissa = 0;
     for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | bytes[i];
     const int exponent = signAndExponent & 0x7FFF;
-    if (signAndExponent & 0x8000 || exponent == 0x7FFF) return 0;
-    const double value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
-    // Above this no rate is meant; it also keeps the conversion defined.
-    if (!(value < 1e12)) return 0;
-    return std::llround(value);
+    const double sign = signAndExponent & 0x8000 ? -1.0 : 1.0;
+    // The top mantissa bit is the explicit integer bit; with it alone the value is infinite.
+    if (exponent == 0x7FFF)
+        return (mantissa << 1) == 0 ? sign * HUGE_VAL : std::numeric_limits<double>::quiet_NaN();
+    return sign * std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
 }
 
 bool IsAiff(const uint8_t* data, std::size_t size) {
@@ -110,6 +112,7 @@ Result<Sound> ReadAiff(const uint8_t* data, std::size_t size) {
     }
     if (!comm) return MakeError(ErrorCode::BadData, "no COMM chunk");
     sound.format = comm->format;
+    sound.declaredFrames = comm->frames;
     if (comm->frames == 0) return sound;
     if (!samples) return MakeError(ErrorCode::BadData, "no SSND chunk");
     SampleDecoder decoder(sound.format);

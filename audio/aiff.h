@@ -19,8 +19,8 @@ bool IsAiff(const uint8_t* data, std::size_t size);
 // compression other than NONE or SDX2 is an error.
 Result<Sound> ReadAiff(const uint8_t* data, std::size_t size);
 
-// The 80-bit extended float of the COMM chunk's rate, rounded to whole Hz; 0 when it is
-// negative, not finite, or below 0.5.
-int64_t ExtendedToRate(const uint8_t* bytes);
+// The 80-bit extended float of the COMM chunk's rate as it stands: negative, infinite and
+// not-a-number values included, so that a refusal can name them.
+double ExtendedValue(const uint8_t* bytes);
 
 }  // namespace tarnwick

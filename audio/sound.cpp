@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "audio/sound_tag.h"
@@ -18,13 +19,23 @@ std::string DescribeSound(const Sound& sound) {
     return text + seconds;
 }
 
-std::optional<Error> CheckSoundFormat(const SoundFormat& format) {
-    if (format.rate <= 0 || format.rate > kMaxSoundRate)
-        return MakeError(ErrorCode::BadData, "the sound's rate of " + std::to_string(format.rate) + " Hz is not usable");
-    if (format.channels <= 0 || format.channels > kMaxSoundChannels)
-        return MakeError(ErrorCode::Unsupported,
-                         "a sound of " + std::to_string(format.channels) + " channels is not decoded");
+std::optional<Error> CheckSoundFields(double rate, int64_t channels) {
+    if (!(rate >= 1 && rate <= kMaxSoundRate)) {
+        char text[64];
+        // Whole numbers as they are, anything else (a fraction, nan, inf) as %g gives it.
+        if (rate == std::floor(rate) && std::fabs(rate) < 1e18)
+            std::snprintf(text, sizeof text, "%.0f", rate);
+        else
+            std::snprintf(text, sizeof text, "%g", rate);
+        return MakeError(ErrorCode::BadData, std::string("the sound's rate of ") + text + " Hz is not usable");
+    }
+    if (channels <= 0 || channels > kMaxSoundChannels)
+        return MakeError(ErrorCode::Unsupported, "a sound of " + std::to_string(channels) + " channels is not decoded");
     return std::nullopt;
+}
+
+std::optional<Error> CheckSoundFormat(const SoundFormat& format) {
+    return CheckSoundFields(format.rate, format.channels);
 }
 
 std::string SoundTagText(uint32_t tag) {

@@ -38,6 +38,7 @@ struct Sound {
     std::vector<int16_t> samples;          // interleaved, left first
     std::vector<SoundChunkTime> chunks;    // stream sounds only, in file order
     std::vector<Error> warnings;           // what was skipped, with its offset
+    int64_t declaredFrames = -1;           // the count a sound file's header gives; -1 for streams
 
     int64_t Frames() const { return format.channels > 0 ? static_cast<int64_t>(samples.size()) / format.channels : 0; }
     double Seconds() const { return format.rate > 0 ? static_cast<double>(Frames()) / format.rate : 0.0; }
@@ -46,7 +47,9 @@ struct Sound {
 // "SDX2 22050 Hz mono, 12.3 s", "16-bit 44100 Hz stereo, 0.9 s".
 std::string DescribeSound(const Sound& sound);
 
-// A bad format field as a clear error, or nothing when the format can be decoded.
+// A rate and channel count as the file gives them: a clear error that names them, or
+// nothing when a sound of them can be decoded.
+std::optional<Error> CheckSoundFields(double rate, int64_t channels);
 std::optional<Error> CheckSoundFormat(const SoundFormat& format);
 
 }  // namespace tarnwick

@@ -11,7 +11,7 @@ namespace tarnwick {
 
 Result<Sound> ReadSound(const std::string& path) {
     File file = File::OpenRead(path);
-    if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
     const int64_t size = file.Size();
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     uint8_t lead[12] = {};

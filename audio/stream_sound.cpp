@@ -37,8 +37,6 @@ Result<SoundFormat> ParseHeader(const std::vector<uint8_t>& body, int64_t at) {
         return MakeError(ErrorCode::BadData, "the sound header is too short").AtOffset(at);
     const uint32_t compression = LoadWord(body.data(), 52);
     SoundFormat format;
-    format.rate = static_cast<int32_t>(std::min<uint32_t>(rate, kMaxSoundRate + 1));
-    format.channels = static_cast<int32_t>(std::min<uint32_t>(channels, kMaxSoundChannels + 1));
     if (compression == kSdx2Tag) {
         format.encoding = SoundEncoding::Sdx2;
     } else if (compression != 0 && compression != kNoneTag) {
@@ -49,7 +47,9 @@ Result<SoundFormat> ParseHeader(const std::vector<uint8_t>& body, int64_t at) {
     } else {
         return MakeError(ErrorCode::Unsupported, std::to_string(bits) + "-bit sound is not decoded").AtOffset(at);
     }
-    if (auto bad = CheckSoundFormat(format)) return std::move(*bad).AtOffset(at);
+    if (auto bad = CheckSoundFields(rate, channels)) return std::move(*bad).AtOffset(at);
+    format.rate = static_cast<int32_t>(rate);
+    format.channels = static_cast<int32_t>(channels);
     return format;
 }
 

@@ -1,9 +1,12 @@
+#include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "audio/sound_file.h"
 #include "audio/wav.h"
 #include "cli/command.h"
 #include "cli/output_target.h"
+#include "core/escaped_name.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -25,22 +28,36 @@ constexpr const char* kHelp =
     "written, 1 when some FILE holds no sound that can be read or its WAV file could\n"
     "not be written, 2 on a usage error (-o naming no folder with several FILEs).\n";
 
+// A sound that announced samples and gave none is a failure, not an empty WAV file: the
+// cause is the first thing skipped, or the want of any sample chunk.
+std::optional<std::string> NothingRead(const Sound& sound) {
+    if (!sound.samples.empty() || sound.declaredFrames == 0) return std::nullopt;
+    return "no samples could be read" +
+           (sound.warnings.empty() ? std::string(": no sample chunk follows the sound header")
+                                   : " (" + sound.warnings.front().Message() + ")");
+}
+
 int WriteOne(const std::string& path, const std::string& target, const std::vector<std::string>& inputs) {
     auto sound = ReadSound(path);
     if (!sound) {
         std::cerr << sound.error().Message() << '\n';
         return 1;
     }
-    for (const Error& warning : sound->warnings) std::cerr << path << ": warning: " << warning.Message() << '\n';
+    const std::string name = EscapeName(path);
+    for (const Error& warning : sound->warnings) std::cerr << name << ": warning: " << warning.Message() << '\n';
+    if (const std::optional<std::string> nothing = NothingRead(*sound)) {
+        std::cerr << name << ": " << *nothing << '\n';
+        return 1;
+    }
     if (IsOneOfInputs(target, inputs)) {
-        std::cerr << target << ": refused: it is one of the input files\n";
+        std::cerr << EscapeName(target) << ": refused: it is one of the input files\n";
         return 1;
     }
     if (auto written = WriteWav(target, *sound); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }
-    std::cout << target << ": " << DescribeSound(*sound) << '\n';
+    std::cout << EscapeName(target) << ": " << DescribeSound(*sound) << '\n';
     return 0;
 }
 
@@ -58,8 +75,18 @@ int RunAudio(const std::vector<std::string>& args) {
     if (output && parsed.operands.size() > 1 && !IsFolder(*output))
         return UsageError("audio", "with several files, -o must name an existing folder");
     int status = 0;
-    for (const std::string& path : parsed.operands)
-        status |= WriteOne(path, OutputTarget(path, output, ".wav"), parsed.operands);
+    // Two inputs of one name would write one WAV file: the second is refused.
+    std::set<std::string> targets;
+    for (const std::string& path : parsed.operands) {
+        const std::string target = OutputTarget(path, output, ".wav");
+        if (!targets.insert(std::filesystem::path(target).lexically_normal().string()).second) {
+            std::cerr << EscapeName(path) << ": not written: " << EscapeName(target)
+                      << " is the output of another file of this run\n";
+            status = 1;
+            continue;
+        }
+        status |= WriteOne(path, target, parsed.operands);
+    }
     return status;
 }
 

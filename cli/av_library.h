@@ -31,7 +31,9 @@ namespace tarnwick::cli {
     X(av_freep)                                                                                            \
     X(av_strerror)                                                                                         \
     X(av_channel_layout_default)                                                                           \
-    X(av_rescale_q)
+    X(av_rescale_q)                                                                                        \
+    X(av_log_set_callback)                                                                                 \
+    X(av_log_format_line2)
 
 class AvLibrary {
 public:

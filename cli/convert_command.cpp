@@ -129,6 +129,18 @@ JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const
     return result;
 }
 
+// Two inputs of one name would write one output: the second is refused, and not converted.
+void RefuseSecondOutputs(InputList& inputs, const std::string& extension) {
+    std::set<std::string> outputs;
+    std::erase_if(inputs.files, [&](const InputFile& input) {
+        const std::string output = input.outputBase + extension;
+        if (outputs.insert(std::filesystem::path(output).lexically_normal().string()).second) return false;
+        inputs.errors.push_back(EscapeName(input.path) + ": not converted: " + EscapeName(output) +
+                                " is the output of another file of this run");
+        return true;
+    });
+}
+
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& args) {
@@ -157,10 +169,12 @@ int RunConvert(const std::vector<std::string>& args) {
         outputRoot = *made;
     }
 
-    const InputList inputs = CollectInputs(parsed.operands, OptionValue(parsed, 'r').has_value(), outputDir);
+    const PictureWriter writer = WriterFor(*format);
+    InputList inputs = CollectInputs(parsed.operands, OptionValue(parsed, 'r').has_value(), outputDir);
     // No output may replace an input of the run (a hard link to it, or a file named like one's output).
     InputIdentities identities;
     for (const InputFile& input : inputs.files) identities.Add(input.path);
+    RefuseSecondOutputs(inputs, writer.extension);
     BatchProgress progress(inputs.files.size(), isatty(STDERR_FILENO) == 1);
     for (const std::string& error : inputs.errors) progress.Error(error + "\n");
 
@@ -168,7 +182,6 @@ int RunConvert(const std::vector<std::string>& args) {
     for (const InputFile& input : inputs.files) outputs.push_back(input.outputBase);
     bool namedFailed = false;
     CheckedFolders checked;
-    const PictureWriter writer = WriterFor(*format);
     RunJobs(
         inputs.files.size(), *jobs, outputs,
         [&](std::size_t i) { return ConvertFile(inputs.files[i], writer, identities, outputRoot, checked); },

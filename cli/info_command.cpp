@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "audio/stream_sound.h"
 #include "cli/command.h"
 #include "cli/stream_facts.h"
+#include "core/escaped_name.h"
 #include "core/file.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
@@ -34,18 +36,24 @@ constexpr const char* kHelp =
     "with its volume name, identifiers, block size and count, its files, folders and\n"
     "their bytes, and its tracks, as in \"3DO disc \"SAMPLER\", volume id 0x00001092,\n"
     "root id 0x00000309, 3570 blocks of 2048 bytes, 151 files in 24 folders, 7077883\n"
-    "bytes; tracks: 1 data 3570 sectors, 2 audio 8.0 s\".\n"
+    "bytes; tracks: 1 data 3570 sectors, 2 audio 8.0 s\". "
+    "A file that a reader knows for its kind but refuses\n"
+    "is told on standard error with the cause.\n"
     "\n"
     "      --help  show this help and exit\n"
     "\n"
-    "Exit status: 0 when every FILE could be read, 1 when some could not, 2 on a\n"
-    "usage error.\n";
+    "Exit status: 0 when every FILE could be read or is of no kind known here, 1 when\n"
+    "some could not be opened or were refused, 2 on a usage error.\n";
 
 std::string Size(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-std::optional<std::string> DescribeCel(const std::string& path) {
+// A describer's answer: the line, or why its reader refused the file (NotThisKind when it
+// is not that reader's kind at all).
+using Description = Result<std::string>;
+
+Description DescribeCel(const std::string& path) {
     const Result<CelFile> cel = ReadCelFile(path);
-    if (!cel) return std::nullopt;
+    if (!cel) return cel.error();
     const int32_t bpp = cel->BitsPerPixel();
     std::string text = "CEL " + Size(cel->width, cel->height) + ", ";
     if (bpp < 0)
@@ -57,15 +65,15 @@ std::optional<std::string> DescribeCel(const std::string& path) {
     return text;
 }
 
-std::optional<std::string> DescribeImag(const std::string& path) {
+Description DescribeImag(const std::string& path) {
     const Result<ImagPicture> imag = ReadImagFile(path);
-    if (!imag) return std::nullopt;
+    if (!imag) return imag.error();
     return (imag->kind == ImagKind::Banner ? "BANNER " : "IMAG ") + Size(imag->picture.width(), imag->picture.height());
 }
 
-std::optional<std::string> DescribeStream(const std::string& path) {
+Description DescribeStream(const std::string& path) {
     const Result<FilmStream> stream = FilmStream::Open(path);
-    if (!stream) return std::nullopt;
+    if (!stream) return stream.error();
     const FilmFacts& facts = stream->facts();
     return "STREAM " + Size(facts.width, facts.height) + ", " + facts.CodecName() + ", " +
            std::to_string(facts.frameCount) + " frames" + StreamFilmAndSoundFacts(path);
@@ -81,22 +89,28 @@ std::optional<std::string> DescribeBig(const std::string& path) {
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
 }
 
+// The frames told are those before a chunk that ended the walk early.
+std::string CutShortText(const Error& cut) {
+    return cut.offset >= 0 ? ", cut short at offset " + std::to_string(cut.offset) : ", cut short";
+}
+
 // An animation with several channels is told by its first channel and the channel count;
 // a slide show with the sound that goes with it.
-std::optional<std::string> DescribeFrames(const std::string& path) {
+Description DescribeFrames(const std::string& path) {
     Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
-    if (!sequences) return std::nullopt;
+    if (!sequences) return sequences.error();
     std::string text = sequences->front()->Describe();
     if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
+    if (const std::optional<Error> cut = sequences->front()->CutShort()) text += CutShortText(*cut);
     if (text.starts_with("SLIDES"))
         if (const Result<Sound> sound = ReadStreamSound(path)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 
 // Sound files, and streams whose sound is all that can be read.
-std::optional<std::string> DescribeSoundFile(const std::string& path) {
+Description DescribeSoundFile(const std::string& path) {
     const auto sound = ReadSound(path);
-    if (!sound) return std::nullopt;
+    if (!sound) return sound.error();
     switch (sound->container) {
         case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);
         case SoundContainer::Aifc: return "AIFC " + DescribeSound(*sound);
@@ -148,8 +162,8 @@ Result<std::string> DescribeDisc(DiscImage& image) {
     return text;
 }
 
-// Tried in order; the first that recognises the file describes it.
-using Describer = std::optional<std::string> (*)(const std::string& path);
+// Tried in order; the first that reads the file describes it.
+using Describer = Description (*)(const std::string& path);
 const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
 
 }  // namespace
@@ -166,7 +180,7 @@ int RunInfo(const std::vector<std::string>& args) {
     int status = 0;
     for (const std::string& path : parsed.operands) {
         if (!File::OpenRead(path).IsOpen()) {
-            std::cerr << path << ": cannot be read\n";
+            std::cerr << OpenReadError(errno).InFile(path).Message() << '\n';
             status = 1;
             continue;
         }
@@ -185,12 +199,25 @@ int RunInfo(const std::vector<std::string>& args) {
             }
         }
         std::optional<std::string> description;
-        for (Describer describe : kDescribers)
-            if ((description = describe(path))) break;
+        // The first reader that knew the file for its kind but refused it tells why.
+        std::optional<Error> refusal;
+        for (Describer describe : kDescribers) {
+            Description described = describe(path);
+            if (described) {
+                description = std::move(described).value();
+                break;
+            }
+            if (!refusal && described.error().code != ErrorCode::NotThisKind) refusal = std::move(described).error();
+        }
         // An archive may also read as a picture or stream; both are told.
         if (const std::optional<std::string> archive = DescribeBig(path))
             description = description ? *description + "; " + *archive : *archive;
-        std::cout << path << ": " << description.value_or("unknown") << '\n';
+        if (!description && refusal) {
+            std::cerr << std::move(*refusal).InFile(path).Message() << '\n';
+            status = 1;
+            continue;
+        }
+        std::cout << EscapeName(path) << ": " << description.value_or("unknown") << '\n';
     }
     return status;
 }

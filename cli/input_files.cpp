@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/escaped_name.h"
+
 namespace tarnwick::cli {
 namespace {
 
@@ -28,7 +30,7 @@ void Walk(const fs::path& folder, const fs::path& mirror, InputList& list) {
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
     if (ec) {
-        list.errors.push_back(folder.string() + ": cannot be read");
+        list.errors.push_back(EscapeName(folder.string()) + ": cannot be read");
         return;
     }
     std::sort(entries.begin(), entries.end(),
@@ -65,7 +67,7 @@ InputList CollectInputs(const std::vector<std::string>& operands, bool recursive
                 outputDir ? (fs::path(*outputDir) / fs::path(operand).filename()).string() : operand;
             list.files.push_back({operand, base, true});
         } else if (!recursive) {
-            list.errors.push_back(operand + ": is a folder (use -r to convert what it holds)");
+            list.errors.push_back(EscapeName(operand) + ": is a folder (use -r to convert what it holds)");
         } else {
             // Beside the files, mirror stays empty; the output folder itself is never empty.
             Walk(operand, outputDir ? fs::path(*outputDir) / MirrorName(operand) : fs::path(), list);

@@ -18,7 +18,7 @@ struct InputFile {
 
 struct InputList {
     std::vector<InputFile> files;
-    std::vector<std::string> errors;  // "PATH: reason", for folders that could not be used
+    std::vector<std::string> errors;  // "PATH: reason", the path escaped, for folders that could not be used
 };
 
 // Folders are walked depth first, entries in name order (case-insensitive), every regular

@@ -5,8 +5,12 @@
 #include "cli/command.h"
 #include "cli/movie_writer.h"
 #include "cli/output_target.h"
+#include "core/bytes.h"
+#include "core/escaped_name.h"
 #include "core/file.h"
+#include "load/frame_sequence.h"
 #include "stream/film_index.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -26,45 +30,71 @@ constexpr const char* kHelp =
     "A stream with sound only has no film: 'tarnwick-cli audio' writes its sound.\n"
     "Builds without libavformat cannot write movies and say so.\n"
     "\n"
+    "The film must be one that the other commands read: Cinepak, its sides from 1 to\n"
+    "4096, its first frame decoded.\n"
+    "\n"
     "Exit status: 0 when the movie was written, 1 when FILE holds no film that can be\n"
-    "read or the movie could not be written, 2 on a usage error.\n";
+    "read, a chunk cuts the stream short (the movie holds the frames before it), or\n"
+    "the movie could not be written, 2 on a usage error.\n";
+
+// What a file without a film holds instead, for the refusal to point at the command that
+// writes it.
+std::string InsteadOfFilm(const std::string& path, File& file, int64_t size) {
+    const bool sound = ReadStreamSound(file, size).ok();
+    if (OpenFrameSequences(path))
+        return sound ? "; it holds frames of another kind and sound: 'tarnwick-cli frames' and 'tarnwick-cli audio' write them"
+                     : "; it holds frames of another kind: 'tarnwick-cli frames' writes them";
+    return sound ? "; it holds sound only: 'tarnwick-cli audio' writes it" : "";
+}
 
 int WriteOne(const std::string& path, const std::string& target) {
+    const std::string name = EscapeName(path);
     File file = File::OpenRead(path);
     const int64_t size = file.IsOpen() ? file.Size() : -1;
     if (size < 0) {
-        std::cerr << SystemError(ErrorCode::CannotOpen, errno).InFile(path).Message() << '\n';
+        std::cerr << OpenReadError(errno).InFile(path).Message() << '\n';
+        return 1;
+    }
+    // The film must pass the checks every other command makes of it; the movie copies
+    // frames, so only Cinepak ones.
+    Result<FilmStream> stream = FilmStream::Open(path);
+    if (!stream) {
+        if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) {
+            std::cerr << stream.error().Message() << '\n';
+            return 1;
+        }
+        std::cerr << name << ": no film in this file" << InsteadOfFilm(path, file, size) << '\n';
+        return 1;
+    }
+    if (stream->facts().codec != MakeTag("cvid")) {
+        std::cerr << name << ": the film is coded as '" << EscapeName(stream->facts().CodecName())
+                  << "': only Cinepak films are written as movies\n";
         return 1;
     }
     auto film = IndexFilm(file, size);
     if (!film) {
-        if (film.error().code == ErrorCode::NotThisKind) {
-            const bool hasSound = ReadStreamSound(file, size).ok();
-            std::cerr << path << ": no film in this file"
-                      << (hasSound ? "; it holds sound only: 'tarnwick-cli audio' writes it" : "") << '\n';
-        } else {
-            std::cerr << std::move(film).error().InFile(path).Message() << '\n';
-        }
+        std::cerr << std::move(film).error().InFile(path).Message() << '\n';
         return 1;
     }
-    if (film->cutShort) std::cerr << path << ": warning: " << film->cutShort->Message() << '\n';
+    if (film->cutShort) std::cerr << "warning: " << Error(*film->cutShort).InFile(path).Message() << "; the stream is cut short there\n";
     auto sound = ReadStreamSound(file, size);
     if (sound) {
-        for (const Error& warning : sound->warnings) std::cerr << path << ": warning: " << warning.Message() << '\n';
+        for (const Error& warning : sound->warnings) std::cerr << name << ": warning: " << warning.Message() << '\n';
     } else if (sound.error().code != ErrorCode::NotThisKind) {
-        std::cerr << path << ": warning: the movie has no sound: " << sound.error().Message() << '\n';
+        std::cerr << name << ": warning: the movie has no sound: " << sound.error().Message() << '\n';
     }
     if (IsOneOfInputs(target, {path})) {
-        std::cerr << target << ": refused: it is the input file\n";
+        std::cerr << EscapeName(target) << ": refused: it is the input file\n";
         return 1;
     }
     if (auto written = WriteMovie(target, file, *film, sound ? &*sound : nullptr); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }
-    std::cout << target << ": " << film->frames.size() << " frames" << (sound ? ", " + DescribeSound(*sound) : "")
-              << '\n';
-    return 0;
+    std::cout << EscapeName(target) << ": " << film->frames.size() << " frames"
+              << (sound ? ", " + DescribeSound(*sound) : "") << '\n';
+    // As `frames` does: the frames behind a chunk that cuts the stream short are missing.
+    return film->cutShort ? 1 : 0;
 }
 
 }  // namespace

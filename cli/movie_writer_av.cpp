@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "cli/av_library.h"
 #include "cli/movie_writer.h"
+#include "core/escaped_name.h"
 #include "core/output_file.h"
 #include "stream/stream_clock.h"
 
@@ -50,6 +53,19 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
 }
 
 
+// libavformat's own warnings and errors, each line marked as coming from it.
+decltype(&::av_log_format_line2) formatLogLine = nullptr;
+
+void LogLine(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING || !formatLogLine) return;
+    char line[1024];
+    int prefix = 1;
+    if (formatLogLine(context, level, format, args, line, sizeof line, &prefix) < 0) return;
+    std::string text = line;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty()) std::fprintf(stderr, "tarnwick-cli movie: libavformat: %s\n", EscapeName(text).c_str());
+}
+
 // The largest number of ticks every frame time is a multiple of, so that the time base
 // counts them exactly and a container that stores one frame per unit (AVI) gets no gaps.
 int64_t TickStep(const FilmIndex& film) {
@@ -63,7 +79,7 @@ int64_t TickStep(const FilmIndex& film) {
 class Muxer {
 public:
     Muxer(const AvLibrary& av, const std::string& target, OutputFile& out)
-        : av_(av), target_(target), sink_{&out, std::nullopt} {}
+        : av_(av), target_(target), out_(out), sink_{&out, std::nullopt} {}
     Muxer(const Muxer&) = delete;
     Muxer& operator=(const Muxer&) = delete;
     ~Muxer() {
@@ -86,6 +102,8 @@ public:
             av_.av_free(buffer);
             return MakeError(ErrorCode::OutOfMemory, "no memory for the output").InFile(target_);
         }
+        // A FIFO or a terminal written into cannot seek back to fill in sizes.
+        if (::lseek(out_.fd(), 0, SEEK_CUR) < 0) io_->seekable = 0;
         context_->pb = io_;
         context_->flags |= AVFMT_FLAG_CUSTOM_IO;
         packet_ = av_.av_packet_alloc();
@@ -134,6 +152,7 @@ private:
 
     const AvLibrary& av_;
     std::string target_;
+    OutputFile& out_;
     Sink sink_;
     AVFormatContext* context_ = nullptr;
     AVIOContext* io_ = nullptr;
@@ -177,6 +196,8 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     if (film.frames.empty()) return MakeError(ErrorCode::BadData, "the film has no frames").InFile(target);
     auto av = AvLibrary::Open();
     if (!av) return std::move(av).error().InFile(target);
+    formatLogLine = av->av_log_format_line2;
+    av->av_log_set_callback(LogLine);
     auto out = OutputFile::Create(target);
     if (!out) return std::move(out).error();
     Muxer muxer(*av, target, *out);

@@ -22,8 +22,16 @@ Status WritePicture(PictureFormat format, const std::string& path, const Picture
 }
 
 PictureWriter WriterFor(PictureFormat format) {
-    return {PictureExtension(format),
-            [format](const std::string& path, const Picture& picture) { return WritePicture(format, path, picture); }};
+    PictureWriter writer{PictureExtension(format),
+                         [format](const std::string& path, const Picture& picture) {
+                             return WritePicture(format, path, picture);
+                         },
+                         {}};
+    if (format == PictureFormat::Bmp)
+        writer.fileBytes = [](int32_t width, int32_t height) {
+            return kBmpHeaderSize + 4 * uint64_t(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height);
+        };
+    return writer;
 }
 
 }  // namespace tarnwick::cli

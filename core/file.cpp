@@ -36,6 +36,11 @@ File File::OpenRead(const std::string& path) {
     return File(fd, st.st_size);
 }
 
+Error OpenReadError(int errnoValue) {
+    if (errnoValue == EINVAL) return MakeError(ErrorCode::CannotOpen, "not a regular file");
+    return SystemError(ErrorCode::CannotOpen, errnoValue);
+}
+
 File File::Create(const std::string& path) {
     return File(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }

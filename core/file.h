@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/error.h"
+
 namespace tarnwick {
 
 class File {
@@ -16,7 +18,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens an existing regular file read-only, bytes untranslated.
+    // Opens an existing regular file read-only, bytes untranslated. On failure errno tells
+    // why, EINVAL meaning that something other than a regular file stands there.
     static File OpenRead(const std::string& path);
     // Creates a file for writing, or cuts an existing one to length 0.
     static File Create(const std::string& path);
@@ -41,5 +44,9 @@ private:
     int fd_ = -1;
     int64_t size_ = -1;
 };
+
+// Why OpenRead failed, from the errno it left: "not a regular file" for a FIFO, a device
+// or a socket, the system's words otherwise.
+Error OpenReadError(int errnoValue);
 
 }  // namespace tarnwick

@@ -21,7 +21,7 @@ Result<FileImage> AllocateImage(int64_t size) {
 }
 
 Error CannotRead(const std::string& path) {
-    Error error = SystemError(ErrorCode::CannotOpen, errno ? errno : EIO).InFile(path);
+    Error error = OpenReadError(errno ? errno : EIO).InFile(path);
     error.legacyCode = 1;
     return error;
 }

@@ -1,13 +1,18 @@
 #pragma once
-// An output written whole or not at all: the bytes go to a temporary file beside the
-// target, which replaces the target only on Commit(). A link standing at the target is
-// replaced, never followed; an output dropped before Commit() leaves no trace.
+// An output written whole or not at all: the bytes go to a temporary file in the target's
+// folder, which replaces the target only on Commit(). The temporary file has no name until
+// then where the file system allows, so that nothing is left behind even by a kill;
+// elsewhere it is named, and removed on SIGINT, SIGTERM and SIGHUP. A link standing at the
+// target is replaced, never followed. A target that is not a regular file (a device, a
+// FIFO, a link to one or to an open descriptor such as /dev/stdout) is written into
+// instead: nothing is ever renamed over it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/error.h"
+#include "core/interrupt_cleanup.h"
 
 namespace tarnwick {
 
@@ -20,7 +25,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens a temporary file in the target's folder.
+    // Opens a temporary file in the target's folder, or the target itself when it is
+    // written into.
     static Result<OutputFile> Create(const std::string& target);
 
     Status Write(const void* data, std::size_t count);
@@ -28,18 +34,25 @@ public:
     // can (copy_file_range), else through a buffer. The bytes copied: fewer when the source
     // ends first.
     Result<int64_t> CopyFrom(int source, int64_t offset, int64_t count);
-    // Renames the temporary file over the target; the file is closed either way.
+    // Puts the temporary file in the target's place (or ends the writes into the target);
+    // the file is closed either way.
     Status Commit();
 
-    // The descriptor of the temporary file, for copy calls that take one.
+    // The descriptor written to, for copy calls that take one.
     int fd() const { return fd_; }
     const std::string& target() const { return target_; }
+    // The bytes go straight into the target, which may not seek (a FIFO, a terminal).
+    bool writesThrough() const { return through_; }
 
 private:
     void Discard();
+    Status LinkUnnamed();
     int fd_ = -1;
     std::string target_;
-    std::string temporary_;
+    bool through_ = false;
+    bool unnamed_ = false;
+    std::string temporary_;     // the temporary file's name, once it has one
+    InterruptCleanup cleanup_;  // holds temporary_ while it is ours to remove
 };
 
 // The whole of `data` as the file `target`.

@@ -37,7 +37,13 @@ Result<AnimFile> ReadAnim(const uint8_t* data, int64_t size) {
     while (at <= size - 8) {
         const uint32_t tag = LoadWord(data, static_cast<std::size_t>(at));
         const int64_t chunkSize = ChunkSize(data, at);
-        if (chunkSize < 8 || chunkSize > size - at) break;
+        if (chunkSize < 8 || chunkSize > size - at) {
+            anim.cutShort = MakeError(ErrorCode::BadData, chunkSize < 8 ? "a chunk of size " + std::to_string(chunkSize) +
+                                                                              " cuts the file short"
+                                                                        : "a chunk reaches past the end of the file")
+                                .AtOffset(at);
+            break;
+        }
         if (tag == kWrapperTag && at == 0) {
             at += 8;  // the wrapper's body is the file's chunks
             continue;

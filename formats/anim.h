@@ -4,6 +4,7 @@
 // "ANIM" chunk, when present, gives the pace.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -24,11 +25,13 @@ struct AnimFile {
     std::vector<AnimFrame> frames;
     // The "ANIM" chunk's time per frame, in 1/60 s; 0 when the file has no such chunk.
     int32_t frameSixtieths = 0;
+    // Where a chunk that does not fit the file ended the walk before the end, and why.
+    std::optional<Error> cutShort;
 };
 
 // The frames of a whole file in memory. NotThisKind unless the file holds an "ANIM" chunk
 // and a frame, or two frames or more (a single cel is a CEL file). The walk stops at a
-// chunk that does not fit the file; the frames before it are kept.
+// chunk that does not fit the file; the frames before it are kept, and cutShort tells it.
 Result<AnimFile> ReadAnim(const uint8_t* data, int64_t size);
 
 // One frame as a CEL file of its own: its control block, its palette's first 32 entries

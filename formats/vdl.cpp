@@ -35,6 +35,10 @@ void Apply(PackedColourTable& table, uint32_t word) {
     // Anything else (padding, other display commands) leaves the colours alone.
 }
 
+bool SameTable(const PackedColourTable& a, const PackedColourTable& b) {
+    return a.rgb == b.rgb && a.fixedForTopBit == b.fixedForTopBit;
+}
+
 }  // namespace
 
 PackedColourTable::PackedColourTable(const ColourTable& table) : fixedForTopBit(table.fixedForTopBit) {
@@ -93,8 +97,6 @@ Result<VdlTables> ParseVdl(LoopSet loops, const uint8_t* body, std::size_t size,
     if (count == 0) return MakeError(ErrorCode::BadData, "the colour table list is empty");
     VdlTables out;
     out.tableOfLine.reserve(static_cast<std::size_t>(lines));
-    // No more entries than lines, nor than the list has room for.
-    out.tables.reserve(std::min({std::size_t{count}, static_cast<std::size_t>(lines), size / (kEntryHeaderWords * 4)}));
     std::size_t at = 4;
     for (uint32_t entry = 0; entry < count && out.tableOfLine.size() < static_cast<std::size_t>(lines); ++entry) {
         if (size - at < kEntryHeaderWords * 4)
@@ -120,6 +122,9 @@ Result<VdlTables> ParseVdl(LoopSet loops, const uint8_t* body, std::size_t size,
                 ++i;
             }
         }
+        // An entry that changes nothing shares the table before it: a list of one entry a
+        // line costs a table only for each line whose colours change.
+        if (out.tables.size() >= 2 && SameTable(current, out.tables[out.tables.size() - 2])) out.tables.pop_back();
         at += std::min(words * 4, size - at);
         const bool last = entry + 1 == count || persistence == 0;
         const std::size_t remaining = static_cast<std::size_t>(lines) - out.tableOfLine.size();

@@ -68,6 +68,7 @@ public:
         return text + ", " + Plural(FrameCount(), "frame");
     }
     std::size_t FrameCount() const override { return anim_.frames.size(); }
+    std::optional<Error> CutShort() const override { return anim_.cutShort; }
 
 protected:
     Result<Frame> Decode(std::size_t k) override {
@@ -108,6 +109,7 @@ public:
         return text;
     }
     std::size_t FrameCount() const override { return channel_.frames.size(); }
+    std::optional<Error> CutShort() const override { return stream_->cutShort; }
     std::string Label() const override { return std::to_string(channel_.channel); }
 
 protected:
@@ -128,10 +130,12 @@ private:
 
 class SlideFrames final : public IndexedFrames {
 public:
-    explicit SlideFrames(std::vector<JoinedElement> slides) : slides_(std::move(slides)) {}
+    SlideFrames(std::vector<JoinedElement> slides, std::optional<Error> cutShort)
+        : slides_(std::move(slides)), cutShort_(std::move(cutShort)) {}
 
     std::string Describe() const override { return "SLIDES " + size() + ", " + Plural(FrameCount(), "picture"); }
     std::size_t FrameCount() const override { return slides_.size(); }
+    std::optional<Error> CutShort() const override { return cutShort_; }
     std::optional<uint32_t> StreamTime(std::size_t k) const override { return slides_[k].time; }
 
 protected:
@@ -146,6 +150,7 @@ protected:
 
 private:
     std::vector<JoinedElement> slides_;
+    std::optional<Error> cutShort_;
 };
 
 class Film final : public FrameSequence {
@@ -172,7 +177,7 @@ private:
 
 Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
     auto file = std::make_shared<File>(File::OpenRead(path));
-    if (!file->IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (!file->IsOpen()) return OpenReadError(errno).InFile(path);
     size = file->Size();
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     return file;
@@ -216,13 +221,14 @@ Result<FrameSequences> OpenSlideFrames(const std::string& path) {
     int64_t size = 0;
     Result<std::shared_ptr<File>> file = OpenFile(path, size);
     if (!file) return std::move(file).error();
-    Result<std::vector<JoinedElement>> joined = ReadJoined(**file, size);
+    std::optional<Error> cutShort;
+    Result<std::vector<JoinedElement>> joined = ReadJoined(**file, size, &cutShort);
     if (!joined) return std::move(joined).error().InFile(path);
     std::vector<JoinedElement> slides;
     for (JoinedElement& e : *joined)
         if (e.dataType == MakeTag("IMAG")) slides.push_back(std::move(e));
     if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data").InFile(path);
-    auto frames = std::make_unique<SlideFrames>(std::move(slides));
+    auto frames = std::make_unique<SlideFrames>(std::move(slides), std::move(cutShort));
     if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
     return One(std::move(frames));
 }

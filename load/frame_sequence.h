@@ -38,6 +38,9 @@ public:
     virtual void Rewind() = 0;
     // When the stream sends frame k, in stream ticks, for frames that have a time of their own.
     virtual std::optional<uint32_t> StreamTime(std::size_t) const { return std::nullopt; }
+    // Where a chunk that does not fit the file ended the file's walk early: the frames
+    // behind it are not in the sequence.
+    virtual std::optional<Error> CutShort() const { return std::nullopt; }
     // The name part of frame files for this sequence: empty, or a channel ("3").
     virtual std::string Label() const { return {}; }
     // What the window's playback counts while the sequence is shown.

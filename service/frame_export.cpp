@@ -1,9 +1,13 @@
 #include "service/frame_export.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "core/file_identity.h"
+#include "core/folder_space.h"
 #include "load/frame_sequence.h"
+#include "stream/film_index.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
@@ -23,10 +27,32 @@ bool WriteFrame(const InputIdentities& inputs, const PictureWriter& writer, cons
     return !report.stopped;
 }
 
+// Before the first of `frames` frames of `picture`'s size is written: refused, and the run
+// stopped, when their files would not fit the folder of `base`. A format whose size is not
+// known before encoding is not checked; its writes stop at a full disk.
+bool RoomForFrames(const std::string& base, const PictureWriter& writer, uint64_t frames, const Picture& picture,
+                   FrameExportReport& report) {
+    if (!writer.fileBytes || frames == 0) return true;
+    const uint64_t each = writer.fileBytes(picture.width(), picture.height());
+    const uint64_t bytes = each > UINT64_MAX / frames ? UINT64_MAX : each * frames;
+    const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+    Status room = CheckFreeSpace(folder.empty() ? "." : folder.string(), bytes, frames);
+    if (room) return true;
+    Error error = std::move(room).error();
+    error.cause = "not written: " + std::to_string(frames) + (frames == 1 ? " frame of " : " frames of ") +
+                  std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + ": " + error.cause;
+    report.errors.push_back(std::move(error));
+    report.stopped = true;
+    return false;
+}
+
 // From the open position to the last frame. Offsets only grow until the walk wraps back
 // to the start.
 void WriteFilmFrames(FilmStream& stream, const std::string& path, const std::string& base,
                      const PictureWriter& writer, const InputIdentities& inputs, FrameExportReport& report) {
+    if (const Result<FilmIndex> index = IndexFilm(path);
+        index && !RoomForFrames(base, writer, index->frames.size(), stream.picture(), report))
+        return;
     const auto write = [&] {
         if (stream.pausedAtStreamHeader()) return true;
         const std::string name = base + "_fr_" + std::to_string(report.written) + writer.extension;
@@ -61,6 +87,7 @@ void WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences,
                 report.errors.push_back(std::move(frame).error().InFile(path));
                 continue;
             }
+            if (k == 0 && !RoomForFrames(base, writer, sequence->FrameCount(), frame->picture, report)) return;
             const std::string name = prefix + "_fr_" + std::to_string(k) + writer.extension;
             if (!WriteFrame(inputs, writer, name, frame->picture, report)) return;
         }
@@ -73,15 +100,22 @@ Result<FrameExportReport> ExportFrames(const std::string& path, const std::strin
     InputIdentities inputs;
     inputs.Add(path);
     FrameExportReport report;
-    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    if (sequences) {
         WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
-    } else if (Result<FilmStream> stream = FilmStream::Open(path)) {
-        WriteFilmFrames(*stream, path, base, writer, inputs, report);
-        // Told even after a stop: the walk's own error names no file.
-        if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
-    } else {
-        return MakeError(ErrorCode::NotThisKind, "not a stream").InFile(path);
+        if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
+        return report;
     }
+    // A file a reader knows for its kind but refuses is told by that reader's cause.
+    if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
+    Result<FilmStream> stream = FilmStream::Open(path);
+    if (!stream) {
+        if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) return std::move(stream).error();
+        return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
+    }
+    WriteFilmFrames(*stream, path, base, writer, inputs, report);
+    // Told even after a stop: the walk's own error names no file.
+    if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
     return report;
 }
 

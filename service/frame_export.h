@@ -19,8 +19,8 @@ struct FrameExportReport {
     // A write failed for the output's sake (no space, no permission): it would fail for
     // every later frame too, so the run ended there.
     bool stopped = false;
-    // A zero-size or backward chunk ended a film's walk early: the frames behind it were
-    // never reached.
+    // A chunk that does not fit (zero-size or backward in a film) ended the walk early: the
+    // frames behind it were never reached.
     std::optional<Error> cutShort;
 
     bool Complete() const { return errors.empty() && !cutShort; }

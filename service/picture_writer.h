@@ -1,6 +1,7 @@
 #pragma once
 // Writing one picture as a file of the caller's format.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace tarnwick {
 struct PictureWriter {
     std::string extension;  // ".bmp", ".png", ...
     std::function<Status(const std::string& path, const Picture& picture)> write;
+    // The size of a picture's file where it is known before the picture is encoded (BMP);
+    // empty for formats that compress.
+    std::function<uint64_t(int32_t width, int32_t height)> fileBytes;
 };
 
 }  // namespace tarnwick

@@ -56,6 +56,7 @@ template <typename Read>
 auto ReadStreamFile(const std::string& path, Read read) -> decltype(read(std::declval<File&>(), int64_t{})) {
     File file = File::OpenRead(path);
     const int64_t size = file.IsOpen() ? file.Size() : -1;
+    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     auto result = read(file, size);
     if (!result) return std::move(result).error().InFile(path);

@@ -147,7 +147,7 @@ Result<FilmStream> FilmStream::Open(const std::string& path) {
     FilmStream s;
     s.file_ = File::OpenRead(path);
     if (!s.file_.IsOpen()) {
-        Error error = SystemError(ErrorCode::CannotOpen, errno ? errno : EIO);
+        Error error = OpenReadError(errno ? errno : EIO);
         error.legacyCode = 1;
         return refuse(std::move(error));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "core/bytes.h"
 #include "stream/chunk_walker.h"
@@ -27,9 +28,10 @@ Error PieceError(const std::string& cause, int64_t at) { return MakeError(ErrorC
 
 }  // namespace
 
-Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize) {
+Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize, std::optional<Error>* cutShort) {
     std::vector<JoinedElement> done;
-    std::vector<Open> open;
+    // Found by channel number: a file of header pieces left open costs no search.
+    std::unordered_map<uint32_t, Open> open;
     bool any = false;
     ChunkWalker walker(file, fileSize);
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
@@ -40,10 +42,10 @@ Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize) {
         const std::vector<uint8_t>& b = *body;
         if (b.size() < kPieceDataAt) return PieceError("a join piece is cut short", chunk->offset);
         const uint32_t kind = LoadWord(b.data(), kChunkCommonBytes);
-        auto current = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.element.channel == chunk->channel; });
+        auto current = open.find(chunk->channel);
         uint32_t dataAt = kPieceDataAt, dataSize = 0;
         if (kind == kHeaderPiece) {
-            if (current != open.end()) return PieceError("a join element is missing pieces", current->startedAt);
+            if (current != open.end()) return PieceError("a join element is missing pieces", current->second.startedAt);
             if (b.size() < kHeaderDataAt) return PieceError("a join header is cut short", chunk->offset);
             const uint32_t total = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 4));
             if (ReadBE32(b.data() + kChunkCommonBytes + 12) != 0)
@@ -51,12 +53,15 @@ Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize) {
             if (total > kJoinedSizeLimit || total > fileSize)
                 return MakeError(ErrorCode::TooLarge, "a join element of " + std::to_string(total) + " bytes")
                     .AtOffset(chunk->offset);
+            if (open.size() == kJoinOpenLimit)
+                return MakeError(ErrorCode::TooLarge,
+                                 "more than " + std::to_string(kJoinOpenLimit) + " join elements open at once")
+                    .AtOffset(chunk->offset);
             Open o;
             o.element = {chunk->subtype, chunk->channel, chunk->time, {}};
             o.total = total;
             o.startedAt = chunk->offset;
-            open.push_back(std::move(o));
-            current = open.end() - 1;
+            current = open.emplace(chunk->channel, std::move(o)).first;
             dataAt = kHeaderDataAt;
             dataSize = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 16));
         } else if (kind == kDataPiece) {
@@ -66,17 +71,23 @@ Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize) {
             return PieceError("a join piece of unknown kind", chunk->offset);
         }
         if (dataSize > b.size() - dataAt) return PieceError("a join piece is cut short", chunk->offset);
-        std::vector<uint8_t>& data = current->element.data;
-        if (dataSize > current->total - data.size())
+        std::vector<uint8_t>& data = current->second.element.data;
+        if (dataSize > current->second.total - data.size())
             return PieceError("join pieces overrun their element", chunk->offset);
         data.insert(data.end(), b.begin() + dataAt, b.begin() + dataAt + dataSize);
-        if (data.size() == current->total) {
-            done.push_back(std::move(current->element));
+        if (data.size() == current->second.total) {
+            done.push_back(std::move(current->second.element));
             open.erase(current);
         }
     }
     if (!any) return MakeError(ErrorCode::NotThisKind, "no join chunks");
-    if (!open.empty()) return PieceError("a join element is missing pieces", open.front().startedAt);
+    if (cutShort) *cutShort = walker.cutShort();
+    if (!open.empty()) {
+        // The element started first is told.
+        int64_t first = open.begin()->second.startedAt;
+        for (const auto& [channel, o] : open) first = std::min(first, o.startedAt);
+        return PieceError("a join element is missing pieces", first);
+    }
     return done;
 }
 

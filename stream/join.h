@@ -4,6 +4,7 @@
 // files of a slide show.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -13,6 +14,8 @@ namespace tarnwick {
 
 // A joined element may not be larger than this, nor than the file.
 constexpr uint32_t kJoinedSizeLimit = 64'000'000;
+// Elements that may be open (started, not complete) at once, one a channel.
+constexpr std::size_t kJoinOpenLimit = 256;
 
 struct JoinedElement {
     uint32_t dataType = 0;  // the chunks' subtype, as MakeTag spells it ("IMAG")
@@ -24,7 +27,8 @@ struct JoinedElement {
 // Every element of the file, in the order they are completed. NotThisKind when it has no
 // "JOIN" chunk. Refused: a data piece with no element open on its channel, a header piece
 // while one is still open (pieces missing), pieces overrunning the whole size, an element
-// still open at the end, and compressed elements.
-Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize);
+// still open at the end, more than kJoinOpenLimit open at once, and compressed elements.
+// `cutShort`, when given, tells where the walk stopped before the end of the file.
+Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize, std::optional<Error>* cutShort = nullptr);
 
 }  // namespace tarnwick

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/bytes.h"
 #include "stream/chunk_walker.h"
@@ -19,13 +21,13 @@ constexpr uint32_t kFrameCelAt = kChunkCommonBytes + 4;  // after the duration
 constexpr uint32_t kCcbWords = 17;
 constexpr uint32_t kFrameCelLimit = 16'000'000;
 
-SanmChannel& ChannelOf(std::vector<SanmChannel>& channels, uint32_t channel) {
-    for (SanmChannel& c : channels)
-        if (c.channel == channel) return c;
-    channels.push_back({});
-    channels.back().channel = channel;
-    return channels.back();
-}
+// What a channel has sent so far: its header's fields, its control block in force, and
+// where its frames go once the first one comes.
+struct ChannelState {
+    SanmChannel header;
+    std::optional<std::size_t> ccb;     // into SanmStream::ccbs
+    std::optional<std::size_t> framed;  // into SanmStream::channels
+};
 
 void FillDurations(SanmChannel& channel) {
     for (std::size_t i = 0; i < channel.frames.size(); ++i) {
@@ -48,8 +50,19 @@ std::size_t SanmStream::FrameCount() const {
 
 Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
     SanmStream stream;
-    std::vector<SanmChannel> pending;  // channels with a header or block but no frame yet
-    std::vector<std::pair<uint32_t, std::size_t>> ccbOfChannel;
+    // Every channel met, framed or not, found by its number; no more of them than a stream
+    // may have, so that a file of header chunks on ever new channels costs nothing more.
+    std::unordered_map<uint32_t, ChannelState> channels;
+    const auto stateOf = [&](const StreamChunk& chunk) -> Result<ChannelState*> {
+        if (const auto found = channels.find(chunk.channel); found != channels.end()) return &found->second;
+        if (channels.size() == kSanmChannelLimit)
+            return MakeError(ErrorCode::TooLarge,
+                             std::to_string(kSanmChannelLimit + 1) + " animation channels, more than are read")
+                .AtOffset(chunk.offset);
+        ChannelState& state = channels[chunk.channel];
+        state.header.channel = chunk.channel;
+        return &state;
+    };
     ChunkWalker walker(file, fileSize);
     std::size_t frames = 0;
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
@@ -58,40 +71,39 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
             Result<std::vector<uint8_t>> body = walker.ReadBody(*chunk, kChunkCommonBytes, 4 * kCcbWords);
             if (!body) continue;  // an oversized or cut header is skipped like an unknown chunk
             const std::vector<uint8_t>& b = *body;
-            if (chunk->subtype == kHeaderTag && b.size() >= 16) {
-                SanmChannel& c = ChannelOf(pending, chunk->channel);
-                c.declaredFrames = ReadBE32(b.data() + 8);
-                c.framesPerSecond = ReadBE32(b.data() + 12);
-            } else if (chunk->subtype == kCcbTag && b.size() == 4 * kCcbWords) {
+            const bool header = chunk->subtype == kHeaderTag && b.size() >= 16;
+            const bool ccb = chunk->subtype == kCcbTag && b.size() == 4 * kCcbWords;
+            if (!header && !ccb) continue;
+            Result<ChannelState*> state = stateOf(*chunk);
+            if (!state) return std::move(state).error();
+            if (header) {
+                (*state)->header.declaredFrames = ReadBE32(b.data() + 8);
+                (*state)->header.framesPerSecond = ReadBE32(b.data() + 12);
+            } else {
                 std::array<uint32_t, kCcbWords> words{};
                 for (uint32_t i = 0; i < kCcbWords; ++i) words[i] = static_cast<uint32_t>(ReadBE32(b.data() + 4 * i));
                 stream.ccbs.push_back(words);
-                std::erase_if(ccbOfChannel, [&](const auto& p) { return p.first == chunk->channel; });
-                ccbOfChannel.emplace_back(chunk->channel, stream.ccbs.size() - 1);
+                (*state)->ccb = stream.ccbs.size() - 1;
             }
             continue;
         }
         if (chunk->subtype != kFrameTag || chunk->size < kFrameCelAt) continue;
-        const auto ccb = std::find_if(ccbOfChannel.begin(), ccbOfChannel.end(),
-                                      [&](const auto& p) { return p.first == chunk->channel; });
-        if (ccb == ccbOfChannel.end()) continue;  // a frame without a control block is undefined
+        const auto found = channels.find(chunk->channel);
+        // A frame without a control block is undefined.
+        if (found == channels.end() || !found->second.ccb) continue;
+        ChannelState& state = found->second;
         if (frames == kSanmFrameLimit)
             return MakeError(ErrorCode::TooLarge, "more than " + std::to_string(kSanmFrameLimit) + " frames")
                 .AtOffset(chunk->offset);
         uint8_t duration[4];
         if (file.ReadAt(chunk->offset + kChunkCommonBytes, duration, 4) != 4)
             return SystemError(ErrorCode::CannotOpen, errno).AtOffset(chunk->offset);
-        SanmChannel* channel = nullptr;
-        for (SanmChannel& c : stream.channels)
-            if (c.channel == chunk->channel) channel = &c;
-        if (!channel) {
-            if (stream.channels.size() == kSanmChannelLimit)
-                return MakeError(ErrorCode::TooLarge, "too many animation channels").AtOffset(chunk->offset);
-            stream.channels.push_back(ChannelOf(pending, chunk->channel));
-            channel = &stream.channels.back();
+        if (!state.framed) {
+            stream.channels.push_back(state.header);
+            state.framed = stream.channels.size() - 1;
         }
-        channel->frames.push_back({chunk->time, static_cast<uint32_t>(std::max(0, ReadBE32(duration))),
-                                   chunk->offset + kFrameCelAt, chunk->size - kFrameCelAt, ccb->second});
+        stream.channels[*state.framed].frames.push_back({chunk->time, static_cast<uint32_t>(std::max(0, ReadBE32(duration))),
+                                                         chunk->offset + kFrameCelAt, chunk->size - kFrameCelAt, *state.ccb});
         ++frames;
     }
     if (frames == 0) return MakeError(ErrorCode::NotThisKind, "no streamed animation frames");
@@ -99,6 +111,7 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
     const auto& first = stream.ccbs[stream.channels.front().frames.front().ccb];
     stream.width = static_cast<int32_t>(first[15]);
     stream.height = static_cast<int32_t>(first[16]);
+    stream.cutShort = walker.cutShort();
     return stream;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -14,6 +15,7 @@
 namespace tarnwick {
 
 constexpr std::size_t kSanmFrameLimit = 100'000;
+// Channels a stream may send, with frames or only a header or control block.
 constexpr std::size_t kSanmChannelLimit = 256;
 
 struct SanmFrame {
@@ -37,6 +39,7 @@ struct SanmStream {
     std::vector<SanmChannel> channels;  // in the order their first frame comes
     int32_t width = 0;                  // of the first frame's control block
     int32_t height = 0;
+    std::optional<Error> cutShort;      // where the walk stopped before the end, and why
     std::size_t FrameCount() const;
 };
 

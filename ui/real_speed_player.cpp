@@ -24,6 +24,7 @@ void RealSpeedPlayer::Load(const std::string& path) {
     Stop();
     path_ = path;
     sound_.reset();
+    rateRefusalSaid_ = false;
     soundRead_ = false;
     timedFilm_.reset();
     film_.reset();
@@ -33,6 +34,7 @@ void RealSpeedPlayer::SetSound(Sound sound) {
     Stop();
     sound_ = std::move(sound);
     soundRead_ = true;
+    rateRefusalSaid_ = false;
 }
 
 void RealSpeedPlayer::PlaySound() {
@@ -98,6 +100,13 @@ void RealSpeedPlayer::Stop() {
 
 std::unique_ptr<PlaybackClock> RealSpeedPlayer::StartClock(double seconds) {
     if (!withSound_) return std::make_unique<MonotonicClock>(seconds);
+    if (!DeviceMayPlayRate(sound_->format.rate)) {
+        if (!rateRefusalSaid_)
+            log_(QStringLiteral("The sound's rate of %1 Hz cannot be played: playing without sound.")
+                     .arg(sound_->format.rate));
+        rateRefusalSaid_ = true;
+        return std::make_unique<MonotonicClock>(seconds);
+    }
     const int64_t first = SoundFrameAt(*sound_, seconds);
     if (!output_->Start(*sound_, first)) {
         SaySoundDeviceMissing();

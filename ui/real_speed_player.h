@@ -67,6 +67,7 @@ private:
     std::unique_ptr<SoundOutput> output_;
     Log log_;
     bool deviceMissingSaid_ = false;
+    bool rateRefusalSaid_ = false;  // for the loaded file
 
     std::string path_;
     std::optional<Sound> sound_;

@@ -7,6 +7,12 @@
 
 namespace tarnwick {
 
+// Sound servers take rates under this without complaint and then fail on them (a period of
+// 0 frames, a division by it): such sounds play silently by the clock instead.
+constexpr int32_t kLowestDeviceRate = 1000;
+// Whether a sound of `rate` is handed to a sound device at all.
+constexpr bool DeviceMayPlayRate(int32_t rate) { return rate >= kLowestDeviceRate && rate <= kMaxSoundRate; }
+
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;

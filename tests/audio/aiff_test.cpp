@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,22 +20,25 @@ using testing::CommChunk;
 using testing::Extended;
 using testing::SsndChunk;
 
-TEST(ExtendedRate, ReadsTheRatesInUse) {
+TEST(ExtendedRate, ReadsTheRatesInUseAndKeepsTheOthersAsTheyStand) {
     // As the console's tools store them: sign and exponent, then a 64-bit mantissa.
     const Bytes r44100{0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
     const Bytes r22050{0x40, 0x0D, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
     const Bytes r8000{0x40, 0x0B, 0xFA, 0x00, 0, 0, 0, 0, 0, 0};
     const Bytes r11025{0x40, 0x0C, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(ExtendedToRate(r44100.data()), 44100);
-    EXPECT_EQ(ExtendedToRate(r22050.data()), 22050);
-    EXPECT_EQ(ExtendedToRate(r8000.data()), 8000);
-    EXPECT_EQ(ExtendedToRate(r11025.data()), 11025);
+    EXPECT_EQ(ExtendedValue(r44100.data()), 44100);
+    EXPECT_EQ(ExtendedValue(r22050.data()), 22050);
+    EXPECT_EQ(ExtendedValue(r8000.data()), 8000);
+    EXPECT_EQ(ExtendedValue(r11025.data()), 11025);
+    // Refusals name these, so they must come back as the file has them.
     const Bytes zero(10, 0), negative{0xC0, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0},
-        infinite{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, huge{0x43, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(ExtendedToRate(zero.data()), 0);
-    EXPECT_EQ(ExtendedToRate(negative.data()), 0);
-    EXPECT_EQ(ExtendedToRate(infinite.data()), 0);
-    EXPECT_EQ(ExtendedToRate(huge.data()), 0);
+        infinite{0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}, nan{0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0},
+        huge{0x40, 0x1E, 0x80, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ExtendedValue(zero.data()), 0);
+    EXPECT_EQ(ExtendedValue(negative.data()), -44100);
+    EXPECT_TRUE(std::isinf(ExtendedValue(infinite.data())));
+    EXPECT_TRUE(std::isnan(ExtendedValue(nan.data())));
+    EXPECT_EQ(ExtendedValue(huge.data()), 2147483648.0);
 }
 
 struct Case {

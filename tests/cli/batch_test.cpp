@@ -102,14 +102,15 @@ TEST(CliBatch, BesideTheSourcesTheFilesWrittenAreNotConvertedAgainInTheSameRun) 
     EXPECT_EQ(written, (std::vector<std::string>{"A.CEL.bmp", "Link.CEL.bmp", "sub/B.IMG.bmp", "sub/deep/C.CEL.bmp"}));
 }
 
-TEST(CliBatch, NamedFilesWithTheSameOutputLeaveTheLastOneAtAnyJobCount) {
+// The first file of a name is converted; every later one is refused, not written over it.
+TEST(CliBatch, NamedFilesWithTheSameOutputKeepTheFirstAndRefuseTheRestAtAnyJobCount) {
     TempDir dir;
     fs::create_directories(dir.path() / "a");
     fs::create_directories(dir.path() / "b");
     const std::string first = dir.Write("a/P.CEL", testing::RedBlueCel());
     const std::string second = dir.Write("b/P.CEL", PartlyDrawnCel());
-    const std::string ref = dir.path() / "b" / "P.CEL.bmp";
-    ASSERT_EQ(RunCli(dir, {"convert", second}).status, 0);
+    const std::string ref = dir.path() / "a" / "P.CEL.bmp";
+    ASSERT_EQ(RunCli(dir, {"convert", first}).status, 0);
     for (const char* jobs : {"1", "2"}) {
         const fs::path out = dir.path() / (std::string("out") + jobs);
         fs::create_directory(out);
@@ -117,8 +118,11 @@ TEST(CliBatch, NamedFilesWithTheSameOutputLeaveTheLastOneAtAnyJobCount) {
         std::vector<std::string> args = {"convert", "-j", jobs, "-o", out.string()};
         args.insert(args.end(), files.begin(), files.end());
         const CliRun r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(ReadAll(out / "P.CEL.bmp"), ReadAll(ref)) << jobs;
+        const std::string refusal = ": not converted: " + (out / "P.CEL.bmp").string() + " is the output of another file of this run\n";
+        EXPECT_EQ(r.err, second + refusal + first + refusal + second + refusal + first + refusal + second + refusal +
+                             "1 converted, 0 not recognised, 5 errors\n");
     }
 }
 

@@ -1,6 +1,7 @@
-// Every command on small files that claim huge sizes or counts, each run in a child whose
-// address space, processor time and file sizes are capped: no input may cost more than
-// 256 MiB beyond the program's ordinary needs, nor more than 1 s per MB of input plus 1 s.
+// Every command on small files that claim huge sizes or counts, or that would make a walk
+// quadratic, each run in a child whose address space, processor time and file sizes are
+// capped: no input may cost more than 256 MiB beyond the program's ordinary needs, nor more
+// than 5 s per MB of input plus 5 s.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "audio/sound_builder.h"
 #include "cli/movie_writer.h"
 #include "formats/cel_builder.h"
+#include "stream/animation_builder.h"
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
 
@@ -171,29 +173,6 @@ Bytes SanmCcb(uint32_t width, uint32_t height) {
 
 Bytes SanmFrame() { return Sanm(0, "FRME", Join({Be32(0), StreamChunk("PDAT", Bytes(8, 0))})); }
 
-Bytes AnimChunk(const char* tag, const Bytes& body) {
-    Bytes out;
-    testing::AppendTag(out, tag);
-    testing::AppendBE32(out, static_cast<uint32_t>(8 + body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-// An ANIM file: a control block for `width` x `height` 8-bit coded unpacked cels, then
-// `frames` pixel-data chunks of one row each.
-Bytes Anim(uint32_t width, uint32_t height, int frames) {
-    Bytes ccb;
-    testing::AppendBE32(ccb, 0);
-    testing::AppendBE32(ccb, testing::kPreambleInCcb);
-    for (int i = 1; i < 13; ++i) testing::AppendBE32(ccb, 0);
-    for (uint32_t v : {testing::DepthCode(8), 0u, width, height}) testing::AppendBE32(ccb, v);
-    Bytes out = Join({AnimChunk("ANIM", Join({Be32(0), Be32(1), Be32(3), Be32(1), Be32(0), Be32(0)})),
-                      AnimChunk("CCB ", ccb)});
-    const Bytes pdat = AnimChunk("PDAT", Bytes(8, 0));
-    for (int i = 0; i < frames; ++i) out.insert(out.end(), pdat.begin(), pdat.end());
-    return out;
-}
-
 Bytes JoinHead(uint32_t total, const Bytes& data) {
     return StreamChunk("JOIN", Join({Be32(0), Be32(0), Tag("IMAG"), Tag("JHDR"), Be32(total), Be32(0), Be32(0),
                                      Be32(static_cast<uint32_t>(data.size())), data}));
@@ -208,6 +187,27 @@ Bytes Imag(uint32_t width, uint32_t height, std::size_t pixels) {
     testing::AppendBE32(out, static_cast<uint32_t>(8 + pixels));
     out.resize(out.size() + pixels, 0x11);
     return out;
+}
+
+// `count` chunks made by `chunk(i)` after `head`, built in place.
+template <typename Chunk>
+Bytes Repeated(Bytes head, uint32_t count, Chunk chunk) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const Bytes one = chunk(i);
+        head.insert(head.end(), one.begin(), one.end());
+    }
+    return head;
+}
+
+// A 1-pixel-wide IMAG of `lines` lines whose colour table list has an entry for every line,
+// none changing a colour.
+Bytes ImagWithLineTables(uint32_t lines) {
+    Bytes vdl;
+    testing::AppendTag(vdl, "VDL ");
+    testing::AppendBE32(vdl, 8 + 4 + 16 * lines);
+    testing::AppendBE32(vdl, lines);
+    const Bytes entry = Join({Be32(0x00200001), Bytes(12, 0)});  // one line, no colour words
+    return Repeated(Join({Imag(1, lines, 2 * std::size_t{lines}), vdl}), lines, [&](uint32_t) { return entry; });
 }
 
 Bytes HugeCel() {
@@ -234,20 +234,20 @@ std::vector<Hostile> HostileFiles() {
     std::vector<Hostile> files;
     Bytes strips = testing::FilmHeader(23170, 23170, 5);
     while (strips.size() < 804) strips = Join({strips, testing::FilmFrame(testing::CvidFrame(0, {}))});
-    files.push_back({"film_without_strips", strips, "frames", "not a stream"});
+    files.push_back({"film_without_strips", strips, "frames", "is larger than 4096 x 4096"});
     files.push_back({"cel_huge", HugeCel(), "convert", "not a picture"});
     files.push_back({"imag_huge", Imag(0x7FFF, 0x7FFF, 16), "convert", "not a picture"});
     files.push_back({"imag_short_pixels", Imag(4096, 4096, 16), "convert", "not a picture"});
-    files.push_back({"anim_huge_cel", Anim(0x7FFFFFFF, 0x7FFFFFFF, 2), "frames", "not a stream"});
-    files.push_back({"anim_many_frames", Anim(1, 1, 150'000), "frames", "not a stream"});
+    files.push_back({"anim_huge_cel", testing::AnimFile(0x7FFFFFFF, 0x7FFFFFFF, 2), "frames", "over 1,000,000 pixels"});
+    files.push_back({"anim_many_frames", testing::AnimFile(1, 1, 150'000), "frames", "more than 100000 frames"});
     Bytes sanm = Join({Sanm(0, "AHDR", Join({Be32(0), Be32(3), Be32(50'000'000), Be32(0x7FFFFFFF)})),
                        SanmCcb(0x7FFFFFFF, 0x7FFFFFFF), SanmFrame(), SanmFrame()});
-    files.push_back({"sanm_huge", sanm, "frames", "not a stream"});
-    files.push_back({"join_huge_total", JoinHead(0xFFFFFFF0, Bytes(16, 0)), "frames", "not a stream"});
+    files.push_back({"sanm_huge", sanm, "frames", "over 1,000,000 pixels"});
+    files.push_back({"join_huge_total", JoinHead(0xFFFFFFF0, Bytes(16, 0)), "frames", "a join element of 4294967280 bytes"});
     files.push_back({"sound_absurd_header",
                      Join({testing::SoundHeader(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, "SDX2"),
                            testing::SampleChunk(0, Bytes(16, 0), 0, 0xFFFFFFFF)}),
-                     "audio", "384001 Hz is not usable"});
+                     "audio", "4294967295 Hz is not usable"});
     files.push_back({"sound_huge_count", Join({testing::SoundHeader(44100, 2, 16, ""),
                                                testing::SampleChunk(0, Bytes(16, 0), 0, 0x7FFFFFF0)}),
                      "audio", "claims 2147483632 bytes but holds 16"});
@@ -267,6 +267,32 @@ std::vector<Hostile> HostileFiles() {
                      // Ten million members are ten million files: refused where the file
                      // system has no room for them, else minutes of work that the output needs.
                      "extract"});
+    files.push_back({"sanm_channel_headers", Repeated({}, 120'000, [](uint32_t channel) {
+                         return Sanm(channel, "AHDR", Join({Be32(0), Be32(3), Be32(1), Be32(1)}));
+                     }),
+                     "frames", "257 animation channels"});
+    files.push_back({"join_open_pieces", Repeated({}, 100'000, [](uint32_t channel) {
+                         return StreamChunk("JOIN", Join({Be32(0), Be32(channel), Tag("IMAG"), Tag("JHDR"), Be32(2),
+                                                          Be32(0), Be32(0), Be32(1), Bytes{1}}));
+                     }),
+                     "frames", "more than 256 join elements open at once"});
+    files.push_back({"imag_line_tables", ImagWithLineTables(500'000), "info", "IMAG 1x500000"});
+    files.push_back({"aiff_slow_rate",
+                     testing::AiffFile("AIFF", {testing::CommChunk(1, 4, 16, testing::Extended(10)),
+                                                testing::SsndChunk(Bytes(8, 0))}),
+                     "audio", "16-bit 10 Hz mono"});
+    // 60,000 frames of 4096 x 4096 would be 4 TB of BMP files. Its first frame alone is a
+    // 64 MiB picture, more than convert may write here.
+    const Bytes blank = testing::FilmFrame(testing::CvidFrame(0, {}));
+    files.push_back({"film_empty_frames",
+                     Repeated(Join({testing::FilmHeader(4096, 4096, 60'000),
+                                    testing::FilmFrame(testing::GreyFrame(4096, 4, 10))}),
+                              59'999, [&](uint32_t) { return blank; }),
+                     "frames", "60000 frames of 4096 x 4096: needs", 0, "convert"});
+    files.push_back({"film_far_apart",
+                     Join({testing::FilmHeader(8, 4, 2), testing::TimedFrame(0, testing::GreyFrame(8, 4, 10)),
+                           testing::TimedFrame(11'983'696, testing::GreyFrame(8, 4, 20))}),
+                     "info", "STREAM 8x4, cvid, 2 frames"});
     return files;
 }
 

@@ -127,7 +127,7 @@ TEST(Cli, InfoDescribesEachFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, cel + ": CEL 2x1, 16 bpp, uncoded, unpacked\n" + imag + ": IMAG 1x2\n" + banner +
                          ": BANNER 3x2\n" + junk + ": unknown\n");
-    EXPECT_EQ(r.err, missing + ": cannot be read\n");
+    EXPECT_EQ(r.err, missing + ": No such file or directory\n");
     r = RunCli(dir, {"info", junk});
     EXPECT_EQ(r.status, 0);
 }

@@ -110,7 +110,7 @@ TEST(CliStream, FramesReportsFramesThatDoNotDecodeAndFilesThatAreNoStream) {
     const std::string junk = dir.Write("notes.txt", {'h', 'i'});
     r = RunCli(dir, {"frames", junk});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, junk + ": not a stream\n");
+    EXPECT_EQ(r.err, junk + ": no film, animation or slide show in this file\n");
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(std::filesystem::exists(junk + "_fr_0.bmp"));
 

@@ -112,6 +112,29 @@ TEST(Vdl, LinesBelowTheLastEntryKeepItsTable) {
     EXPECT_EQ(VdlColour(tables->ForLine(3), 1), Word(0, 0, 20));
 }
 
+// One entry a line, most changing nothing: a table is kept for each change only, not for
+// each entry (a list of empty entries once cost 136 bytes of table per 16 bytes of file).
+TEST(Vdl, EntriesThatChangeNothingShareTheTableBeforeThem) {
+    constexpr uint32_t kLines = 1000;
+    std::vector<uint8_t> entries;
+    for (uint32_t line = 0; line < kLines; ++line) {
+        if (line % 100 == 50)
+            AppendEntry(entries, 1, {Colour(1, static_cast<uint8_t>(line / 100), 0, 0)});
+        else if (line % 100 == 70)
+            AppendEntry(entries, 1, {Colour(1, static_cast<uint8_t>(line / 100), 0, 0)});  // the same again
+        else
+            AppendEntry(entries, 1, {});
+    }
+    const std::vector<uint8_t> body = VdlBody(kLines, entries);
+    const Result<VdlTables> tables = ParseVdl(body.data(), body.size(), kLines);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(tables->tables.size(), 11u);  // the linear table and ten changes
+    for (const uint32_t line : {0u, 49u, 50u, 99u, 150u, 170u, 999u})
+        EXPECT_EQ(VdlColour(tables->ForLine(static_cast<int32_t>(line)), 1 << 10),
+                  line < 50 ? Word(8, 0, 0) : Word(static_cast<uint8_t>((line - 50) / 100), 0, 0))
+            << "line " << line;
+}
+
 TEST(DeepColour, WordsAverageTheirTwoLookedUpHalves) {
     // Levels by part: 0-7 -> 2j, 8-15 -> 2j + 225, 16-31 -> (31 - j) x 16.
     struct Case {

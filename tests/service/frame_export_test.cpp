@@ -32,7 +32,8 @@ struct RecordingWriter {
                     for (const auto& [call, code] : failures)
                         if (call + 1 == calls.size()) return MakeError(code, "fails").InFile(path);
                     return {};
-                }};
+                },
+                {}};
     }
 };
 
@@ -97,7 +98,7 @@ TEST(ServiceFrames, NeverWritesOverTheInputAndRefusesWhatIsNoStream) {
     const Result<FrameExportReport> none = ExportFrames(junk, junk, recorder.Writer());
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().code, ErrorCode::NotThisKind);
-    EXPECT_EQ(none.error().Message(), junk + ": not a stream");
+    EXPECT_EQ(none.error().Message(), junk + ": no film, animation or slide show in this file");
 }
 
 }  // namespace

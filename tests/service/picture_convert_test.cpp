@@ -19,7 +19,8 @@ PictureWriter Counting(int& calls, Status answer = {}) {
                 ++calls;
                 EXPECT_FALSE(picture.empty());
                 return answer;
-            }};
+            },
+            {}};
 }
 
 TEST(ServiceConvert, TellsConvertedNotRecognisedAndFailedApart) {

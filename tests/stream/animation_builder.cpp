@@ -31,6 +31,31 @@ Bytes SanmFrameChunk(uint32_t time, uint32_t channel, uint16_t colour, uint32_t 
     return SanmChunk(time, channel, "FRME", Join({Be32(duration), StreamChunk("PDAT", pixels)}));
 }
 
+namespace {
+
+Bytes AnimChunk(const char* tag, const Bytes& body) {
+    Bytes out;
+    AppendTag(out, tag);
+    AppendBE32(out, static_cast<uint32_t>(8 + body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace
+
+Bytes AnimFile(uint32_t width, uint32_t height, int frames) {
+    Bytes ccb;
+    AppendBE32(ccb, 0);
+    AppendBE32(ccb, kPreambleInCcb);
+    for (int i = 1; i < 13; ++i) AppendBE32(ccb, 0);
+    for (uint32_t v : {DepthCode(8), 0u, width, height}) AppendBE32(ccb, v);
+    Bytes out = Join({AnimChunk("ANIM", Join({Be32(0), Be32(1), Be32(3), Be32(1), Be32(0), Be32(0)})),
+                      AnimChunk("CCB ", ccb)});
+    const Bytes pdat = AnimChunk("PDAT", Bytes(8, 0));
+    for (int i = 0; i < frames; ++i) out.insert(out.end(), pdat.begin(), pdat.end());
+    return out;
+}
+
 Bytes SolidImag(uint16_t colour) {
     Bytes out = Join({Tag("IMAG"), Be32(28), Be32(2), Be32(2), Be32(4), Be32(0x10030100), Be32(0x00000100), Tag("PDAT"),
                       Be32(16)});

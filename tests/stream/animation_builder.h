@@ -18,6 +18,10 @@ Bytes SanmCcb(uint32_t time, uint32_t channel, int32_t width = 1);
 // A frame whose pixels are `width` copies of `colour`, padded to the two words a row takes.
 Bytes SanmFrameChunk(uint32_t time, uint32_t channel, uint16_t colour, uint32_t duration = 0, int32_t width = 1);
 
+// An ANIM file: its "ANIM" chunk, a control block for `width` x `height` 8-bit coded
+// unpacked cels, then `frames` pixel-data chunks of one row each.
+Bytes AnimFile(uint32_t width, uint32_t height, int frames);
+
 // A 2 x 2 IMAG picture of one 15-bit colour.
 Bytes SolidImag(uint16_t colour);
 // A picture in a header piece and one data piece sent at `time`, with a fill chunk between.

@@ -33,6 +33,13 @@ Result<std::vector<JoinedElement>> ReadBytes(const Bytes& bytes) {
     return ReadJoined(file, static_cast<int64_t>(bytes.size()));
 }
 
+// A header piece on each of `count` channels, none completed.
+Bytes OpenOnChannels(std::size_t count) {
+    Bytes bytes;
+    for (uint32_t channel = 0; channel < count; ++channel) bytes = Join({bytes, Head(0, channel, 2, {1})});
+    return bytes;
+}
+
 TEST(Join, PiecesInOrderComeBackWhole) {
     const Bytes fill = StreamChunk("FILL", Bytes(4, 0));
     const Result<std::vector<JoinedElement>> joined =
@@ -68,12 +75,18 @@ TEST(Join, PiecesOutOfOrderMissingOrOverlongAreRefused) {
         {"a whole larger than the file", Head(0, 0, 1'000'000, {1}), ErrorCode::TooLarge},
         {"compressed", Head(0, 0, 1, {1}, 1), ErrorCode::Unsupported},
         {"no join chunks", StreamChunk("FILL", Bytes(8, 0)), ErrorCode::NotThisKind},
+        {"more elements open than channels read", OpenOnChannels(kJoinOpenLimit + 1), ErrorCode::TooLarge},
     };
     for (const Case& c : cases) {
         const Result<std::vector<JoinedElement>> joined = ReadBytes(c.stream);
         ASSERT_FALSE(joined) << c.name;
         EXPECT_EQ(joined.error().code, c.code) << c.name;
     }
+    // As many open as are read: each is told missing by the one that started first.
+    const Result<std::vector<JoinedElement>> open = ReadBytes(OpenOnChannels(kJoinOpenLimit));
+    ASSERT_FALSE(open);
+    EXPECT_EQ(open.error().offset, 0);
+    EXPECT_EQ(open.error().cause, "a join element is missing pieces");
 }
 
 }  // namespace

@@ -98,6 +98,22 @@ TEST(Sanm, StreamsWithoutPlayableFramesAreNotAnimations) {
     }
 }
 
+// Channels are counted from their first chunk of any kind: a stream of headers on ever new
+// channels is refused at the first too many, frames or not.
+TEST(Sanm, ChannelsPastTheLimitAreRefusedFramedOrNot) {
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed);
+        Bytes bytes = Join({SanmCcb(0, 0), SanmFrameChunk(0, 0, 0x7C00)});
+        for (uint32_t channel = 1; channel <= kSanmChannelLimit; ++channel)
+            bytes = Join({bytes, SanmHeader(0, channel, 1, 1), framed ? Join({SanmCcb(0, channel), SanmFrameChunk(0, channel, 1)}) : Bytes{}});
+        Opened o;
+        Read(o, bytes);
+        ASSERT_FALSE(o.stream);
+        EXPECT_EQ(o.stream.error().code, ErrorCode::TooLarge);
+        EXPECT_EQ(o.stream.error().cause, "257 animation channels, more than are read");
+    }
+}
+
 TEST(Sanm, AStreamCutShortKeepsTheFramesBeforeTheCut) {
     Bytes bytes = Join({SanmCcb(0, 0), SanmFrameChunk(0, 0, 0x7C00), SanmFrameChunk(5, 0, 0x001F)});
     bytes.resize(bytes.size() - 3);

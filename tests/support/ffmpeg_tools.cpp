@@ -48,6 +48,18 @@ std::string FfprobeStream(const TempDir& dir, const std::string& input, const st
     return {bytes.begin(), bytes.end()};
 }
 
+std::vector<double> FfprobePacketTimes(const TempDir& dir, const std::string& input, const std::string& selector) {
+    const std::string out = (dir.path() / "ffprobe.txt").string();
+    std::vector<double> times;
+    if (!Run("ffprobe -v error -select_streams " + selector + " -show_entries packet=pts_time -of csv=p=0 " +
+             ShellQuote(input) + " >" + ShellQuote(out)))
+        return times;
+    const std::vector<uint8_t> bytes = ReadAll(out);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (double t; in >> t;) times.push_back(t);
+    return times;
+}
+
 std::string ProbeValue(const std::string& lines, const std::string& key) {
     std::istringstream in(lines);
     for (std::string line; std::getline(in, line);)

@@ -25,6 +25,9 @@ std::optional<std::vector<uint8_t>> FfmpegRgbFrames(const TempDir& dir, const st
 std::string FfprobeStream(const TempDir& dir, const std::string& input, const std::string& selector,
                           const std::string& entries, bool countFrames = false);
 
+// The presentation times in seconds of the packets of the stream `selector`, in file order.
+std::vector<double> FfprobePacketTimes(const TempDir& dir, const std::string& input, const std::string& selector);
+
 // The value of `key` in ffprobe's "key=value" lines, or "".
 std::string ProbeValue(const std::string& lines, const std::string& key);
 

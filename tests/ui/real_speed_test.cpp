@@ -229,6 +229,35 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+// Sound servers accept rates of a few hertz and then divide by a period of 0 frames: such
+// a sound never reaches the device, plays by the clock, and the log says so once.
+TEST_F(RealSpeedTest, SoundsTooSlowForADevicePlaySilentlyByTheClock) {
+    dir_.Write("slow.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(10)), SsndChunk(Pcm16({1, 2, 3, 4}))}));
+    dir_.Write("slower.stream", Join({SoundHeader(1, 1, 16, {}), SampleChunk(0, Pcm16({5, 6}))}));
+    dir_.Write("lowest.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(1000)), SsndChunk(Pcm16({1, 2, 3, 4}))}));
+    Start("slow.aiff");
+    for (const auto& [name, rate] : {std::pair{"slow.aiff", 10}, std::pair{"slower.stream", 1}}) {
+        SCOPED_TRACE(name);
+        Select(name);
+        const QString line = QStringLiteral("The sound's rate of %1 Hz cannot be played: playing without sound.").arg(rate);
+        for (int run = 0; run < 2; ++run) {
+            window_->playButton->click();
+            EXPECT_TRUE(window_->Player().Running());
+            window_->stopButton->click();
+        }
+        EXPECT_EQ(device_->starts, 0);
+        EXPECT_EQ(LogCount(line), 1);
+    }
+    EXPECT_FALSE(DeviceMayPlayRate(999));
+    EXPECT_TRUE(DeviceMayPlayRate(kLowestDeviceRate));
+    EXPECT_FALSE(DeviceMayPlayRate(kMaxSoundRate + 1));
+    Select("lowest.aiff");
+    window_->playButton->click();
+    EXPECT_EQ(device_->starts, 1);
+    EXPECT_EQ(device_->rate, 1000);
+    EXPECT_EQ(LogCount(kNoDevice), 0);
+}
+
 TEST_F(RealSpeedTest, SampleSoundsShowAWaveformAndPlay) {
     for (const char* name : {"bach_M.stream", "Zap.aiff", "Ganymede22.aifc"}) {
         SCOPED_TRACE(name);
