@@ -251,6 +251,21 @@ def sample_seeds(samples, out):
                 write("cinepak", path.name, struct.pack(">HH", width - 1, height - 1) + b"".join(frames), out)
 
 
+def picture_input_seeds():
+    import zlib
+    # 2 x 2 RGBA PNG, one pixel transparent, and the same as the BMP Tarnwick writes.
+    rows = bytes([0, 248, 0, 0, 255, 0, 248, 0, 255, 0, 0, 0, 248, 255, 0, 0, 0, 0])
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    write("picture_input", "rgba_2x2.png", png)
+    pixels = struct.pack("<4I", 0x00F80000, 0xFF000000, 0x000000F8, 0x0000F800)  # bottom row first
+    bmp = (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+           + struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 32, 0, len(pixels), 0, 0, 0, 0) + pixels)
+    write("picture_input", "bgrx_2x2.bmp", bmp)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--samples", type=pathlib.Path)
@@ -270,3 +285,4 @@ if __name__ == "__main__":
         aiff_seeds()
         big_seeds()
         cinepak_seeds()
+        picture_input_seeds()
