@@ -27,6 +27,8 @@ int RunAudio(const std::vector<std::string>& args);
 int RunMovie(const std::vector<std::string>& args);
 int RunLs(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
+int RunEncode(const std::vector<std::string>& args);
+int RunPack(const std::vector<std::string>& args);
 
 struct OptionSpec {
     char shortName;

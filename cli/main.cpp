@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"movie", "write the film of a 3DO stream, with its sound, as a movie file", tarnwick::cli::RunMovie},
     {"ls", "list the folders and files inside a 3DO disc image", tarnwick::cli::RunLs},
     {"unpack", "write every file of a 3DO disc image into a folder", tarnwick::cli::RunUnpack},
+    {"encode", "write pictures as 3DO CEL, IMAG, banner or ANIM files", tarnwick::cli::RunEncode},
+    {"pack", "make a BIG archive again from the folder extract wrote", tarnwick::cli::RunPack},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -1,9 +1,11 @@
 #include "core/bmp.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/output_file.h"
 
@@ -62,6 +64,8 @@ private:
     std::size_t size_ = 0;
 };
 
+uint32_t LE32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
 BmpRowSource RowsOf(int32_t width, const uint32_t* words) {
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
     return [=](int32_t y, uint32_t* row) { std::memcpy(row, words + static_cast<std::size_t>(y) * w, 4 * w); };
@@ -73,6 +77,39 @@ std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* wo
     BmpBlock block;
     if (!block.Build(width, height, RowsOf(width, words))) throw std::bad_alloc();
     return {block.data(), block.data() + block.size()};
+}
+
+bool IsBmp(const uint8_t* data, std::size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
+Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+    if (!IsBmp(data, size)) return MakeError(ErrorCode::NotThisKind, "not a BMP file");
+    if (size < kBmpHeaderSize) return MakeError(ErrorCode::BadData, "the BMP file is cut short");
+    const uint32_t pixelsAt = LE32(data + 10);
+    const auto width = static_cast<int32_t>(LE32(data + 18));
+    const auto rawHeight = static_cast<int32_t>(LE32(data + 22));
+    const uint32_t bits = data[28] | data[29] << 8;
+    const uint32_t compression = LE32(data + 30);
+    if (LE32(data + 14) < 40 || bits != 32 || compression != 0)
+        return MakeError(ErrorCode::Unsupported, "only uncompressed 32-bit BMP files are read");
+    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN)
+        return MakeError(ErrorCode::BadData, "the BMP picture has no pixels");
+    const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (int64_t{width} * height > pixelLimit)
+        return MakeError(ErrorCode::TooLarge, "the BMP picture of " + std::to_string(width) + "x" +
+                                                  std::to_string(height) + " has over " + std::to_string(pixelLimit) +
+                                                  " pixels");
+    const uint64_t stride = 4 * static_cast<uint64_t>(width);
+    if (pixelsAt > size || stride * static_cast<uint64_t>(height) > size - pixelsAt)
+        return MakeError(ErrorCode::BadData, "the BMP file is cut short");
+    Result<Picture> picture = Picture::Allocate(width, height, PixelOrder::RedLow);
+    if (!picture) return std::move(picture).error();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = data + pixelsAt + stride * static_cast<uint64_t>(rawHeight < 0 ? y : height - 1 - y);
+        uint32_t* out = picture->row(y);
+        for (int32_t x = 0; x < width; ++x, in += 4)
+            out[x] = in[3] == 0xFF ? 0xFF000000u : uint32_t{in[2]} | uint32_t{in[1]} << 8 | uint32_t{in[0]} << 16;
+    }
+    return picture;
 }
 
 Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {

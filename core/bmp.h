@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/picture.h"
 
 namespace tarnwick {
 
@@ -19,6 +20,15 @@ using BmpRowSource = std::function<void(int32_t y, uint32_t* row)>;
 // word stored little-endian (blue, green, red, fourth byte as the row holds it).
 // `words` holds the rows top-first, `width` words each.
 std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* words);
+
+// Whether `data` starts like a BMP file.
+bool IsBmp(const uint8_t* data, std::size_t size);
+
+// A BMP file as Tarnwick writes it (32 bits a pixel, uncompressed; rows bottom-up or
+// top-down) as a RedLow picture: a fourth byte of 0xFF gives the undrawn word 0xFF000000,
+// any other an opaque pixel. Refused for any other kind of BMP, a file cut short, or
+// more than `pixelLimit` pixels.
+Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLimit);
 
 // Creates or replaces `path`, whole or not at all (a link there is replaced, not followed).
 Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words);

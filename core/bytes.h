@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tarnwick {
 
@@ -12,6 +13,11 @@ inline int32_t ReadBE32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
 }
 inline uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Big-endian writers, for the files the library writes.
+void PutBE32(uint8_t* at, uint32_t value);
+void AppendBE32(std::vector<uint8_t>& out, uint32_t value);
+void AppendBE16(std::vector<uint8_t>& out, uint16_t value);
 
 // Reverses the byte order of a word read from a file in machine order.
 uint32_t SwapBE32(uint32_t value);

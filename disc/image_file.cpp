@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "disc/chd_image.h"
 #include "disc/cue_sheet.h"
 #include "disc/track_map_source.h"
-
-#if __has_include("disc/chd_image.h")
-#include "disc/chd_image.h"
-#define TARNWICK_HAVE_CHD 1
-#endif
 
 namespace tarnwick {
 
@@ -157,13 +153,9 @@ Result<OpenedImage> OpenCue(const std::string& path) {
 }
 
 Result<OpenedImage> OpenChd(const std::string& path) {
-#ifdef TARNWICK_HAVE_CHD
     auto chd = OpenChdImage(path);
     if (!chd) return std::move(chd).error();
     return OpenedImage{std::shared_ptr<SectorSource>(std::move(*chd)), {path}};
-#else
-    return MakeError(ErrorCode::Unsupported, "CHD images are not read by this build").InFile(path);
-#endif
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ int32_t FitsIn(int64_t available, int32_t wanted) {
 }
 
 // Each row starts with a field giving the distance to the next row in words, less two;
-// the next row starts there wherever this row's packets ended. A row decoder returns
-// the first pixel it did not write; the rest of the row stays undrawn.
+// the next row starts there wherever this row's packets ended. A row's packets are read
+// until the row is full or ends, even past that distance: encoders in use count one byte
+// short when the last packet ends in the next row, and the console reads the packet whole.
+// A row decoder returns the first pixel it did not write; the rest of the row stays undrawn.
 template <int FieldBytes, class DecodeRow>
 void ForEachPackedRow(const PixelData& data, const Canvas& pic, DecodeRow decodeRow) {
     int64_t rowAt = 0;
@@ -92,12 +94,9 @@ void ForEachPackedRow(const PixelData& data, const Canvas& pic, DecodeRow decode
             return;
         }
         const uint32_t field = FieldBytes == 2 ? ReadBE16(data.bytes + rowAt) : data.bytes[rowAt];
-        const int64_t nextRowAt = rowAt + (int64_t{field} + 2) * 4;
-        // A row's packets never read into the next row's bytes.
-        const PixelData rowData{data.bytes, std::min(nextRowAt, data.size)};
         uint32_t* row = pic.Row(y);
-        std::fill(row + decodeRow(rowData, rowAt + FieldBytes, row), row + pic.width, kUndrawn);
-        rowAt = nextRowAt;
+        std::fill(row + decodeRow(data, rowAt + FieldBytes, row), row + pic.width, kUndrawn);
+        rowAt += (int64_t{field} + 2) * 4;
     }
 }
 
@@ -163,8 +162,8 @@ int32_t PackedIndexedRow(BitCursor<Bpp> in, const uint32_t* colors, uint32_t* ro
 template <class Runs, int Bpp, bool Uncoded = false>
 void DecodeIndexed(const PixelData& data, const Canvas& pic, bool packed, const uint32_t* colors) {
     if (packed) {
-        ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](const PixelData& rowData, int64_t at, uint32_t* row) {
-            return PackedIndexedRow<Runs, Bpp, Uncoded>(BitCursor<Bpp>(rowData, at), colors, row, pic.width);
+        ForEachPackedRow<Bpp >= 8 ? 2 : 1>(data, pic, [&](const PixelData& all, int64_t at, uint32_t* row) {
+            return PackedIndexedRow<Runs, Bpp, Uncoded>(BitCursor<Bpp>(all, at), colors, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, Bpp), [&](int64_t at, uint32_t* row) {
@@ -259,8 +258,8 @@ void Decode16(const PixelData& data, const Canvas& pic, bool packed, bool leftRi
     if (!packed && leftRight) {
         DecodeLeftRightBands<Runs, Coded>(data, pic, palette);
     } else if (packed) {
-        ForEachPackedRow<2>(data, pic, [&](const PixelData& rowData, int64_t at, uint32_t* row) {
-            return Packed16Row<Runs, Coded>(rowData, at, palette, row, pic.width);
+        ForEachPackedRow<2>(data, pic, [&](const PixelData& all, int64_t at, uint32_t* row) {
+            return Packed16Row<Runs, Coded>(all, at, palette, row, pic.width);
         });
     } else {
         ForEachUnpackedRow(pic, UnpackedStride(pic.width, 16), [&](int64_t at, uint32_t* row) {

@@ -34,7 +34,7 @@ private:
 };
 
 // A RedLow picture of cel.width x cel.height. Pixels the data leaves undrawn, or whose
-// data lies past the copied bytes or past its packed row's own length, are 0xFF000000.
+// data lies past the copied bytes, are 0xFF000000.
 // Refused with legacyCode 1 (Unsupported) for depth codes 0 and 7, 2 when the picture's
 // memory cannot be had.
 Result<Picture> DecodeCel(const CelFile& cel);

@@ -19,10 +19,6 @@ constexpr uint32_t kFrameCelAt = kChunkCommonBytes + 4;  // after the duration
 constexpr uint32_t kCcbWords = 17;
 constexpr uint32_t kFrameCelLimit = 16'000'000;
 
-void AppendBE32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 SanmChannel& ChannelOf(std::vector<SanmChannel>& channels, uint32_t channel) {
     for (SanmChannel& c : channels)
         if (c.channel == channel) return c;
@@ -108,9 +104,8 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
 
 Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame) {
     if (frame.celSize > kFrameCelLimit) return MakeError(ErrorCode::TooLarge, "the frame is too large").AtOffset(frame.celAt);
-    std::vector<uint8_t> head;
     const uint32_t tag = kCelCcbTag;
-    head.insert(head.end(), reinterpret_cast<const uint8_t*>(&tag), reinterpret_cast<const uint8_t*>(&tag) + 4);
+    std::vector<uint8_t> head(reinterpret_cast<const uint8_t*>(&tag), reinterpret_cast<const uint8_t*>(&tag) + 4);
     AppendBE32(head, 12 + 4 * kCcbWords);
     AppendBE32(head, 0);  // version
     for (uint32_t word : stream.ccbs[frame.ccb]) AppendBE32(head, word);

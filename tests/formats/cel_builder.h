@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bytes.h"
+
 namespace tarnwick::testing {
 
-void AppendBE32(std::vector<uint8_t>& out, uint32_t v);
+using tarnwick::AppendBE32;
 void AppendTag(std::vector<uint8_t>& out, const char* tag);
 
 // Appends values of any width up to 32 bits, most significant bit first.

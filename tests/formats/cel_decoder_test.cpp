@@ -242,22 +242,40 @@ TEST(DecodeCel, PackedPacketKindsAndRowOffsets) {
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(*picture, x, y), want[y][x]) << x << "," << y;
 }
 
-TEST(DecodeCel, PackedRowsReadNoFurtherThanTheirOwnLength) {
-    // 8 bits, width 8. Row 0's field says it is two words long; its literal of eight
-    // values holds only five there, and does not take the next three from row 1's bytes.
-    const std::vector<uint8_t> data = {
-        0x00, 0x00, 0x47, 0x05, 0x06, 0x07, 0x08, 0x09,
-        0x00, 0x00, 0xC7, 0x0A, 0x00, 0x00, 0x00, 0x00,
+TEST(DecodeCel, PackedRowsReadTheirLastPacketWholePastTheirOffsetField) {
+    // Width 8, two rows; row 0's field says it is two words long. Its packets fill those
+    // words up to a repeat header in the last byte, whose value is row 1's first byte (at
+    // 16 bits, its first two, read as red): row 0 takes that value, and row 1 still starts
+    // where the field says.
+    struct Case {
+        int bpp;
+        std::vector<uint8_t> data;
+        std::vector<uint32_t> row0;
+        uint32_t row1;
     };
-    const Layout layout{8, true, false, kPreambleInCcb};
-    const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, 8, 2, data)));
-    ASSERT_TRUE(picture);
-    const uint32_t want[2][8] = {
-        {0x00282828, 0x00303030, 0x00383838, 0x00404040, 0x00484848, kUndrawn, kUndrawn, kUndrawn},
-        {0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050, 0x00505050},
+    const uint32_t c5 = GreyWord(5), c6 = GreyWord(6), c7 = GreyWord(7), c8 = GreyWord(8), c10 = GreyWord(10);
+    const uint32_t blue = 0x00F80000, green = 0x0000F800, red = 0x000000F8;
+    const Case cases[] = {
+        {8,
+         {0x00, 0x00, 0x43, 0x05, 0x06, 0x07, 0x08, 0xC3,  //
+          0x0A, 0x00, 0xC7, 0x0B, 0x00, 0x00, 0x00, 0x00},
+         {c5, c6, c7, c8, c10, c10, c10, c10},
+         GreyWord(11)},
+        {16,
+         {0x00, 0x00, 0x41, 0x00, 0x1F, 0x03, 0xE0, 0xC5,  //
+          0x7C, 0x00, 0xC7, 0x7F, 0xFF, 0x00, 0x00, 0x00},
+         {blue, green, red, red, red, red, red, red},
+         0x00F8F8F8},
     };
-    for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(Pixel(*picture, x, y), want[y][x]) << x << "," << y;
+    for (const Case& c : cases) {
+        const Layout layout{c.bpp, true, c.bpp == 16, kPreambleInCcb};
+        const Result<Picture> picture = DecodeCelBytes(BuildCel(SpecFor(layout, 8, 2, c.data)));
+        ASSERT_TRUE(picture) << c.bpp;
+        for (int32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(Pixel(*picture, x, 0), c.row0[static_cast<std::size_t>(x)]) << c.bpp << " x " << x;
+            EXPECT_EQ(Pixel(*picture, x, 1), c.row1) << c.bpp << " x " << x;
+        }
+    }
 }
 
 TEST(DecodeCel, SixteenBitPacketsStopAtTheRowEnd) {

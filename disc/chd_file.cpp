@@ -1,0 +1,198 @@
+#include "disc/chd_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "disc/chd_crc16.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 124;
+constexpr uint32_t kMetadataHeaderBytes = 16;
+// A track's metadata is a line of text; a CD has at most 99 tracks.
+constexpr uint32_t kMaxMetadataText = 1024;
+constexpr std::size_t kMaxMetadataEntries = 1024;
+// The cache holds up to 16 hunks and no more than 4 MiB.
+constexpr uint32_t kCacheBytes = 4 << 20;
+
+uint64_t ReadBE(const uint8_t* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+Error Bad(const std::string& cause) { return MakeError(ErrorCode::BadData, cause); }
+
+}  // namespace
+
+Error ChdFile::Refusal(Error error, int64_t offset) const {
+    if (offset >= 0) error = std::move(error).AtOffset(offset);
+    return std::move(error).InFile(path_);
+}
+
+Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
+    std::unique_ptr<ChdFile> chd(new ChdFile());
+    chd->path_ = path;
+    chd->file_ = File::OpenRead(path);
+    if (!chd->file_.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    const int64_t size = chd->file_.Size();
+    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    chd->fileSize_ = static_cast<uint64_t>(size);
+
+    uint8_t header[kHeaderBytes] = {};
+    const int64_t got = chd->file_.ReadAt(0, header, sizeof header);
+    if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (got < 16 || std::memcmp(header, "MComprHD", 8) != 0)
+        return chd->Refusal(MakeError(ErrorCode::NotThisKind, "not a CHD file"));
+    const uint64_t version = ReadBE(header + 12, 4);
+    if (version != 5)
+        return chd->Refusal(MakeError(ErrorCode::Unsupported, "CHD version " + std::to_string(version) +
+                                                                  " is not read; only version 5 is"));
+    if (got < kHeaderBytes)
+        return chd->Refusal(Bad("the CHD header is cut short: " + std::to_string(got) + " of " +
+                                std::to_string(kHeaderBytes) + " bytes"));
+    if (Status s = chd->ParseHeader(header); !s) return chd->Refusal(std::move(s).error());
+    if (Status s = chd->LoadMap(); !s) return chd->Refusal(std::move(s).error(), static_cast<int64_t>(chd->mapOffset_));
+
+    const uint32_t slots = std::clamp<uint32_t>(kCacheBytes / chd->hunkBytes_, 2, 16);
+    chd->cache_.resize(slots);
+    return chd;
+}
+
+Status ChdFile::ParseHeader(const uint8_t* header) {
+    if (ReadBE(header + 8, 4) != kHeaderBytes) return Bad("the CHD header has the wrong length");
+    if (std::any_of(header + 104, header + 124, [](uint8_t b) { return b != 0; }))
+        return MakeError(ErrorCode::Unsupported,
+                         "the CHD needs a parent: it holds only what differs from another CHD file");
+    logicalBytes_ = ReadBE(header + 32, 8);
+    mapOffset_ = ReadBE(header + 40, 8);
+    metadataOffset_ = ReadBE(header + 48, 8);
+    hunkBytes_ = static_cast<uint32_t>(ReadBE(header + 56, 4));
+    const uint64_t unitBytes = ReadBE(header + 60, 4);
+    if (unitBytes != kCdFrameBytes)
+        return MakeError(ErrorCode::Unsupported, "the CHD holds units of " + std::to_string(unitBytes) +
+                                                     " bytes, not CD frames of " + std::to_string(kCdFrameBytes));
+    if (hunkBytes_ == 0 || hunkBytes_ % kCdFrameBytes != 0 || hunkBytes_ > kChdMaxHunkBytes)
+        return Bad("the CHD's hunks of " + std::to_string(hunkBytes_) + " bytes are not up to " +
+                   std::to_string(kChdMaxHunkBytes) + " bytes of whole CD frames");
+    if (logicalBytes_ == 0 || logicalBytes_ > kChdMaxFrames * kCdFrameBytes)
+        return MakeError(ErrorCode::TooLarge, "the CHD claims " + std::to_string(logicalBytes_) +
+                                                  " bytes, which is no CD's size");
+    for (int slot = 0; slot < 4; ++slot) {
+        const uint32_t tag = static_cast<uint32_t>(ReadBE(header + 16 + 4 * slot, 4));
+        if (tag == 0) continue;
+        codecs_[slot] = ChdCdCodecFromTag(tag);
+        if (!codecs_[slot])
+            return MakeError(ErrorCode::Unsupported, "the CHD's codec '" + ChdTagText(tag) + "' is not a CD codec");
+        compressed_ = compressed_ || slot == 0;
+    }
+    return {};
+}
+
+Status ChdFile::LoadMap() {
+    ChdMapShape shape;
+    shape.hunkCount = static_cast<uint32_t>((logicalBytes_ + hunkBytes_ - 1) / hunkBytes_);
+    shape.hunkBytes = hunkBytes_;
+    shape.fileSize = fileSize_;
+    for (int slot = 0; slot < 4; ++slot)
+        if (codecs_[slot]) shape.codecSlots |= static_cast<uint8_t>(1 << slot);
+    // A coded map takes at most a few bytes a hunk; the raw map takes four.
+    const uint64_t limit = compressed_ ? kChdMapHeaderBytes + 64 + uint64_t{shape.hunkCount} * 12
+                                       : uint64_t{shape.hunkCount} * 4;
+    uint64_t mapBytes = limit;
+    if (compressed_) {
+        uint8_t header[kChdMapHeaderBytes];
+        if (mapOffset_ > fileSize_ || fileSize_ - mapOffset_ < sizeof header ||
+            file_.ReadAt(static_cast<int64_t>(mapOffset_), header, sizeof header) != sizeof header)
+            return Bad("the CHD map's header lies past the file's end");
+        mapBytes = kChdMapHeaderBytes + uint64_t{ChdMapCodedBytes(header)};
+        if (mapBytes > limit) return Bad("the CHD map claims " + std::to_string(mapBytes) + " bytes for " +
+                                         std::to_string(shape.hunkCount) + " hunks");
+    }
+    if (mapOffset_ > fileSize_ || mapBytes > fileSize_ - mapOffset_)
+        return Bad("the CHD map runs past the file's end");
+    std::vector<uint8_t> bytes(mapBytes);
+    if (file_.ReadAt(static_cast<int64_t>(mapOffset_), bytes.data(), bytes.size()) != static_cast<int64_t>(mapBytes))
+        return SystemError(ErrorCode::CannotOpen, errno, "reading the CHD map");
+    Result<std::vector<ChdHunk>> map =
+        compressed_ ? DecodeChdMap(bytes.data(), bytes.size(), shape) : DecodeRawChdMap(bytes.data(), shape);
+    if (!map) return std::move(map).error();
+    map_ = std::move(*map);
+    return {};
+}
+
+Status ChdFile::Decode(const ChdHunk& hunk, uint8_t* out) {
+    switch (hunk.store) {
+        case ChdHunkStore::Zeros: std::memset(out, 0, hunkBytes_); return {};
+        case ChdHunkStore::Plain:
+            if (file_.ReadAt(static_cast<int64_t>(hunk.offset), out, hunkBytes_) != hunkBytes_)
+                return SystemError(ErrorCode::CannotOpen, errno, "reading");
+            break;
+        case ChdHunkStore::Codec: {
+            stored_.resize(hunk.length);
+            if (file_.ReadAt(static_cast<int64_t>(hunk.offset), stored_.data(), hunk.length) != hunk.length)
+                return SystemError(ErrorCode::CannotOpen, errno, "reading");
+            if (Status s = decoder_.Decompress(*codecs_[hunk.codec], stored_.data(), hunk.length, out, hunkBytes_); !s)
+                return s;
+            break;
+        }
+    }
+    if (hunk.checked && ChdCrc16(out, hunkBytes_) != hunk.crc) return Bad("its CRC does not match its bytes");
+    return {};
+}
+
+Result<const uint8_t*> ChdFile::ReadHunk(uint32_t index) {
+    if (index >= map_.size())
+        return Refusal(MakeError(ErrorCode::Usage, "hunk " + std::to_string(index) + " is past the CHD's " +
+                                                       std::to_string(map_.size()) + " hunks"));
+    const ChdHunk& hunk = map_[index];
+    CacheSlot* slot = &cache_[0];
+    for (CacheSlot& s : cache_) {
+        if (s.hunk == hunk.source) {
+            s.lastUse = ++clock_;
+            return s.bytes.data();
+        }
+        if (s.lastUse < slot->lastUse) slot = &s;
+    }
+    slot->hunk = UINT32_MAX;
+    slot->bytes.resize(hunkBytes_);
+    if (Status s = Decode(hunk, slot->bytes.data()); !s) {
+        Error error = std::move(s).error();
+        error.cause = "hunk " + std::to_string(hunk.source) + ": " + error.cause;
+        return Refusal(std::move(error), static_cast<int64_t>(hunk.offset));
+    }
+    slot->hunk = hunk.source;
+    slot->lastUse = ++clock_;
+    return slot->bytes.data();
+}
+
+Result<std::vector<std::string>> ChdFile::MetadataTexts(uint32_t tag) {
+    std::vector<std::string> texts;
+    std::set<uint64_t> seen;
+    for (uint64_t at = metadataOffset_; at != 0;) {
+        if (!seen.insert(at).second || seen.size() > kMaxMetadataEntries)
+            return Refusal(Bad("the CHD's metadata entries run in a loop"), static_cast<int64_t>(at));
+        uint8_t entry[kMetadataHeaderBytes];
+        if (at > fileSize_ || fileSize_ - at < sizeof entry ||
+            file_.ReadAt(static_cast<int64_t>(at), entry, sizeof entry) != sizeof entry)
+            return Refusal(Bad("a CHD metadata entry lies past the file's end"), static_cast<int64_t>(at));
+        const uint32_t length = static_cast<uint32_t>(ReadBE(entry + 5, 3));
+        if (ReadBE(entry, 4) == tag) {
+            if (length > kMaxMetadataText || length > fileSize_ - at - sizeof entry)
+                return Refusal(Bad("a CHD metadata entry claims " + std::to_string(length) + " bytes"),
+                               static_cast<int64_t>(at));
+            std::string text(length, '\0');
+            if (file_.ReadAt(static_cast<int64_t>(at + sizeof entry), text.data(), length) != length)
+                return Refusal(SystemError(ErrorCode::CannotOpen, errno, "reading the CHD's metadata"));
+            texts.push_back(std::move(text));
+        }
+        at = ReadBE(entry + 8, 8);
+    }
+    return texts;
+}
+
+}  // namespace tarnwick

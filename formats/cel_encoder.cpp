@@ -1,0 +1,180 @@
+#include "formats/cel_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/bytes.h"
+#include "formats/cel_packer.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kMostWidth = 2048;  // the control block counts pixels of a row in 11 bits
+constexpr int32_t kMostRows = 1024;   // and rows in 10
+constexpr uint32_t kPre0RowsShift = 6;
+constexpr uint32_t kPre1LowBlueFromData = 0x00001000;  // set in the kit's own cels
+
+bool Undrawn(uint32_t word) { return word >> 24 == 0xFF; }
+
+std::string Place(int64_t index, int32_t width) {
+    return "(" + std::to_string(index % width) + ", " + std::to_string(index / width) + ")";
+}
+
+std::string ColourText(uint32_t word) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", word & 0xFF, word >> 8 & 0xFF, word >> 16 & 0xFF);
+    return text;
+}
+
+uint32_t DepthCodeOf(int32_t bpp) {
+    for (uint32_t code = 0; code < 8; ++code)
+        if (bpptable[code] == bpp) return code;
+    return 0;
+}
+
+// Rows of data the control block counts: two picture rows to one in the left-right layout.
+int32_t DataRows(const CelForm& form, int32_t height) { return form.leftRight ? (height + 1) / 2 : height; }
+
+int64_t RowBytes(const CelForm& form, int32_t width) {
+    return form.leftRight ? std::max<int64_t>(8, 4 * int64_t{width}) : UnpackedRowBytes(width, form.bpp);
+}
+
+}  // namespace
+
+CelForm CelForm::Of(const CelFile& cel) {
+    CelForm form;
+    form.bpp = cel.BitsPerPixel();
+    form.uncoded = cel.Uncoded();
+    form.packed = cel.Packed();
+    form.leftRight = !form.packed && form.bpp == 16 && (cel.ccb[kCcbPre1] & kPre1LeftRightFlag);
+    form.drawsBlack = cel.ccb[kCcbFlags] & kCcbDrawsBlackFlag;
+    return form;
+}
+
+int32_t CelForm::PaletteEntries() const { return bpp < 6 ? 1 << bpp : 32; }
+
+uint16_t Rgb888To555(uint32_t word) {
+    return static_cast<uint16_t>((word >> 3 & 0x1F) << 10 | (word >> 11 & 0x1F) << 5 | (word >> 19 & 0x1F));
+}
+
+Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut) {
+    const bool coded = !form.uncoded;
+    std::vector<int16_t> entryOf;
+    if (coded) {
+        entryOf.assign(0x8000, -1);
+        const auto entries = static_cast<int32_t>(std::min<std::size_t>(plut.size(), form.PaletteEntries()));
+        for (int32_t i = entries - 1; i >= 0; --i) entryOf[plut[static_cast<std::size_t>(i)] & 0x7FFF] = static_cast<int16_t>(i);
+    }
+    // What an undrawn pixel becomes; -1 when this form cannot leave one undrawn.
+    int64_t undrawnValue = kTransparentValue;
+    if (!form.packed) undrawnValue = form.drawsBlack ? -1 : coded ? entryOf.empty() ? -1 : entryOf[0] : 0;
+
+    const int64_t count = picture.pixelCount();
+    std::vector<uint32_t> values(static_cast<std::size_t>(count));
+    const uint32_t* words = picture.pixels();
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t word = words[i];
+        if (Undrawn(word)) {
+            if (undrawnValue < 0)
+                return MakeError(ErrorCode::BadData,
+                                 "the pixel at " + Place(i, picture.width()) + " is transparent, but " +
+                                     (form.drawsBlack ? std::string("this cel draws every pixel of its rows")
+                                                      : std::string("the palette has no black entry to leave it undrawn")));
+            values[static_cast<std::size_t>(i)] = static_cast<uint32_t>(undrawnValue);
+            continue;
+        }
+        const uint16_t c = Rgb888To555(word);
+        uint32_t value = c;
+        if (coded) {
+            if (entryOf[c] < 0)
+                return MakeError(ErrorCode::BadData, "the colour " + ColourText(word) + " at " +
+                                                         Place(i, picture.width()) + " is in no entry of the palette");
+            value = static_cast<uint32_t>(entryOf[c]);
+        } else if (form.bpp == 8) {
+            value = (c >> 12 & 7) << 5 | (c >> 7 & 7) << 2 | (c >> 3 & 3);
+        }
+        values[static_cast<std::size_t>(i)] = value;
+    }
+    return values;
+}
+
+Result<std::vector<uint16_t>> PaletteOfPictures(std::span<const Picture> pictures, const CelForm& form) {
+    std::vector<bool> seen(0x8000, false);
+    bool undrawn = false;
+    for (const Picture& picture : pictures) {
+        const uint32_t* words = picture.pixels();
+        for (int64_t i = 0; i < picture.pixelCount(); ++i) {
+            if (Undrawn(words[i])) undrawn = true;
+            else seen[Rgb888To555(words[i])] = true;
+        }
+    }
+    if (undrawn && !form.packed) seen[0] = true;
+    std::vector<uint16_t> palette;
+    for (uint32_t c = 0; c < 0x8000; ++c)
+        if (seen[c]) palette.push_back(static_cast<uint16_t>(c));
+    if (palette.size() > static_cast<std::size_t>(form.PaletteEntries()))
+        return MakeError(ErrorCode::TooLarge, std::string(pictures.size() > 1 ? "the pictures have " : "the picture has ") +
+                                                  std::to_string(palette.size()) + " colours; " +
+                                                  (form.bpp == 8 ? "an " : "a ") + std::to_string(form.bpp) + "-bit coded cel holds at most " +
+                                                  std::to_string(form.PaletteEntries()));
+    return palette;
+}
+
+Result<std::vector<uint8_t>> EncodeCelPixels(const std::vector<uint32_t>& values, int32_t width, int32_t height,
+                                             const CelForm& form) {
+    std::vector<uint8_t> out;
+    const auto w = static_cast<std::size_t>(width);
+    if (form.packed) {
+        PackedRowWriter rows;
+        for (int32_t y = 0; y < height; ++y)
+            if (Status row = rows.Append(values.data() + y * w, width, form.bpp, out); !row) {
+                Error error = std::move(row).error();
+                error.cause = "row " + std::to_string(y) + ": " + error.cause;
+                return error;
+            }
+    } else if (form.leftRight) {
+        for (int32_t y = 0; y < height; y += 2) {
+            const std::size_t start = out.size();
+            for (std::size_t x = 0; x < w; ++x) {
+                AppendBE16(out, static_cast<uint16_t>(values[y * w + x]));
+                AppendBE16(out, y + 1 < height ? static_cast<uint16_t>(values[(y + 1) * w + x]) : 0);
+            }
+            out.resize(start + static_cast<std::size_t>(RowBytes(form, width)), 0);
+        }
+    } else {
+        for (int32_t y = 0; y < height; ++y) AppendUnpackedRow(values.data() + y * w, width, form.bpp, out);
+    }
+    return out;
+}
+
+Status CheckCelSize(int32_t width, int32_t height, const CelForm& form) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > kMostWidth) return MakeError(ErrorCode::TooLarge, "the picture is " + size + "; a cel is at most 2048 pixels wide");
+    if (DataRows(form, height) > kMostRows)
+        return MakeError(ErrorCode::TooLarge,
+                         "the picture is " + size + "; a cel has at most " +
+                             std::string(form.leftRight ? "2048 rows in the left-right layout" : "1024 rows"));
+    if (int64_t{width} * height > kCelPixelLimit)
+        return MakeError(ErrorCode::TooLarge, "the picture is " + size + "; a cel has at most 1,000,000 pixels");
+    const int64_t fieldMost = form.bpp >= 8 ? 1023 : 255;
+    if (!form.packed && RowBytes(form, width) / 4 - 2 > fieldMost)
+        return MakeError(ErrorCode::TooLarge, "the picture is " + size + "; an unpacked row of " +
+                                                  std::to_string(form.bpp) + " bits a pixel holds at most " +
+                                                  std::to_string((fieldMost + 2) * 32 / form.bpp) + " pixels");
+    return {};
+}
+
+uint32_t CelPre0(const CelForm& form, int32_t height) {
+    return DepthCodeOf(form.bpp) | (form.uncoded ? kPre0UncodedFlag : 0) |
+           static_cast<uint32_t>(DataRows(form, height) - 1) << kPre0RowsShift;
+}
+
+uint32_t CelPre1(const CelForm& form, int32_t width) {
+    // Packed cels do not use the field; kit tools fill it in all the same.
+    const auto rowWords = static_cast<uint32_t>(RowBytes(form, width) / 4 - 2) & (form.bpp >= 8 ? 0x3FF : 0xFF);
+    return rowWords << (form.bpp >= 8 ? 16 : 24) | kPre1LowBlueFromData | (form.leftRight ? kPre1LeftRightFlag : 0) |
+           static_cast<uint32_t>(width - 1);
+}
+
+}  // namespace tarnwick

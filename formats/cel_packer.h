@@ -1,0 +1,65 @@
+#pragma once
+// Rows of CEL pixel values as the decoder reads them: packed rows of packets, each row as
+// short as its packets allow, and unpacked rows of whole words.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tarnwick {
+
+// A pixel the cel leaves undrawn, among the values of a row.
+constexpr uint32_t kTransparentValue = 0xFFFFFFFF;
+
+// Appends values most significant bit first.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void Put(uint32_t value, int bits) {
+        acc_ = acc_ << bits | value;
+        pending_ += bits;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_.push_back(static_cast<uint8_t>(acc_ >> pending_));
+        }
+    }
+    // Completes the last byte with zero bits, then appends zero bytes up to a multiple of
+    // four counted from `start`, and at least `minimum` bytes.
+    void PadWords(std::size_t start, std::size_t minimum);
+
+private:
+    std::vector<uint8_t>& out_;
+    uint64_t acc_ = 0;
+    int pending_ = 0;
+};
+
+class PackedRowWriter {
+public:
+    // Appends one packed row of `values` (bpp bits each, or kTransparentValue): its offset
+    // field, the packets that make the row shortest, an end-of-row packet when the row
+    // ends in transparent pixels, and zero bytes up to whole words, at least two. The
+    // offset field counts every packet of the row.
+    // Refused when the row is longer than its offset field can tell.
+    Status Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out);
+
+private:
+    enum Kind : uint8_t { kLiteral = 1, kTransparent = 2, kRepeat = 3 };
+    struct Step {
+        int32_t start;  // the packet ending here starts at this pixel
+        Kind kind;
+    };
+    // Scratch kept from row to row.
+    std::vector<int64_t> cost_;  // bits of the shortest packets for the first i pixels
+    std::vector<Step> step_;
+    std::vector<int32_t> window_;  // literal starts, as a queue of rising cost
+    std::vector<int32_t> ends_;  // where the chosen packets end, last first
+};
+
+// Bytes of one unpacked row: whole words, at least two.
+int64_t UnpackedRowBytes(int32_t width, int32_t bpp);
+
+// Appends one unpacked row of `values` (none transparent).
+void AppendUnpackedRow(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out);
+
+}  // namespace tarnwick
