@@ -130,7 +130,7 @@ std::string Hex(uint32_t value) {
 Result<std::string> DescribeDisc(DiscImage& image) {
     int64_t files = 0, folders = 0, bytes = 0;
     std::vector<std::string> warnings;
-    const Status walked = image.Walk("", [&](const std::string&, const DiscEntry& entry) {
+    const Status walked = image.Walk("", [&](const std::vector<std::string>&, const DiscEntry& entry) {
         if (entry.audioTrack != 0) return Status{};
         if (entry.IsFolder()) {
             ++folders;

@@ -38,22 +38,14 @@ std::string Type(const OperaEntry& entry) {
     return type;
 }
 
-// Bytes of the folder's own path at the start of the paths its walk gives.
-std::size_t PathPrefixLength(const std::string& folder) {
-    std::size_t length = 0;
-    if (Result<std::vector<std::string>> parts = SplitImagePath(folder))
-        for (const std::string& part : *parts) length += part.size() + 1;
-    return length;
-}
-
-void PrintEntry(const std::string& path, const DiscEntry& entry, bool longForm) {
+void PrintEntry(const std::vector<std::string>& folders, const DiscEntry& entry, bool longForm) {
     if (longForm) {
         char columns[64];
         std::snprintf(columns, sizeof columns, "%-3s %11u 0x%08x %-4s ", Flags(entry.record).c_str(),
                       entry.record.byteCount, entry.record.id, Type(entry.record).c_str());
         std::cout << columns;
     }
-    std::cout << ShownEntryPath(path) << '\n';
+    std::cout << ShownEntryPath(folders, entry.record.name) << '\n';
 }
 
 // One operand's listing; false when it could not be read whole.
@@ -71,16 +63,15 @@ bool ListOperand(const std::string& operand, bool longForm, bool recursive) {
     Status listed;
     if (recursive) {
         // Paths are shown from the folder listed, as a listing of the root shows them.
-        const std::size_t skip = PathPrefixLength(folder);
-        listed = (*image)->Walk(folder, [&](const std::string& path, const DiscEntry& entry) {
-            PrintEntry(path.substr(std::min(skip, path.size())), entry, longForm);
+        listed = (*image)->Walk(folder, [&](const std::vector<std::string>& folders, const DiscEntry& entry) {
+            PrintEntry(folders, entry, longForm);
             return Status{};
         }, warnings);
     } else {
         Result<DiscListing> listing = (*image)->List(folder);
         if (listing) {
             warnings = std::move(listing->warnings);
-            for (const DiscEntry& entry : listing->entries) PrintEntry(entry.record.name, entry, longForm);
+            for (const DiscEntry& entry : listing->entries) PrintEntry({}, entry, longForm);
         } else {
             listed = std::move(listing).error();
         }

@@ -18,9 +18,19 @@ std::vector<uint64_t> AvatarOffsets(const OperaEntry& folder) {
     return offsets;
 }
 
-std::string Shown(const std::string& path) { return "/" + ShownEntryPath(path); }
+// "/" and the path, for messages.
+std::string Shown(std::vector<std::string> names, const std::string& last = {}) {
+    if (!last.empty()) names.push_back(last);
+    if (names.empty()) return "/";
+    const std::string name = names.back();
+    names.pop_back();
+    return "/" + ShownEntryPath(names, name);
+}
 
-std::string Join(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + '/' + name; }
+std::vector<std::string> With(std::vector<std::string> names, const std::string& last) {
+    names.push_back(last);
+    return names;
+}
 
 std::string TrackName(int number) {
     char name[16];
@@ -49,6 +59,13 @@ Result<std::vector<std::string>> SplitImagePath(const std::string& path) {
     return parts;
 }
 
+std::string JoinImagePath(const std::vector<std::string>& names, const std::string& last) {
+    std::string path;
+    for (const std::string& name : names) path += (path.empty() ? "" : "/") + name;
+    if (!last.empty()) path += (path.empty() ? "" : "/") + last;
+    return path;
+}
+
 DiscImage::DiscImage(std::shared_ptr<DiscReader> reader, OperaLabel label, std::vector<std::string> files)
     : reader_(std::move(reader)), label_(std::move(label)), files_(std::move(files)) {}
 
@@ -66,12 +83,12 @@ Result<std::shared_ptr<DiscImage>> DiscImage::FromSectors(std::shared_ptr<Sector
     return std::shared_ptr<DiscImage>(new DiscImage(std::move(reader), std::move(*label), std::move(files)));
 }
 
-DiscImage::Folder DiscImage::Root() const { return {label_.root, "", AvatarOffsets(label_.root), 0}; }
+DiscImage::Folder DiscImage::Root() const { return {label_.root, {}, AvatarOffsets(label_.root), 0}; }
 
 Result<DiscImage::Folder> DiscImage::Descend(const Folder& parent, const OperaEntry& child) const {
-    const std::string path = Join(parent.path, child.name);
+    std::vector<std::string> names = With(parent.names, child.name);
     const auto refuse = [&](const std::string& why) {
-        return MakeError(ErrorCode::BadData, "folder " + Shown(path) + ": " + why).InFile(Name());
+        return MakeError(ErrorCode::BadData, "folder " + Shown(names) + ": " + why).InFile(Name());
     };
     if (parent.depth + 1 > kMaxFolderDepth)
         return refuse("nested over " + std::to_string(kMaxFolderDepth) + " folders deep");
@@ -79,13 +96,13 @@ Result<DiscImage::Folder> DiscImage::Descend(const Folder& parent, const OperaEn
     for (uint64_t offset : offsets)
         if (std::find(parent.ancestors.begin(), parent.ancestors.end(), offset) != parent.ancestors.end())
             return refuse("an avatar points at the folder itself or a folder above it");
-    Folder folder{child, path, parent.ancestors, parent.depth + 1};
+    Folder folder{child, std::move(names), parent.ancestors, parent.depth + 1};
     folder.ancestors.insert(folder.ancestors.end(), offsets.begin(), offsets.end());
     return folder;
 }
 
 Result<DiscListing> DiscImage::ListFolder(const Folder& folder) {
-    Result<OperaFolder> read = ReadOperaFolder(*reader_, folder.record, Shown(folder.path));
+    Result<OperaFolder> read = ReadOperaFolder(*reader_, folder.record, Shown(folder.names));
     if (!read) return std::move(read).error();
     DiscListing listing;
     listing.warnings = std::move(read->warnings);
@@ -119,7 +136,7 @@ Result<DiscImage::Folder> DiscImage::ResolveFolder(const std::string& path, std:
         warnings.insert(warnings.end(), listing->warnings.begin(), listing->warnings.end());
         const auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
                                         [&](const DiscEntry& e) { return SameEntryName(e.record.name, part); });
-        const std::string wanted = Shown(Join(folder.path, part));
+        const std::string wanted = Shown(folder.names, part);
         if (found == listing->entries.end())
             return MakeError(ErrorCode::CannotOpen, "no " + wanted + " in the image").InFile(Name());
         if (!found->IsFolder()) return MakeError(ErrorCode::Usage, wanted + " is not a folder").InFile(Name());
@@ -144,15 +161,16 @@ Result<DiscEntry> DiscImage::Find(const std::string& path, std::vector<std::stri
     Result<std::vector<std::string>> parts = SplitImagePath(path);
     if (!parts) return std::move(parts).error().InFile(Name());
     if (parts->empty()) return DiscEntry{label_.root, 0};
-    std::string folderPath;
-    for (std::size_t i = 0; i + 1 < parts->size(); ++i) folderPath = Join(folderPath, (*parts)[i]);
+    const std::string last = parts->back();
+    parts->pop_back();
+    const std::string folderPath = JoinImagePath(*parts);
     Result<DiscListing> listing = List(folderPath);
     if (!listing) return std::move(listing).error();
     if (warnings) *warnings = std::move(listing->warnings);
     const auto match = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                    [&](const DiscEntry& e) { return SameEntryName(e.record.name, parts->back()); });
+                                    [&](const DiscEntry& e) { return SameEntryName(e.record.name, last); });
     if (match == listing->entries.end())
-        return MakeError(ErrorCode::CannotOpen, "no " + Shown(Join(folderPath, parts->back())) + " in the image")
+        return MakeError(ErrorCode::CannotOpen, "no " + Shown(*parts, last) + " in the image")
             .InFile(Name());
     return std::move(*match);
 }
@@ -176,9 +194,10 @@ Result<std::shared_ptr<ByteSource>> DiscImage::OpenEntry(const DiscEntry& entry,
     return MakeDiscFileSource(reader_, *offset, entry.record.byteCount, std::move(name));
 }
 
-Status DiscImage::WalkFolder(const Folder& folder, const Visit& visit, WalkState& state) {
+Status DiscImage::WalkFolder(const Folder& folder, std::vector<std::string>& trail, const Visit& visit,
+                             WalkState& state) {
     if (!state.folders.insert(AvatarOffsets(folder.record).front()).second)
-        return MakeError(ErrorCode::BadData, "folder " + Shown(folder.path) + " shares its blocks with another folder")
+        return MakeError(ErrorCode::BadData, "folder " + Shown(folder.names) + " shares its blocks with another folder")
             .InFile(Name());
     Result<DiscListing> listing = ListFolder(folder);
     if (!listing) return std::move(listing).error();
@@ -188,12 +207,14 @@ Status DiscImage::WalkFolder(const Folder& folder, const Visit& visit, WalkState
         return MakeError(ErrorCode::TooLarge, "the image holds over " + std::to_string(kMaxWalkEntries) + " entries")
             .InFile(Name());
     for (const DiscEntry& entry : listing->entries) {
-        const std::string path = Join(folder.path, entry.record.name);
-        if (Status visited = visit(path, entry); !visited) return visited;
+        if (Status visited = visit(trail, entry); !visited) return visited;
         if (!entry.IsFolder()) continue;
         Result<Folder> child = Descend(folder, entry.record);
         if (!child) return std::move(child).error();
-        if (Status walked = WalkFolder(*child, visit, state); !walked) return walked;
+        trail.push_back(entry.record.name);
+        const Status walked = WalkFolder(*child, trail, visit, state);
+        trail.pop_back();
+        if (!walked) return walked;
     }
     return {};
 }
@@ -202,7 +223,8 @@ Status DiscImage::Walk(const std::string& folder, const Visit& visit, std::vecto
     Result<Folder> start = ResolveFolder(folder, warnings);
     if (!start) return std::move(start).error();
     WalkState state{warnings, {}, 0};
-    return WalkFolder(*start, visit, state);
+    std::vector<std::string> trail;
+    return WalkFolder(*start, trail, visit, state);
 }
 
 }  // namespace tarnwick

@@ -55,15 +55,16 @@ public:
     Result<std::shared_ptr<ByteSource>> OpenEntry(const DiscEntry& entry, const std::string& path);
 
     // Every entry under `folder`, depth first in stored order, each folder before what it
-    // holds; `path` is the entry's path in the image as stored (not escaped). A visit that
-    // fails ends the walk with its error.
-    using Visit = std::function<Status(const std::string& path, const DiscEntry& entry)>;
+    // holds. `folders` are the stored names of the folders from `folder` down to the
+    // entry's own: a name may hold '/', so a path joined from them is for messages only.
+    // A visit that fails ends the walk with its error.
+    using Visit = std::function<Status(const std::vector<std::string>& folders, const DiscEntry& entry)>;
     Status Walk(const std::string& folder, const Visit& visit, std::vector<std::string>& warnings);
 
 private:
     struct Folder {
         OperaEntry record;
-        std::string path;                // as stored, "" for the root
+        std::vector<std::string> names;   // as stored, from the root; none for the root
         std::vector<uint64_t> ancestors;  // byte offsets of the avatars of it and every folder above
         int depth = 0;
     };
@@ -74,7 +75,7 @@ private:
     Result<Folder> Descend(const Folder& parent, const OperaEntry& child) const;
     Result<DiscListing> ListFolder(const Folder& folder);
     Result<Folder> ResolveFolder(const std::string& path, std::vector<std::string>& warnings);
-    Status WalkFolder(const Folder& folder, const Visit& visit, WalkState& state);
+    Status WalkFolder(const Folder& folder, std::vector<std::string>& trail, const Visit& visit, WalkState& state);
 
     std::shared_ptr<DiscReader> reader_;
     OperaLabel label_;
@@ -83,5 +84,7 @@ private:
 
 // The components of a path inside an image; Usage when one is "." or "..".
 Result<std::vector<std::string>> SplitImagePath(const std::string& path);
+// Names joined by '/', as a path inside an image is written.
+std::string JoinImagePath(const std::vector<std::string>& names, const std::string& last = {});
 
 }  // namespace tarnwick

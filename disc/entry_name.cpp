@@ -1,7 +1,5 @@
 #include "disc/entry_name.h"
 
-#include <algorithm>
-
 #include "core/escaped_name.h"
 
 namespace tarnwick {
@@ -30,15 +28,10 @@ std::string ShownEntryName(std::string_view name) {
     return shown;
 }
 
-std::string ShownEntryPath(std::string_view path) {
+std::string ShownEntryPath(const std::vector<std::string>& folders, std::string_view name) {
     std::string shown;
-    for (std::size_t i = 0; i <= path.size();) {
-        const std::size_t slash = std::min(path.find('/', i), path.size());
-        if (i > 0) shown += '/';
-        shown += ShownEntryName(path.substr(i, slash - i));
-        i = slash + 1;
-    }
-    return shown;
+    for (const std::string& folder : folders) shown += ShownEntryName(folder) + "/";
+    return shown + ShownEntryName(name);
 }
 
 std::string SafeEntryName(std::string_view name) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -14,8 +15,8 @@ bool SameEntryName(std::string_view a, std::string_view b);
 // As EscapeName shows it, '/' written \057 so that a name never reads as a path.
 std::string ShownEntryName(std::string_view name);
 
-// Each name of a '/'-separated path shown as ShownEntryName shows it.
-std::string ShownEntryPath(std::string_view path);
+// Names of folders and the entry's own, each shown as ShownEntryName shows it, joined by '/'.
+std::string ShownEntryPath(const std::vector<std::string>& folders, std::string_view name);
 
 // Bytes outside printable ASCII, and '/', replaced by '_'; "", "." and ".." given a
 // leading '_'. Never a path, never a name the folder uses for itself.

@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kLabelBytes = 132;
 constexpr std::size_t kFolderHeaderBytes = 20;
 constexpr std::size_t kEntryFixedBytes = 68;  // up to the avatar list
-constexpr uint32_t kLabelAvatars = 8;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
@@ -63,6 +62,7 @@ Result<ParsedBlock> ParseFolderBlock(const uint8_t* block, uint32_t blockSize, u
         entry.name = Text(fixed + 32, kOperaNameBytes);
         entry.unterminated = entry.name.size() == kOperaNameBytes;
         const uint64_t avatars = uint64_t{Be32(fixed + 64)} + 1;
+        if (avatars > kMaxAvatars) return damaged("an entry lists " + std::to_string(avatars) + " avatars; at most 8 are read");
         if (avatars * 4 > reader.Remaining()) return damaged("an entry's avatar list runs past the block's used bytes");
         const uint8_t* list = reader.Take(static_cast<std::size_t>(avatars * 4));
         for (uint64_t k = 0; k < avatars; ++k) entry.avatars.push_back(Be32(list + 4 * k));
@@ -97,7 +97,7 @@ Result<OperaLabel> ReadOperaLabel(DiscReader& reader) {
     root.blockSize = Be32(bytes + 0x5C);
     root.byteCount = static_cast<uint32_t>(uint64_t{root.blockCount} * root.blockSize);
     const uint32_t lastAvatar = Be32(bytes + 0x60);
-    if (lastAvatar >= kLabelAvatars)
+    if (uint64_t{lastAvatar} + 1 > kMaxAvatars)
         return MakeError(ErrorCode::BadData, "the disc label lists " + std::to_string(uint64_t{lastAvatar} + 1) +
                                                  " root folder avatars; it has room for 8")
             .InFile(reader.Name());
@@ -112,10 +112,12 @@ Result<OperaFolder> ReadOperaFolder(DiscReader& reader, const OperaEntry& folder
         return MakeError(code, "folder " + shown + ": " + why).InFile(reader.Name());
     };
     if (Status ok = CheckBlockSize(folder.blockSize, "it"); !ok) return refuse(ErrorCode::BadData, ok.error().cause);
+    if (folder.blockSize < kFolderHeaderBytes)
+        return refuse(ErrorCode::BadData, "its blocks of " + std::to_string(folder.blockSize) + " bytes cannot hold a folder block");
     if (folder.blockCount == 0) return refuse(ErrorCode::BadData, "it has no blocks");
-    if (folder.blockCount > kMaxFolderBlocks)
-        return refuse(ErrorCode::TooLarge, "it claims " + std::to_string(folder.blockCount) + " blocks (over " +
-                                               std::to_string(kMaxFolderBlocks) + " are not read)");
+    if (uint64_t{folder.blockCount} * folder.blockSize > kMaxFolderBytes)
+        return refuse(ErrorCode::TooLarge, "it claims " + std::to_string(folder.blockCount) + " blocks of " +
+                                               std::to_string(folder.blockSize) + " bytes (folders over 2 MiB are not read)");
     const std::size_t blockSize = folder.blockSize;
     std::vector<uint8_t> block(blockSize);
     std::vector<bool> visited(folder.blockCount, false);

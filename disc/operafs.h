@@ -13,11 +13,12 @@
 
 namespace tarnwick {
 
-// Larger blocks, and folders of more blocks or entries, are refused: no disc made them,
-// and the limits keep what one folder may cost bounded.
+// Larger blocks, larger folders, more entries and more avatars are refused: no disc made
+// them, and the limits keep what one folder may cost bounded.
 constexpr uint32_t kMaxOperaBlockSize = 64 * 1024;
-constexpr uint32_t kMaxFolderBlocks = 1024;
+constexpr uint64_t kMaxFolderBytes = 2 * 1024 * 1024;
 constexpr std::size_t kMaxFolderEntries = 16384;
+constexpr uint64_t kMaxAvatars = 8;
 constexpr std::size_t kOperaNameBytes = 32;
 
 enum OperaFlag : uint32_t {

@@ -35,20 +35,21 @@ std::string JoinTarget(const std::string& folder, const std::string& name) { ret
 
 Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
     Plan plan;
-    std::map<std::string, std::string> folderTargets{{"", ""}};
+    // Each folder's target by its names in the image, which may hold '/' themselves.
+    std::map<std::vector<std::string>, std::string> folderTargets{{{}, ""}};
     std::map<std::string, std::set<std::string>> used;  // names taken in each target folder
-    const auto visit = [&](const std::string& path, const DiscEntry& entry) -> Status {
-        const std::size_t slash = path.rfind('/');
-        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
-        const std::string& parentTarget = folderTargets[parent];
+    const auto visit = [&](const std::vector<std::string>& folders, const DiscEntry& entry) -> Status {
+        const std::string parentTarget = folderTargets.at(folders);
         const std::string base = SafeEntryName(entry.record.name) + (entry.audioTrack ? ".wav" : "");
         std::string name = base;
         for (int n = 2; !used[parentTarget].insert(name).second; ++n) name = base + "~" + std::to_string(n);
         PlannedItem item{JoinTarget(parentTarget, name), nullptr, entry.audioTrack != 0};
         if (entry.IsFolder()) {
-            folderTargets[path] = item.target;
+            std::vector<std::string> names = folders;
+            names.push_back(entry.record.name);
+            folderTargets[std::move(names)] = item.target;
         } else {
-            Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, path);
+            Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, JoinImagePath(folders, entry.record.name));
             if (!source) return std::move(source).error();
             item.source = std::move(*source);
             const int64_t size = item.source->Size();

@@ -215,6 +215,8 @@ const Hostile kHostile[] = {
      Hostile::OpenTheFile, "Readme", "block size of 0"},
     {"a folder of block size 0", [](OperaImage& im) { Put(im, "Art", testing::kRecordBlockSize, 0); },
      Hostile::ListFolder, "Art", "block size of 0"},
+    {"a folder of blocks smaller than their header", [](OperaImage& im) { Put(im, "Art", testing::kRecordBlockSize, 3); },
+     Hostile::ListFolder, "Art", "cannot hold a folder block"},
     {"a folder of 128 KiB blocks", [](OperaImage& im) { Put(im, "Art", testing::kRecordBlockSize, 128 * 1024); },
      Hostile::ListFolder, "Art", "block size of 131072"},
     {"a folder claiming a million blocks", [](OperaImage& im) { Put(im, "Art", testing::kRecordBlockCount, 1'000'000); },
@@ -224,9 +226,11 @@ const Hostile kHostile[] = {
     {"a folder chained in a loop", [](OperaImage& im) { testing::PutBe32(im.bytes, (im.folderBlocks.at("Many")[0] + 1) * 2048, 0); },
      Hostile::ListFolder, "Many", "chained in a loop"},
     {"an avatar list longer than the block", [](OperaImage& im) { Put(im, "Art", testing::kRecordLastAvatar, 0xFFFFFFFF); },
-     Hostile::ListFolder, "", "avatar list runs past"},
+     Hostile::ListFolder, "", "avatars; at most 8 are read"},
     {"a disc label of block size 0", [](OperaImage& im) { testing::PutBe32(im.bytes, 0x4C, 0); },
      Hostile::ListFolder, "", "block size of 0"},
+    {"an avatar list running past the block", [](OperaImage& im) { Put(im, "Many", testing::kRecordLastAvatar, 7); },
+     Hostile::ListFolder, "", "avatar list runs past"},
     {"a root with nine avatars", [](OperaImage& im) { testing::PutBe32(im.bytes, 0x60, 8); },
      Hostile::ListFolder, "", "room for 8"},
 };
@@ -253,7 +257,7 @@ TEST(DiscImage, HostileImagesAreRefusedClearly) {
                     break;
                 }
                 case Hostile::Walk:
-                    result = (*image)->Walk("", [](const std::string&, const DiscEntry&) { return Status{}; }, warnings);
+                    result = (*image)->Walk("", [](const std::vector<std::string>&, const DiscEntry&) { return Status{}; }, warnings);
                     break;
             }
         } else {

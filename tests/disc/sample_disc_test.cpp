@@ -13,12 +13,13 @@
 namespace tarnwick {
 namespace {
 
-// Every file of the image by its path, and the folders' paths mapped to nothing.
+// Every file of the image by its path.
 std::map<std::string, std::vector<uint8_t>> ReadTree(DiscImage& image) {
     std::map<std::string, std::vector<uint8_t>> files;
     std::vector<std::string> warnings;
-    const Status walked = image.Walk("", [&](const std::string& path, const DiscEntry& entry) -> Status {
+    const Status walked = image.Walk("", [&](const std::vector<std::string>& folders, const DiscEntry& entry) -> Status {
         if (entry.IsFolder()) return {};
+        const std::string path = JoinImagePath(folders, entry.record.name);
         Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, path);
         if (!source) return std::move(source).error();
         std::vector<uint8_t> bytes(static_cast<std::size_t>((*source)->Size()));
