@@ -19,12 +19,6 @@ constexpr std::size_t kMaxMetadataEntries = 1024;
 // The cache holds up to 16 hunks and no more than 4 MiB.
 constexpr uint32_t kCacheBytes = 4 << 20;
 
-uint64_t ReadBE(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
-
 Error Bad(const std::string& cause) { return MakeError(ErrorCode::BadData, cause); }
 
 }  // namespace
@@ -48,7 +42,7 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     if (got < 16 || std::memcmp(header, "MComprHD", 8) != 0)
         return chd->Refusal(MakeError(ErrorCode::NotThisKind, "not a CHD file"));
-    const uint64_t version = ReadBE(header + 12, 4);
+    const uint64_t version = ReadChdNumber(header + 12, 4);
     if (version != 5)
         return chd->Refusal(MakeError(ErrorCode::Unsupported, "CHD version " + std::to_string(version) +
                                                                   " is not read; only version 5 is"));
@@ -64,15 +58,15 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
 }
 
 Status ChdFile::ParseHeader(const uint8_t* header) {
-    if (ReadBE(header + 8, 4) != kHeaderBytes) return Bad("the CHD header has the wrong length");
+    if (ReadChdNumber(header + 8, 4) != kHeaderBytes) return Bad("the CHD header has the wrong length");
     if (std::any_of(header + 104, header + 124, [](uint8_t b) { return b != 0; }))
         return MakeError(ErrorCode::Unsupported,
                          "the CHD needs a parent: it holds only what differs from another CHD file");
-    logicalBytes_ = ReadBE(header + 32, 8);
-    mapOffset_ = ReadBE(header + 40, 8);
-    metadataOffset_ = ReadBE(header + 48, 8);
-    hunkBytes_ = static_cast<uint32_t>(ReadBE(header + 56, 4));
-    const uint64_t unitBytes = ReadBE(header + 60, 4);
+    logicalBytes_ = ReadChdNumber(header + 32, 8);
+    mapOffset_ = ReadChdNumber(header + 40, 8);
+    metadataOffset_ = ReadChdNumber(header + 48, 8);
+    hunkBytes_ = static_cast<uint32_t>(ReadChdNumber(header + 56, 4));
+    const uint64_t unitBytes = ReadChdNumber(header + 60, 4);
     if (unitBytes != kCdFrameBytes)
         return MakeError(ErrorCode::Unsupported, "the CHD holds units of " + std::to_string(unitBytes) +
                                                      " bytes, not CD frames of " + std::to_string(kCdFrameBytes));
@@ -83,7 +77,7 @@ Status ChdFile::ParseHeader(const uint8_t* header) {
         return MakeError(ErrorCode::TooLarge, "the CHD claims " + std::to_string(logicalBytes_) +
                                                   " bytes, which is no CD's size");
     for (int slot = 0; slot < 4; ++slot) {
-        const uint32_t tag = static_cast<uint32_t>(ReadBE(header + 16 + 4 * slot, 4));
+        const uint32_t tag = static_cast<uint32_t>(ReadChdNumber(header + 16 + 4 * slot, 4));
         if (tag == 0) continue;
         codecs_[slot] = ChdCdCodecFromTag(tag);
         if (!codecs_[slot])
@@ -180,8 +174,8 @@ Result<std::vector<std::string>> ChdFile::MetadataTexts(uint32_t tag) {
         if (at > fileSize_ || fileSize_ - at < sizeof entry ||
             file_.ReadAt(static_cast<int64_t>(at), entry, sizeof entry) != sizeof entry)
             return Refusal(Bad("a CHD metadata entry lies past the file's end"), static_cast<int64_t>(at));
-        const uint32_t length = static_cast<uint32_t>(ReadBE(entry + 5, 3));
-        if (ReadBE(entry, 4) == tag) {
+        const uint32_t length = static_cast<uint32_t>(ReadChdNumber(entry + 5, 3));
+        if (ReadChdNumber(entry, 4) == tag) {
             if (length > kMaxMetadataText || length > fileSize_ - at - sizeof entry)
                 return Refusal(Bad("a CHD metadata entry claims " + std::to_string(length) + " bytes"),
                                static_cast<int64_t>(at));
@@ -190,7 +184,7 @@ Result<std::vector<std::string>> ChdFile::MetadataTexts(uint32_t tag) {
                 return Refusal(SystemError(ErrorCode::CannotOpen, errno, "reading the CHD's metadata"));
             texts.push_back(std::move(text));
         }
-        at = ReadBE(entry + 8, 8);
+        at = ReadChdNumber(entry + 8, 8);
     }
     return texts;
 }

@@ -26,12 +26,6 @@ enum Kind : uint8_t {
     kParentNext = 13,
 };
 
-uint64_t ReadBE(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
-
 Error MapError(const std::string& cause) { return MakeError(ErrorCode::BadData, "CHD map: " + cause); }
 
 // Bits taken high bit first; past the end it gives zeros and remembers the overrun.
@@ -130,12 +124,12 @@ Error NeedsParent(uint32_t index) {
 
 }  // namespace
 
-uint32_t ChdMapCodedBytes(const uint8_t* header) { return static_cast<uint32_t>(ReadBE(header, 4)); }
+uint32_t ChdMapCodedBytes(const uint8_t* header) { return static_cast<uint32_t>(ReadChdNumber(header, 4)); }
 
 Result<std::vector<ChdHunk>> DecodeChdMap(const uint8_t* bytes, std::size_t size, const ChdMapShape& shape) {
     if (size < kChdMapHeaderBytes) return MapError("its header is cut short");
-    const uint64_t firstOffset = ReadBE(bytes + 4, 6);
-    const uint16_t mapCrc = static_cast<uint16_t>(ReadBE(bytes + 10, 2));
+    const uint64_t firstOffset = ReadChdNumber(bytes + 4, 6);
+    const uint16_t mapCrc = static_cast<uint16_t>(ReadChdNumber(bytes + 10, 2));
     const int lengthBits = bytes[12], selfBits = bytes[13];
     if (lengthBits > 24 || selfBits > 32) return MapError("its field widths are out of range");
     const std::size_t coded = std::min<std::size_t>(ChdMapCodedBytes(bytes), size - kChdMapHeaderBytes);
@@ -233,7 +227,7 @@ Result<std::vector<ChdHunk>> DecodeRawChdMap(const uint8_t* bytes, const ChdMapS
     for (uint32_t i = 0; i < shape.hunkCount; ++i) {
         ChdHunk& hunk = hunks[i];
         hunk.source = i;
-        const uint64_t at = ReadBE(bytes + 4 * std::size_t{i}, 4);
+        const uint64_t at = ReadChdNumber(bytes + 4 * std::size_t{i}, 4);
         if (at == 0) continue;
         hunk.store = ChdHunkStore::Plain;
         hunk.offset = at * shape.hunkBytes;

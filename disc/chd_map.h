@@ -37,6 +37,13 @@ struct ChdMapShape {
 
 constexpr std::size_t kChdMapHeaderBytes = 16;
 
+// The big-endian number in the `bytes` bytes at `p`: CHD fields run from 1 to 8 bytes.
+inline uint64_t ReadChdNumber(const uint8_t* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return value;
+}
+
 // The coded map's length after its header, from the header's first bytes.
 uint32_t ChdMapCodedBytes(const uint8_t* header);
 

@@ -7,6 +7,7 @@ into <out>/<target>/, for local runs only: those files are not ours to commit.""
 import argparse
 import pathlib
 import struct
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "fuzz" / "corpus"
@@ -202,6 +203,95 @@ def chunks(data):
         at += size
 
 
+def crc16(data, crc=0xFFFF):
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = (crc << 1 ^ 0x1021 if crc & 0x8000 else crc << 1) & 0xFFFF
+    return crc
+
+
+def chd_metadata(at, lines):
+    """CHT2 track lines chained from `at` on, each with its terminating NUL."""
+    out = b""
+    for k, line in enumerate(lines):
+        text = line.encode() + b"\0"
+        following = at + len(out) + 16 + len(text) if k + 1 < len(lines) else 0
+        out += b"CHT2\x01" + len(text).to_bytes(3, "big") + following.to_bytes(8, "big") + text
+    return out
+
+
+def chd_header(codecs, frames, map_at, meta_at, hunk_bytes):
+    return (b"MComprHD" + be32(124, 5) + codecs.ljust(16, b"\0") + frames.to_bytes(8, "big") + map_at.to_bytes(8, "big")
+            + meta_at.to_bytes(8, "big") + be32(hunk_bytes, 2448) + bytes(60))
+
+
+def chd(frames_per_hunk, data, lines, kinds):
+    """A compressed CHD: `kinds` per hunk, "zlib" (cdzl), "plain" or a hunk number to copy;
+    a coded map of 4-bit kinds."""
+    hunk_bytes = frames_per_hunk * 2448
+    count = -(-len(data) // hunk_bytes)
+    data = data.ljust(count * hunk_bytes, b"\0")
+    meta = chd_metadata(124, lines)
+    body, entries = b"", []
+    for h, kind in enumerate(kinds[:count]):
+        hunk = data[h * hunk_bytes:(h + 1) * hunk_bytes]
+        if kind == "plain":
+            entries.append((4, hunk_bytes, crc16(hunk)))
+            body += hunk
+        elif kind == "zlib":
+            sectors = b"".join(hunk[f * 2448:f * 2448 + 2352] for f in range(frames_per_hunk))
+            subcode = b"".join(hunk[f * 2448 + 2352:(f + 1) * 2448] for f in range(frames_per_hunk))
+            pack = lambda b: (lambda z: z.compress(b) + z.flush())(zlib.compressobj(9, zlib.DEFLATED, -15))
+            base = pack(sectors)
+            stored = bytes(-(-frames_per_hunk // 8)) + struct.pack(">H", len(base)) + base + pack(subcode)
+            entries.append((0, len(stored), crc16(hunk)))
+            body += stored
+        else:
+            entries.append((5, kind, 0))
+    first = 124 + len(meta)
+    raw, at = b"", first
+    for kind, value, crc in entries:
+        offset = value if kind == 5 else at
+        raw += bytes([kind]) + (0 if kind == 5 else value).to_bytes(3, "big") + offset.to_bytes(6, "big") + struct.pack(">H", crc)
+        at += 0 if kind == 5 else value
+    length_bits = max(e[1] for e in entries if e[0] == 0).bit_length()
+    copy_bits = max([e[1] for e in entries if e[0] == 5] + [0]).bit_length()
+    bits = "000101001101" + "".join(format(e[0], "04b") for e in entries)
+    for kind, value, crc in entries:
+        bits += (format(value, f"0{length_bits}b") if kind == 0 else "") + (format(crc, "016b") if kind < 5 else "")
+        bits += format(value, f"0{copy_bits}b") if kind == 5 and copy_bits else ""
+    bits += "0" * (-len(bits) % 8)
+    coded = int(bits, 2).to_bytes(len(bits) // 8, "big")
+    map_at = first + len(body)
+    coded_map = be32(len(coded)) + first.to_bytes(6, "big") + struct.pack(">H", crc16(raw)) + bytes([length_bits, copy_bits, 0, 0]) + coded
+    return chd_header(b"cdzl", count * hunk_bytes, map_at, 124, hunk_bytes) + meta + body + coded_map
+
+
+def raw_chd(data, lines):
+    """An uncompressed CHD of one-frame hunks: the map after the header, the metadata after it,
+    each hunk at a multiple of its length; an all-zero hunk is left out."""
+    count = len(data) // 2448
+    meta = chd_metadata(124 + 4 * count, lines)
+    start = -(-(124 + 4 * count + len(meta)) // 2448)
+    hunks = [data[h * 2448:(h + 1) * 2448] for h in range(count)]
+    index, body = [], b""
+    for hunk in hunks:
+        index.append(0 if not any(hunk) else start + len(body) // 2448)
+        body += hunk if any(hunk) else b""
+    head = chd_header(b"", len(data), 124, 124 + 4 * count, 2448) + be32(*index) + meta
+    return head.ljust(start * 2448, b"\0") + body
+
+
+def chd_seeds():
+    frame = lambda n: bytes((n * 37 + i * 11) % 256 for i in range(2352)) + bytes(range(96))
+    data = b"".join(frame(n) for n in (0, 1, 2, 3, 0, 1, 4)) + bytes(2448)
+    lines = ["TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:4 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0",
+             "TRACK:2 TYPE:AUDIO SUBTYPE:NONE FRAMES:4 PREGAP:2 PGTYPE:VAUDIO PGSUB:NONE POSTGAP:0"]
+    write("chd", "every_hunk_kind", chd(2, data, lines, ["zlib", "plain", 0, "zlib"]))
+    write("chd", "uncompressed", raw_chd(data[:4 * 2448] + bytes(2448), lines[:1] + [lines[1].replace("FRAMES:4 PREGAP:2", "FRAMES:1 PREGAP:0")]))
+    write("chd", "cooked_one_track", chd(4, data[:4 * 2448], ["TRACK:1 TYPE:MODE1 SUBTYPE:NONE FRAMES:4"], ["zlib"]))
+
 def sample_seeds(samples, out):
     for path in sorted(samples.iterdir()):
         data = path.read_bytes()
@@ -286,3 +376,4 @@ if __name__ == "__main__":
         big_seeds()
         cinepak_seeds()
         picture_input_seeds()
+        chd_seeds()

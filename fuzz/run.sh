@@ -4,7 +4,7 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # Targets: the *_fuzz.cpp files of this folder (cel, imag, cinepak, stream, big,
-# stream_sound, film_index, aiff, anim, sanm, join, picture_input, cue, operafs).
+# stream_sound, film_index, aiff, anim, sanm, join, picture_input, cue, operafs, chd).
 # New inputs and findings go to $TARNWICK_FUZZ_WORK (default /tmp/tarnwick-fuzz), never
 # into the committed seeds of fuzz/corpus. $TARNWICK_FUZZ_JOBS targets run at a time
 # (default 1). Inputs derived from the development-kit samples seed the run when they are

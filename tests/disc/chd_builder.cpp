@@ -115,7 +115,7 @@ ChdBuilt BuildChd(const ChdBuild& build) {
     for (std::size_t i = 0; i < build.trackLines.size(); ++i) {
         const std::string& line = build.trackLines[i];
         const std::size_t at = out.size();
-        out.insert(out.end(), {'C', 'H', 'T', '2', 0x01});
+        out.insert(out.end(), {'C', 'H', 'T', static_cast<uint8_t>(build.olderTrackTag ? 'R' : '2'), 0x01});
         AppendBE(out, line.size() + 1, 3);
         AppendBE(out, 0, 8);
         out.insert(out.end(), line.begin(), line.end());

@@ -21,6 +21,7 @@ struct ChdBuild {
     uint32_t framesPerHunk = 8;
     std::vector<uint8_t> frames;              // whole CD frames of 2448 bytes
     std::vector<std::string> trackLines;      // one CHT2 text per track
+    bool olderTrackTag = false;               // tag them CHTR, as CHDs before pregaps were
     std::vector<ChdBuildHunk> hunks;          // per hunk; hunks past the list are Zlib
     bool leaveOutParity = false;              // mark every frame's sync and parity as left out
     std::optional<uint64_t> firstOffset;      // of the hunk data, in the map's header

@@ -234,5 +234,29 @@ TEST(ChdImage, EveryHunkKindReadsBack) {
     }
 }
 
+// The older track lines, without pregaps: a raw data track of 5 frames, padded to 8, then
+// 3 frames of CD audio, which the CHD holds big-endian and the source gives little-endian.
+TEST(ChdImage, OlderTrackLinesLayOutPaddedTracks) {
+    testing::ChdBuild build;
+    build.framesPerHunk = 4;
+    build.frames.resize(11 * kCdFrameBytes);
+    for (std::size_t i = 0; i < build.frames.size(); ++i) build.frames[i] = static_cast<uint8_t>(i * 13 + i / 2448);
+    build.trackLines = {"TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:5", "TRACK:2 TYPE:AUDIO SUBTYPE:NONE FRAMES:3"};
+    build.olderTrackTag = true;
+    TempDir dir;
+    std::unique_ptr<SectorSource> source = Open(dir.Write("older.chd", testing::BuildChd(build).bytes));
+    ASSERT_TRUE(source);
+    const std::vector<DiscTrack>& tracks = source->Tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].sectorCount, 5u);
+    ASSERT_EQ(tracks[1].sectorCount, 3u);
+    const std::vector<uint8_t> data = AllData(*source, 5);
+    EXPECT_EQ(std::memcmp(data.data() + 4 * kDataSectorBytes, build.frames.data() + 4 * kCdFrameBytes + 16, kDataSectorBytes), 0);
+    const std::vector<uint8_t> audio = AllAudio(*source, tracks[1]);
+    for (uint32_t f = 0; f < 3; ++f)
+        for (uint32_t i = 0; i < kRawSectorBytes; ++i)
+            ASSERT_EQ(audio[f * kRawSectorBytes + i], build.frames[(8 + f) * kCdFrameBytes + (i ^ 1)]) << f << ":" << i;
+}
+
 }  // namespace
 }  // namespace tarnwick
