@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "ui/file_list.h"
+#include "ui/folder_list.h"
 #include "ui/log_view.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
@@ -24,8 +25,12 @@ int SelectedRow(const ThumbnailView& grid) {
     return selected.isEmpty() ? -1 : selected.front().row();
 }
 
+// Everything left of the lists, down to the log's bottom: the check boxes' captions reach
+// past the log's right edge.
 void Place(MainWindow& window) {
-    window.thumbnailView->setGeometry(window.picturePanel->geometry().united(window.logView->geometry()));
+    const QRect log = window.logView->geometry();
+    window.thumbnailView->setGeometry(
+        QRect(window.picturePanel->geometry().topLeft(), QPoint(window.folderList->geometry().left() - 2, log.bottom())));
 }
 
 // The grid shows the file list's selection.

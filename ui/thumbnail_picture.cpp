@@ -41,8 +41,18 @@ QString PictureKind(const LoadedFile& loaded) {
 
 QImage ThumbnailImage(const QImage& bitmap, QSize box) {
     if (bitmap.isNull() || box.isEmpty()) return {};
+    // Most pictures have no undrawn pixel: made opaque in one pass, painted only when they do.
     QImage flat(bitmap.size(), QImage::Format_RGB32);
-    {
+    bool undrawn = false;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const auto* source = reinterpret_cast<const uint32_t*>(bitmap.constScanLine(y));
+        auto* target = reinterpret_cast<uint32_t*>(flat.scanLine(y));
+        for (int x = 0; x < bitmap.width(); ++x) {
+            undrawn |= (source[x] >> 24) == 0xFF;
+            target[x] = source[x] | 0xFF000000u;
+        }
+    }
+    if (undrawn) {
         QPainter painter(&flat);
         PaintPicture(painter, bitmap, 1.0, true);
     }

@@ -14,7 +14,12 @@ constexpr int kMargin = 4;
 
 class ThumbnailDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // The style's icons are made once: each would read its picture again.
+    explicit ThumbnailDelegate(QWidget* view)
+        : QStyledItemDelegate(view),
+          archiveIcon_(view->style()->standardIcon(QStyle::SP_DirIcon)),
+          fileIcon_(view->style()->standardIcon(QStyle::SP_FileIcon)),
+          failedMark_(view->style()->standardIcon(QStyle::SP_MessageBoxCritical)) {}
 
     static QSize CellSize(const QFontMetrics& metrics) {
         return {kThumbnailBox.width() + 4 * kMargin, kThumbnailBox.height() + metrics.height() + 3 * kMargin};
@@ -53,21 +58,19 @@ public:
 
 private:
     // A file without a picture: an icon, the kind under it, and a mark when it failed.
-    static void PaintKind(QPainter* painter, const QStyleOptionViewItem& option, QRect box, ThumbnailState state,
-                          const QString& kind) {
-        QStyle* style = option.widget ? option.widget->style() : nullptr;
-        if (!style) return;
+    void PaintKind(QPainter* painter, const QStyleOptionViewItem& option, QRect box, ThumbnailState state,
+                   const QString& kind) const {
         constexpr int kIcon = 32, kMark = 16;
-        const QIcon icon = style->standardIcon(state == ThumbnailState::Archive ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         const QRect iconPlace(box.left() + (box.width() - kIcon) / 2, box.top() + kMargin, kIcon, kIcon);
-        icon.paint(painter, iconPlace);
+        (state == ThumbnailState::Archive ? archiveIcon_ : fileIcon_).paint(painter, iconPlace);
         if (state == ThumbnailState::Failed)
-            style->standardIcon(QStyle::SP_MessageBoxCritical)
-                .paint(painter, QRect(iconPlace.bottomRight() - QPoint(kMark - 4, kMark - 4), QSize(kMark, kMark)));
+            failedMark_.paint(painter, QRect(iconPlace.bottomRight() - QPoint(kMark - 4, kMark - 4), QSize(kMark, kMark)));
         const QRect kindArea(box.left(), iconPlace.bottom() + 1 + kMargin, box.width(), box.bottom() - iconPlace.bottom() - kMargin);
         painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(kindArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, kind);
     }
+
+    QIcon archiveIcon_, fileIcon_, failedMark_;
 };
 
 }  // namespace
@@ -100,7 +103,8 @@ void ThumbnailView::paintEvent(QPaintEvent* event) {
     auto* thumbnails = qobject_cast<ThumbnailModel*>(model());
     if (!thumbnails) return;
     const auto [first, last] = RowsInSight();
-    thumbnails->Prefetch(last + 1, last + 1 + (last - first));
+    // Two pages, so that the threads still have work while the last cell of a page finishes.
+    thumbnails->Prefetch(last + 1, last + 2 * (last - first + 1));
 }
 
 void ThumbnailView::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 // The thumbnail grid: one cell per file, its thumbnail over its name, in the model's order.
-// Painting asks the model for the cells in sight, which decodes them first; the page below
-// is queued behind them so that scrolling finds it ready.
+// Painting asks the model for the cells in sight, which decodes them first; the two pages below
+// are queued behind them so that scrolling finds them ready.
 
 #include <QListView>
 
