@@ -142,5 +142,32 @@
         <source>Real speed with sound</source>
         <translation>Реальная скорость со звуком</translation>
     </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Миниатюры</translation>
+    </message>
+</context>
+<context>
+    <name>Thumbnails</name>
+    <message>
+        <source>BIG archive · 1 member</source>
+        <translation>архив BIG · 1 элемент</translation>
+    </message>
+    <message numerus="yes">
+        <source>BIG archive · %n members</source>
+        <translation>
+            <numerusform>архив BIG · %n элемент</numerusform>
+            <numerusform>архив BIG · %n элемента</numerusform>
+            <numerusform>архив BIG · %n элементов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>ошибка</translation>
+    </message>
+    <message>
+        <source>not a 3DO resource</source>
+        <translation>не ресурс 3DO</translation>
+    </message>
 </context>
 </TS>

@@ -24,6 +24,7 @@
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
 #include "ui/save_file_dialog.h"
+#include "ui/thumbnail_grid.h"
 #include "ui/timed_sequence.h"
 #include "ui/window_layout.h"
 #include "tarnwick_version.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     chainTabOrder();
     connectSignals();
     connectViewSignals();
+    AddThumbnailGrid(*this);
     statusLabel = new QLabel(this);
     statusBar()->addWidget(statusLabel, 1);
     resize(kClientSize + QSize(0, mainMenu->sizeHint().height() + statusBar()->sizeHint().height()));

@@ -37,6 +37,7 @@ class PicturePanel;
 class RealSpeedPlayer;
 class SaveFileDialog;
 class TimedSequence;
+class ThumbnailView;
 
 // The caption's prefix, blank included.
 extern const QString captionText;
@@ -88,6 +89,9 @@ public:
     QLabel* statusLabel;
     // The channel of a streamed animation that has several; hidden for every other file.
     QComboBox* channelSelector;
+    // View → Thumbnails and its grid (ui/thumbnail_grid.h).
+    QAction* thumbnailsAction;
+    ThumbnailView* thumbnailView;
 
     // Browsing and display.
     void onDriveChanged();

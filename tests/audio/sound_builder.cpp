@@ -59,4 +59,13 @@ Bytes SsndChunk(const Bytes& samples) {
     return chunk;
 }
 
+Bytes Pcm16Bytes(const std::vector<int16_t>& samples) {
+    Bytes bytes;
+    for (int16_t sample : samples) {
+        const Bytes word = Be16(static_cast<uint16_t>(sample));
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    return bytes;
+}
+
 }  // namespace tarnwick::testing

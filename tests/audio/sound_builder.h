@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "stream/cinepak_frames.h"
 
@@ -28,6 +29,8 @@ Bytes AiffFile(std::string_view form, std::initializer_list<Bytes> chunks);
 // A COMM chunk; with `compression` non-empty the AIFC form, with its type and a name.
 Bytes CommChunk(uint16_t channels, uint32_t frames, uint16_t bits, const Bytes& rate,
                 std::string_view compression = {});
+// 16-bit samples as the files hold them: big-endian, interleaved as given.
+Bytes Pcm16Bytes(const std::vector<int16_t>& samples);
 // An SSND chunk: offset 0, block size 0, the bytes (padded to an even size).
 Bytes SsndChunk(const Bytes& samples);
 

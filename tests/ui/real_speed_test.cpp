@@ -32,15 +32,6 @@ const QString kNoDevice = QStringLiteral("No sound device found: playing without
 uint8_t Level(int k) { return static_cast<uint8_t>(0x10 + 0x20 * k); }
 std::vector<uint32_t> Grey(int k) { return std::vector<uint32_t>(kWidth * kHeight, GreyWord(Level(k))); }
 
-Bytes Pcm16(const std::vector<int16_t>& samples) {
-    Bytes bytes;
-    for (int16_t sample : samples) {
-        const Bytes word = Be16(static_cast<uint16_t>(sample));
-        bytes.insert(bytes.end(), word.begin(), word.end());
-    }
-    return bytes;
-}
-
 std::vector<uint32_t> Words(const Bitmap& bitmap) {
     std::vector<uint32_t> words;
     for (int32_t y = 0; y < bitmap.Height(); ++y)
@@ -55,7 +46,7 @@ protected:
         Bytes file = Join({FilmHeader(kWidth, kHeight, 4), SoundHeader(22050, 1, 16, {})});
         for (int k = 0; k < 4; ++k) {
             const uint32_t time = 8 * static_cast<uint32_t>(k);
-            file = Join({file, SampleChunk(time, Pcm16(std::vector<int16_t>(kSamplesPerFrame, 1000))),
+            file = Join({file, SampleChunk(time, Pcm16Bytes(std::vector<int16_t>(kSamplesPerFrame, 1000))),
                          TimedFrame(time, GreyFrame(kWidth, kHeight, Level(k)))});
         }
         dir_.Write("film", file);
@@ -199,8 +190,8 @@ std::vector<uint32_t> FullScaleWaveform(int channels) {
 TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
     const std::vector<int16_t> stereo = {32767, -32768, 32767, -32768, 32767, -32768};
     dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)),
-                                              SsndChunk(Pcm16(std::vector<int16_t>(400, 32767)))}));
-    dir_.Write("voice.stream", Join({SoundHeader(22050, 2, 16, {}), SampleChunk(0, Pcm16(stereo))}));
+                                              SsndChunk(Pcm16Bytes(std::vector<int16_t>(400, 32767)))}));
+    dir_.Write("voice.stream", Join({SoundHeader(22050, 2, 16, {}), SampleChunk(0, Pcm16Bytes(stereo))}));
     Start("tone.aiff");
     for (const auto& [name, channels, rate, status] :
          {std::tuple{"tone.aiff", 1, 8000, "AIFF · 16-bit 8000 Hz mono, 0.1 s"},
@@ -298,7 +289,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     } slides[] = {{0, 0x7C00}, {16, 0x03E0}, {40, 0x001F}};
     for (const auto& slide : slides) file = Join({file, Slide(slide.time, SolidImag(slide.colour))});
     for (uint32_t time = 0; time < 48; time += 8)
-        file = Join({file, SampleChunk(time, Pcm16(std::vector<int16_t>(8 * kSamplesPerTick, 500)))});
+        file = Join({file, SampleChunk(time, Pcm16Bytes(std::vector<int16_t>(8 * kSamplesPerTick, 500)))});
     dir_.Write("show.stream", file);
     Start("show.stream");
     ASSERT_NE(window_->openFrames(), nullptr);
@@ -376,7 +367,7 @@ TEST_F(RealSpeedTest, AnimationsWithoutSoundKeepTheirOwnPaceByTheClock) {
 TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSaved) {
     // 400 frames at 8000 Hz: 0.05 s, 1.25 frames a column.
     dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)),
-                                              SsndChunk(Pcm16(std::vector<int16_t>(400, 32767)))}));
+                                              SsndChunk(Pcm16Bytes(std::vector<int16_t>(400, 32767)))}));
     Start("tone.aiff");
     const auto whiteColumns = [this] {
         const QImage shown = window_->picturePanel->grab().toImage();

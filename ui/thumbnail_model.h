@@ -1,0 +1,57 @@
+#pragma once
+// The file list's rows with a thumbnail each. A row answers at once: with its thumbnail
+// once decoded, else as pending while the decoder takes it ahead of the rows asked for
+// before; a row updates (dataChanged) when its thumbnail arrives. Rows no view asks for are
+// not decoded unless prefetched.
+
+#include <QHash>
+#include <QIdentityProxyModel>
+#include <QSize>
+#include <QStringList>
+#include <functional>
+
+#include "ui/thumbnail_decoder.h"
+
+namespace tarnwick {
+
+class ThumbnailModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    enum Role {
+        StateRole = Qt::UserRole + 1,  // ThumbnailState as int
+        ImageRole,                     // QImage, null while pending or without a picture
+        KindRole,                      // Thumbnail::kind
+    };
+
+    // The source lists bare file names of the folder `folder` gives; thumbnails fit `box`,
+    // made by `decode` on the decoder's threads.
+    ThumbnailModel(std::function<QString()> folder, QSize box, QObject* parent = nullptr,
+                   ThumbnailDecoder::DecodeFunction decode = DecodeThumbnail, int threads = 0);
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    QString PathAt(int row) const;
+    // Queues rows first to last that are not decoded behind everything asked for.
+    void Prefetch(int first, int last);
+    ThumbnailDecoder& Decoder() { return decoder_; }
+
+private:
+    void Want(const QString& path) const;
+    void RequestWanted();
+    void Store(const QList<std::pair<QString, Thumbnail>>& thumbnails);
+    // The source's rows changed: another folder drops every thumbnail of the last one.
+    void Relisted();
+    int RowOf(const QString& path);
+
+    std::function<QString()> folder_;
+    ThumbnailDecoder decoder_;
+    QString cachedFolder_;
+    QHash<QString, Thumbnail> cache_;  // by path
+    QHash<QString, int> rows_;  // by path; empty after the rows changed
+    // Asked for by data() since the last request, in the order asked: handed to the decoder
+    // together once the view has painted, so that the top rows come first.
+    mutable QStringList wanted_;
+};
+
+}  // namespace tarnwick

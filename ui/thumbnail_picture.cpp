@@ -1,0 +1,96 @@
+#include "ui/thumbnail_picture.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <algorithm>
+
+#include "archive/big_listing.h"
+#include "audio/sound_file.h"
+#include "audio/waveform.h"
+#include "core/display.h"
+#include "load/loader.h"
+#include "ui/checkerboard.h"
+#include "ui/loaded_facts.h"
+#include "ui/status_text.h"
+
+namespace tarnwick {
+namespace {
+
+QString Translated(const char* text, int count = -1) {
+    return QCoreApplication::translate("Thumbnails", text, nullptr, count);
+}
+
+QImage BitmapOf(const Picture& picture) {
+    QImage bitmap(picture.width(), picture.height(), QImage::Format_RGB32);
+    for (int32_t y = 0; y < picture.height(); ++y)
+        PictureRowToBitmap(picture, y, reinterpret_cast<uint32_t*>(bitmap.scanLine(y)));
+    return bitmap;
+}
+
+Thumbnail Pictured(ThumbnailState state, const Picture& picture, QString kind, QSize box) {
+    return {state, ThumbnailImage(BitmapOf(picture), box), std::move(kind), {}};
+}
+
+QString PictureKind(const LoadedFile& loaded) {
+    PictureFacts facts = LoadedPictureFacts(loaded);
+    facts.frameCount = 0;  // a thumbnail is no position in the frames
+    return StatusText(facts, {});
+}
+
+}  // namespace
+
+QImage ThumbnailImage(const QImage& bitmap, QSize box) {
+    if (bitmap.isNull() || box.isEmpty()) return {};
+    // Most pictures have no undrawn pixel: made opaque in one pass, painted only when they do.
+    QImage flat(bitmap.size(), QImage::Format_RGB32);
+    bool undrawn = false;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const auto* source = reinterpret_cast<const uint32_t*>(bitmap.constScanLine(y));
+        auto* target = reinterpret_cast<uint32_t*>(flat.scanLine(y));
+        for (int x = 0; x < bitmap.width(); ++x) {
+            undrawn |= (source[x] >> 24) == 0xFF;
+            target[x] = source[x] | 0xFF000000u;
+        }
+    }
+    if (undrawn) {
+        QPainter painter(&flat);
+        PaintPicture(painter, bitmap, 1.0, true);
+    }
+    const QSize size = bitmap.size();
+    if (size.width() <= box.width() && size.height() <= box.height()) {
+        const int factor = std::min(box.width() / size.width(), box.height() / size.height());
+        return factor == 1 ? flat : flat.scaled(size * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    const double scale = std::min(double(box.width()) / size.width(), double(box.height()) / size.height());
+    // Rounded to the nearest pixel; a sliver keeps one pixel across.
+    const QSize fitted(std::clamp(qRound(size.width() * scale), 1, box.width()),
+                       std::clamp(qRound(size.height() * scale), 1, box.height()));
+    return flat.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Thumbnail DecodeThumbnail(const QString& path, QSize box) {
+    const std::string name = path.toStdString();
+    Result<LoadedFile> loaded = LoadResourceFile(name);
+    if (loaded) return Pictured(ThumbnailState::Picture, loaded->shown(), PictureKind(*loaded), box);
+    Result<Sound> sound = ReadSound(name);
+    if (sound) {
+        const QString kind = QString::fromStdString(DescribeSound(*sound));
+        if (Result<Picture> waveform = DrawWaveform(*sound, box.width(), box.height()))
+            return Pictured(ThumbnailState::Sound, *waveform, kind, box);
+    }
+    Result<BigListing> archive = BigListing::Open(name);
+    if (archive) {
+        // English has no plural form of its own without a translation loaded.
+        const int members = archive->Count() - 1;
+        return {ThumbnailState::Archive, {},
+                members == 1 ? Translated("BIG archive · 1 member") : Translated("BIG archive · %n members", members), {}};
+    }
+    // The first reader that recognised the file tells why it refused it.
+    for (const Error* refusal : {&loaded.error(), sound ? nullptr : &sound.error(), &archive.error()}) {
+        if (refusal && refusal->code != ErrorCode::NotThisKind)
+            return {ThumbnailState::Failed, {}, Translated("failed"), QString::fromStdString(refusal->cause)};
+    }
+    return {ThumbnailState::Unknown, {}, Translated("not a 3DO resource"), {}};
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,36 @@
+#pragma once
+// What one file looks like in the thumbnail grid: a small picture (a picture, the first frame
+// of anything with frames, a sound's waveform), or the kind of a file that has none.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tarnwick {
+
+enum class ThumbnailState {
+    Pending,  // not decoded yet
+    Picture,  // a picture or first frame
+    Sound,    // a waveform
+    Archive,  // a BIG archive: no picture, its kind and member count
+    Unknown,  // no reader takes it
+    Failed,   // a reader took it and refused it; `detail` tells why
+};
+
+struct Thumbnail {
+    ThumbnailState state = ThumbnailState::Pending;
+    QImage image;  // opaque, at most the box given; null without a picture
+    QString kind;  // "CEL · 75 × 75", "BIG archive · 12 members", "not a 3DO resource"
+    QString detail;  // the refusal of a file that failed
+};
+
+// Reads the file at `path` as the window would (pictures and frames first, then sound, then
+// BIG archives). Safe to run on any thread: it touches no widget and no shared state.
+Thumbnail DecodeThumbnail(const QString& path, QSize box);
+
+// `bitmap` (32-bit words, blue low, the fourth byte 0xFF where a CEL left a pixel undrawn) as an
+// opaque picture no larger than `box`: undrawn pixels over a checkerboard, a small picture
+// enlarged by a whole factor with sharp pixels, a large one reduced smoothly.
+QImage ThumbnailImage(const QImage& bitmap, QSize box);
+
+}  // namespace tarnwick
