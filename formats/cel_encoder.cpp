@@ -29,7 +29,7 @@ std::string ColourText(uint32_t word) {
 
 uint32_t DepthCodeOf(int32_t bpp) {
     for (uint32_t code = 0; code < 8; ++code)
-        if (bpptable[code] == bpp) return code;
+        if (kBitsPerPixelByDepth[code] == bpp) return code;
     return 0;
 }
 
