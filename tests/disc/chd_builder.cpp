@@ -133,25 +133,25 @@ ChdBuilt BuildChd(const ChdBuild& build) {
     const uint64_t firstOffset = out.size();
     for (uint32_t h = 0; h < hunkCount; ++h) {
         static const ChdBuildHunk kDeflated;
-        const ChdBuildHunk& spec = h < build.hunks.size() ? build.hunks[h] : kDeflated;
+        const ChdBuildHunk& wanted = h < build.hunks.size() ? build.hunks[h] : kDeflated;
         const uint8_t* frames = padded.data() + std::size_t{h} * hunkBytes;
         Entry entry{};
         entry.crc = ChdCrc16(frames, hunkBytes);
-        if (spec.kind == ChdBuildHunk::Copy) {
-            entry = {5, 0, spec.copyOf, 0};
-        } else if (spec.kind == ChdBuildHunk::Plain) {
+        if (wanted.kind == ChdBuildHunk::Copy) {
+            entry = {5, 0, wanted.copyOf, 0};
+        } else if (wanted.kind == ChdBuildHunk::Plain) {
             entry.kind = 4;
             entry.length = hunkBytes;
             out.insert(out.end(), frames, frames + hunkBytes);
         } else {
-            const bool zstd = spec.kind == ChdBuildHunk::Zstd;
+            const bool zstd = wanted.kind == ChdBuildHunk::Zstd;
             const std::vector<uint8_t> data = CompressCdHunk(frames, build.framesPerHunk, zstd, build.leaveOutParity);
             entry.kind = zstd ? 1 : 0;
             entry.length = static_cast<uint32_t>(data.size());
             out.insert(out.end(), data.begin(), data.end());
         }
-        if (spec.claimedLength) entry.length = *spec.claimedLength;
-        if (spec.claimedCrc) entry.crc = *spec.claimedCrc;
+        if (wanted.claimedLength) entry.length = *wanted.claimedLength;
+        if (wanted.claimedCrc) entry.crc = *wanted.claimedCrc;
         entries.push_back(entry);
     }
 
