@@ -1,7 +1,9 @@
 #include "ui/loaded_facts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
+#include "archive/big_listing.h"
 #include "load/loader.h"
 
 namespace tarnwick {
@@ -43,6 +45,17 @@ PictureFacts LoadedPictureFacts(const LoadedFile& loaded) {
     }
     }
     return facts;
+}
+
+QString ArchiveSummary(const BigListing& archive) {
+    return QCoreApplication::translate("StatusText", "BIG archive · %n members · %1", nullptr, archive.Count() - 1)
+        .arg(QLocale().formattedDataSize(static_cast<qint64>(archive.TotalBytes()), 1, QLocale::DataSizeTraditionalFormat));
+}
+
+QString RefusalText(const Error& error) {
+    if (error.code == ErrorCode::NotThisKind || error.cause.empty())
+        return QCoreApplication::translate("StatusText", "not a 3DO resource");
+    return QString::fromStdString(error.cause);
 }
 
 }  // namespace tarnwick
