@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QStringList>
 
 #include "archive/big_listing.h"
 #include "load/loader.h"
@@ -48,8 +49,12 @@ PictureFacts LoadedPictureFacts(const LoadedFile& loaded) {
 }
 
 QString ArchiveSummary(const BigListing& archive) {
-    return QCoreApplication::translate("StatusText", "BIG archive · %n members · %1", nullptr, archive.Count() - 1)
-        .arg(QLocale().formattedDataSize(static_cast<qint64>(archive.TotalBytes()), 1, QLocale::DataSizeTraditionalFormat));
+    const int members = archive.Count() - 1;  // the first entry is the archive's header
+    return QStringList{QCoreApplication::translate("StatusText", "BIG archive"),
+                       QCoreApplication::translate("StatusText", "%n members", nullptr, members),
+                       QLocale().formattedDataSize(static_cast<qint64>(archive.TotalBytes()), 1,
+                                                   QLocale::DataSizeTraditionalFormat)}
+        .join(QStringLiteral(" · "));
 }
 
 QString RefusalText(const Error& error) {

@@ -321,6 +321,8 @@ TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) 
     QCoreApplication::removeTranslator(&russian);
     EXPECT_EQ(window_->viewMenu->title(), "Вид");
     EXPECT_EQ(window_->extractButton->text(), "Извлечь");
+    EXPECT_EQ(window_->fileMenu->title(), "Файл");
+    EXPECT_EQ(window_->playButton->toolTip(), "Воспроизвести (Пробел)");
     EXPECT_EQ(window_->stepButton->text(), ">");
     EXPECT_EQ(window_->logView->Text(),
               "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
