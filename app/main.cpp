@@ -22,23 +22,20 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Answered before Qt starts, so they need no display.
-    if (tarnwick::AsksForInformation(Arguments(argc, argv))) {
-        const tarnwick::CommandLine line = tarnwick::ParseCommandLine(Arguments(argc, argv));
-        std::fputs((line.action == tarnwick::CommandLine::Action::Version ? tarnwick::VersionText()
-                                                                           : tarnwick::UsageText())
-                       .c_str(),
-                   stdout);
-        return 0;
+    // Answered before Qt starts, so that they need no display.
+    const tarnwick::CommandLine line = tarnwick::ParseCommandLine(Arguments(argc, argv));
+    switch (line.action) {
+        case tarnwick::CommandLine::Action::Help: std::fputs(tarnwick::UsageText().c_str(), stdout); return 0;
+        case tarnwick::CommandLine::Action::Version: std::fputs(tarnwick::VersionText().c_str(), stdout); return 0;
+        case tarnwick::CommandLine::Action::Fail:
+            std::fprintf(stderr, "tarnwick: %s\n%s", line.message.c_str(), tarnwick::UsageText().c_str());
+            return 2;
+        case tarnwick::CommandLine::Action::Run: break;
     }
     tarnwick::KeepFreedMemory();
     tarnwick::Application app(argc, argv);
-    // Qt has taken its own options out of argv by now.
-    const tarnwick::CommandLine line = tarnwick::ParseCommandLine(Arguments(argc, argv));
-    if (line.action == tarnwick::CommandLine::Action::Fail) {
-        std::fprintf(stderr, "tarnwick: %s\n%s", line.message.c_str(), tarnwick::UsageText().c_str());
-        return 2;
-    }
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     if (!line.path.empty() && !QFileInfo::exists(QString::fromStdString(line.path)))
         std::fprintf(stderr, "tarnwick: '%s' does not exist\n", line.path.c_str());
     QTranslator qtTexts, ownTexts;

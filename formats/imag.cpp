@@ -144,7 +144,7 @@ Result<ImagPicture> ReadImag(const FileImage& image) {
     } else {
         WithPixelRuns([&](auto runs) { DecodeBands<decltype(runs)>(image, layout->pixelsAt, *picture); });
     }
-    return ImagPicture{layout->kind, std::move(picture).value()};
+    return ImagPicture{layout->kind, std::move(picture).value(), layout->deepColour ? 24 : 16};
 }
 
 }  // namespace tarnwick

@@ -18,6 +18,7 @@ enum class ImagKind { Imag, Banner };
 struct ImagPicture {
     ImagKind kind = ImagKind::Imag;
     Picture picture;  // RedLow
+    int32_t bitsPerPixel = 16;  // 24 for deep colour
 };
 
 // Refused with legacyCode 1 cannot be opened; 2 over the file size limit; 3 neither "IMAG"

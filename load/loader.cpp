@@ -39,18 +39,33 @@ Result<LoadedFile> FromSequences(FrameSequences sequences) {
     return loaded;
 }
 
+// A reader that knew the file for its own and refused it says more than the last reader's
+// "not this kind"; the first such refusal is kept.
+void KeepTelling(std::optional<Error>& telling, const Error& error) {
+    if (!telling && error.code != ErrorCode::NotThisKind) telling = error;
+}
+
 // CEL first, then IMAG; NotThisKind when the file is neither.
-Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string& path) {
-    if (Result<CelFile> cel = ReadCel(image)) {
+Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string& path, std::optional<Error>& telling) {
+    Result<CelFile> cel = ReadCel(image);
+    if (cel) {
         // A CEL of a depth that is not decoded is no other kind of file either.
         if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), path);
-        if (Result<LoadedFile> loaded = FromCel(std::move(cel).value())) return loaded;
+        Result<LoadedFile> loaded = FromCel(std::move(cel).value());
+        if (loaded) return loaded;
+        KeepTelling(telling, loaded.error());
+    } else {
+        KeepTelling(telling, cel.error());
     }
     Result<ImagPicture> imag = ReadImag(image);
-    if (!imag) return MakeError(ErrorCode::NotThisKind, "not a picture");
+    if (!imag) {
+        KeepTelling(telling, imag.error());
+        return MakeError(ErrorCode::NotThisKind, "not a picture");
+    }
     LoadedFile loaded;
     loaded.kind = imag->kind == ImagKind::Banner ? LoadedKind::Banner : LoadedKind::Imag;
     loaded.picture = std::move(imag->picture);
+    loaded.bitsPerPixel = imag->bitsPerPixel;
     return loaded;
 }
 
@@ -71,19 +86,23 @@ Result<LoadedFile> LoadResourceFile(const std::string& path) {
     // The readers of whole files share one read of the file; a file too large for it may
     // still be a stream.
     Result<FileImage> read = ReadFileImage(path);
+    std::optional<Error> telling;
     if (read) {
         const auto image = std::make_shared<const FileImage>(std::move(read).value());
         // An animation's first chunks are a CEL's, so it is asked first; one whose frames fail
         // is shown as the CEL it starts with.
         if (Result<FrameSequences> animation = OpenAnimFrames(image, path)) return FromSequences(std::move(*animation));
-        Result<LoadedFile> picture = FromPictureReaders(*image, path);
+        Result<LoadedFile> picture = FromPictureReaders(*image, path, telling);
         if (picture || picture.error().code != ErrorCode::NotThisKind) return picture;
     } else if (read.error().code == ErrorCode::CannotOpen) {
         return Folded(std::move(read).error(), path);
     }
     if (Result<FrameSequences> animation = OpenStreamedFrames(path)) return FromSequences(std::move(*animation));
     Result<FilmStream> stream = FilmStream::Open(path);
-    if (!stream) return Folded(std::move(stream).error(), path);
+    if (!stream) {
+        KeepTelling(telling, stream.error());
+        return Folded(telling ? std::move(*telling) : std::move(stream).error(), path);
+    }
     LoadedFile loaded;
     loaded.kind = LoadedKind::Stream;
     loaded.bitsPerPixel = 24;

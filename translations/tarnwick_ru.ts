@@ -4,38 +4,91 @@
 <context>
     <name>StatusText</name>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="33"/>
+        <location filename="../ui/main_window_sound.cpp" line="25"/>
         <source>Stream</source>
         <translation>Поток</translation>
     </message>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="20"/>
         <source>uncoded</source>
         <translation>без палитры</translation>
     </message>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="19"/>
         <source>coded</source>
         <translation>с палитрой</translation>
     </message>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="22"/>
         <source>packed</source>
         <translation>сжатый</translation>
     </message>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="23"/>
         <source>unpacked</source>
         <translation>несжатый</translation>
     </message>
     <message>
+        <location filename="../ui/loaded_facts.cpp" line="53"/>
+        <source>BIG archive</source>
+        <translation>Архив BIG</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../ui/loaded_facts.cpp" line="54"/>
+        <source>%n members</source>
+        <translation>
+            <numerusform>%n элемент</numerusform>
+            <numerusform>%n элемента</numerusform>
+            <numerusform>%n элементов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../ui/loaded_facts.cpp" line="62"/>
+        <source>not a 3DO resource</source>
+        <translation>не ресурс 3DO</translation>
+    </message>
+    <message>
+        <location filename="../ui/status_text.cpp" line="58"/>
+        <source>%1 of %2</source>
+        <translation>%1 из %2</translation>
+    </message>
+    <message>
+        <location filename="../ui/status_text.cpp" line="62"/>
         <source>channel %1</source>
         <translation>канал %1</translation>
     </message>
     <message>
+        <location filename="../ui/status_text.cpp" line="64"/>
         <source>%1 bits per pixel</source>
         <translation>%1 бит на пиксель</translation>
     </message>
     <message>
+        <location filename="../ui/status_text.cpp" line="67"/>
         <source>frame %1 of %2</source>
         <translation>кадр %1 из %2</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../ui/status_text.cpp" line="71"/>
+        <source>cut short: %n frames</source>
+        <translation>
+            <numerusform>обрезан: %n кадр</numerusform>
+            <numerusform>обрезан: %n кадра</numerusform>
+            <numerusform>обрезан: %n кадров</numerusform>
+        </translation>
+    </message>
     <message>
+        <location filename="../ui/status_text.cpp" line="73"/>
+        <source>with sound</source>
+        <translation>со звуком</translation>
+    </message>
+    <message>
+        <location filename="../ui/status_text.cpp" line="74"/>
+        <source>silent</source>
+        <translation>без звука</translation>
+    </message>
+    <message>
+        <location filename="../ui/loaded_facts.cpp" line="29"/>
         <source>Banner</source>
         <translation>Заставка</translation>
     </message>
@@ -43,105 +96,242 @@
 <context>
     <name>tarnwick::MainWindow</name>
     <message>
+        <location filename="../ui/main_window.cpp" line="109"/>
         <source>&gt;</source>
         <translation>&gt;</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="109"/>
+        <source>Next frame (Right)</source>
+        <translation>Следующий кадр (Вправо)</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="110"/>
         <source>-&gt;</source>
         <translation>-&gt;</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="110"/>
+        <source>Play (Space)</source>
+        <translation>Воспроизвести (Пробел)</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="113"/>
         <source>X</source>
         <translation>X</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="113"/>
+        <source>Stop (Space)</source>
+        <translation>Остановить (Пробел)</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="114"/>
         <source>Extract</source>
         <translation>Извлечь</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="115"/>
+        <source>Extract the selected BIG archive into a folder beside it</source>
+        <translation>Извлечь выбранный архив BIG в папку рядом с ним</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="116"/>
         <source>NoDelay</source>
         <translation>Без задержки</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="117"/>
+        <source>Play one frame every 10 ms, without waiting and without sound</source>
+        <translation>Показывать кадр каждые 10 мс, без ожидания и без звука</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_channels.cpp" line="26"/>
         <source>Channel %1</source>
         <translation>Канал %1</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="118"/>
         <source>Frames to BMP</source>
         <translation>Кадры в BMP</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="119"/>
+        <source>Write every frame shown as a numbered BMP file beside the file</source>
+        <translation>Сохранять каждый показанный кадр в нумерованный BMP-файл рядом с файлом</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="130"/>
         <source>Command</source>
         <translation>Команды</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="131"/>
         <source>Convert Current Dir</source>
         <translation>Преобразовать папку</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="132"/>
         <source>Save</source>
         <translation>Сохранить</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="134"/>
         <source>Save Log</source>
         <translation>Сохранить журнал</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="135"/>
         <source>Options</source>
         <translation>Настройки</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="141"/>
         <source>Help</source>
         <translation>Справка</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="142"/>
         <source>About</source>
         <translation>О программе</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="35"/>
         <source>View</source>
         <translation>Вид</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="38"/>
         <source>Fit to Panel</source>
         <translation>По размеру панели</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="44"/>
         <source>%1x</source>
         <translation>%1x</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="50"/>
         <source>Zoom In</source>
         <translation>Увеличить</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="52"/>
         <source>Zoom Out</source>
         <translation>Уменьшить</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="54"/>
         <source>Show Transparency</source>
         <translation>Показывать прозрачность</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="62"/>
         <source>Playback</source>
         <translation>Воспроизведение</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="64"/>
         <source>Next Frame</source>
         <translation>Следующий кадр</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="65"/>
         <source>Play / Stop</source>
         <translation>Пуск / стоп</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_view.cpp" line="66"/>
         <source>First Frame</source>
         <translation>Первый кадр</translation>
     </message>
     <message>
+        <location filename="../ui/main_window.cpp" line="137"/>
         <source>Real speed with sound</source>
         <translation>Реальная скорость со звуком</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../ui/main_window_export.cpp" line="76"/>
+        <source>Convert Current Dir: %n written</source>
+        <translation>
+            <numerusform>Преобразование папки: записан %n файл</numerusform>
+            <numerusform>Преобразование папки: записано %n файла</numerusform>
+            <numerusform>Преобразование папки: записано %n файлов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../ui/main_window_export.cpp" line="76"/>
+        <source>, %n not a picture</source>
+        <translation>
+            <numerusform>, %n не изображение</numerusform>
+            <numerusform>, %n не изображения</numerusform>
+            <numerusform>, %n не изображений</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../ui/main_window_export.cpp" line="77"/>
+        <source>, %n not written: </source>
+        <translation>
+            <numerusform>, %n не записан: </numerusform>
+            <numerusform>, %n не записано: </numerusform>
+            <numerusform>, %n не записано: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../ui/main_window_extract.cpp" line="20"/>
+        <source>Extracted %n files, %1, into %2</source>
+        <translation>
+            <numerusform>Извлечён %n файл, %1, в %2</numerusform>
+            <numerusform>Извлечено %n файла, %1, в %2</numerusform>
+            <numerusform>Извлечено %n файлов, %1, в %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="17"/>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="19"/>
+        <source>Open…</source>
+        <translation>Открыть…</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="25"/>
+        <source>Quit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="28"/>
+        <source>Edit</source>
+        <translation>Правка</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="30"/>
+        <source>Copy Picture</source>
+        <translation>Копировать изображение</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_file.cpp" line="33"/>
+        <source>Full Screen</source>
+        <translation>Во весь экран</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_open.cpp" line="54"/>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::RecentFiles</name>
+    <message>
+        <location filename="../ui/recent_files.cpp" line="13"/>
+        <source>Open Recent</source>
+        <translation>Недавние файлы</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::MainWindow</name>
     <message>
         <source>Thumbnails</source>
         <translation>Миниатюры</translation>

@@ -1,13 +1,44 @@
 #include "ui/command_line.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "tarnwick_version.h"
 
 namespace tarnwick {
 
+namespace {
+
+// Qt's own options, which the toolkit takes out of the command line: those that take a value,
+// then those that stand alone. Either spelling, "-style" or "--style", is Qt's.
+constexpr std::array<std::string_view, 15> kQtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title",
+    "qwindowicon", "icon", "session", "style", "stylesheet", "display", "name"};
+constexpr std::array<std::string_view, 6> kQtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync", "qmljsdebugger"};
+
+std::string_view OptionName(std::string_view arg) {
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    return arg.substr(0, arg.find('='));
+}
+
+bool Among(std::string_view name, const auto& names) { return std::find(names.begin(), names.end(), name) != names.end(); }
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            const std::string_view name = OptionName(arg);
+            if (Among(name, kQtFlags)) continue;
+            if (Among(name, kQtOptionsWithValue)) {
+                if (arg.find('=') == std::string::npos) ++i;
+                continue;
+            }
+        }
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
@@ -23,14 +54,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     return line;
-}
-
-bool AsksForInformation(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") return false;
-        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v") return true;
-    }
-    return false;
 }
 
 std::string UsageText() {

@@ -14,10 +14,8 @@ struct CommandLine {
     std::string message;  // what went wrong, for Fail
 };
 
-// `args` without the program name and without the options Qt takes for itself.
+// `args` without the program name; Qt's own options (-platform, -style, ...) are passed over.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
-// True when `args` asks for --help or --version, which are answered before Qt starts.
-bool AsksForInformation(const std::vector<std::string>& args);
 
 std::string UsageText();
 std::string VersionText();

@@ -35,7 +35,13 @@ bool DeviceSoundOutput::Start(const Sound& sound, int64_t firstFrame) {
 }
 
 void DeviceSoundOutput::Stop() {
-    if (sink_) sink_->stop();
+    // Stopping alone lets the sound server play out what it holds (over half a second);
+    // dropping the buffered samples first silences it at once.
+    if (sink_) {
+        sink_->setVolume(0.0);
+        sink_->reset();
+        sink_->stop();
+    }
     sink_.reset();
     samples_.close();
     samples_.setData(QByteArray());

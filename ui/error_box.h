@@ -10,7 +10,8 @@ namespace tarnwick {
 
 using ErrorBox = std::function<void(const QString& text)>;
 
-// Replaces how the box is shown (tests observe it); an empty function restores the message box.
+// Replaces how the application shows the box (tests observe it); an empty function restores
+// the message box.
 void SetErrorBox(ErrorBox box);
 void ShowErrorBox(const QString& text);
 // True while a box is open, so that timer ticks can wait for it to close.

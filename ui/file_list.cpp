@@ -18,7 +18,7 @@ FileList::FileList(const QString& folder, QWidget* parent) : QListWidget(parent)
 }
 
 void FileList::Update() {
-    SetWorkingDirectory(directory_);
+    CheckFolderReadable(directory_);
     {
         const QSignalBlocker blocker(this);
         clear();

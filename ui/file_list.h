@@ -15,8 +15,7 @@ public:
     QString Directory() const { return directory_; }
     // Moves the list to `folder`; the next Update() reads it.
     void SetDirectory(const QString& folder) { directory_ = folder; }
-    // Re-reads the folder: it becomes the working directory, nothing is selected, and
-    // Changed() follows.
+    // Re-reads the folder: nothing is selected, and Changed() follows.
     void Update();
     // The selected file's full path, or "" with nothing selected.
     QString FileName() const;

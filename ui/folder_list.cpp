@@ -46,7 +46,7 @@ void FolderList::keyPressEvent(QKeyEvent* event) {
 
 void FolderList::MoveTo(const QString& folder) {
     const QString clean = QDir::cleanPath(folder);
-    SetWorkingDirectory(clean);
+    CheckFolderReadable(clean);
     directory_ = clean;
     drive_ = DriveOf(directory_, driveRoots_);
     lastFolderOfDrive_[drive_] = directory_;

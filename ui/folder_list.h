@@ -16,7 +16,7 @@ public:
 
     QString Directory() const { return directory_; }
     QString Drive() const { return drive_; }
-    // Moves to `folder`, which becomes the working directory, and raises Changed().
+    // Moves to `folder` and raises Changed().
     void SetDirectory(const QString& folder);
     // Moves to the folder last shown on the drive at `root` (its root at first); no Changed().
     void SetDrive(const QString& root);

@@ -1,16 +1,13 @@
 #include "ui/folders.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tarnwick {
 
-void SetWorkingDirectory(const QString& folder) {
-    if (::chdir(QFile::encodeName(folder).constData()) != 0)
-        throw std::runtime_error("Cannot open folder \"" + folder.toStdString() + "\": " + std::strerror(errno));
+void CheckFolderReadable(const QString& folder) {
+    if (!QDir(folder).isReadable())
+        throw std::runtime_error("Cannot open folder \"" + folder.toStdString() + "\"");
 }
 
 QString JoinPath(const QString& folder, const QString& name) {

@@ -7,8 +7,8 @@
 
 namespace tarnwick {
 
-// Makes `folder` the process's working directory; throws std::runtime_error when it cannot.
-void SetWorkingDirectory(const QString& folder);
+// Throws std::runtime_error when `folder` cannot be listed (gone, or not readable).
+void CheckFolderReadable(const QString& folder);
 
 // `folder` and `name` joined by one '/' (none added after a folder that ends with one).
 QString JoinPath(const QString& folder, const QString& name);

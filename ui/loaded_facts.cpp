@@ -1,7 +1,10 @@
 #include "ui/loaded_facts.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QStringList>
 
+#include "archive/big_listing.h"
 #include "load/loader.h"
 
 namespace tarnwick {
@@ -43,6 +46,21 @@ PictureFacts LoadedPictureFacts(const LoadedFile& loaded) {
     }
     }
     return facts;
+}
+
+QString ArchiveSummary(const BigListing& archive) {
+    const int members = archive.Count() - 1;  // the first entry is the archive's header
+    return QStringList{QCoreApplication::translate("StatusText", "BIG archive"),
+                       QCoreApplication::translate("StatusText", "%n members", nullptr, members),
+                       QLocale().formattedDataSize(static_cast<qint64>(archive.TotalBytes()), 1,
+                                                   QLocale::DataSizeTraditionalFormat)}
+        .join(QStringLiteral(" · "));
+}
+
+QString RefusalText(const Error& error) {
+    if (error.code == ErrorCode::NotThisKind || error.cause.empty())
+        return QCoreApplication::translate("StatusText", "not a 3DO resource");
+    return QString::fromStdString(error.cause);
 }
 
 }  // namespace tarnwick

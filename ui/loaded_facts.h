@@ -1,12 +1,19 @@
 #pragma once
-// What a load gave, as the status line tells it: kind, size, depth and coding.
+// What a load gave, as the status line tells it: kind, size, depth and coding; or why
+// nothing was shown.
 
 #include "ui/status_text.h"
 
 namespace tarnwick {
 
 struct LoadedFile;
+struct Error;
+class BigListing;
 
 PictureFacts LoadedPictureFacts(const LoadedFile& loaded);
+// "BIG archive · 12 members · 1.2 MB".
+QString ArchiveSummary(const BigListing& archive);
+// Why no reader took the file, in the readers' own words, or "not a 3DO resource".
+QString RefusalText(const Error& error);
 
 }  // namespace tarnwick

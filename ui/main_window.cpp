@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -23,7 +24,9 @@
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
+#include "ui/recent_files.h"
 #include "ui/save_file_dialog.h"
+#include "ui/seek_slider.h"
 #include "ui/thumbnail_grid.h"
 #include "ui/timed_sequence.h"
 #include "ui/window_layout.h"
@@ -31,22 +34,25 @@
 
 namespace tarnwick {
 
-const QString captionText = QStringLiteral("Tarnwick " TARNWICK_VERSION " ");
-Bitmap offscreenBitmap;
-int32_t frameFileCounter = 0;
+QString CaptionText() { return QStringLiteral("Tarnwick " TARNWICK_VERSION " "); }
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place) {
+// Clicking a button leaves the focus where it was, so that Space goes on playing and stopping.
+QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place, const QString& tip) {
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(place);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setToolTip(tip);
     return button;
 }
 
 // Widened where the caption would be cut off in this font.
-QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place) {
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place, const QString& tip) {
     auto* box = new QCheckBox(caption, parent);
     box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
+    box->setFocusPolicy(Qt::TabFocus);
+    box->setToolTip(tip);
     return box;
 }
 
@@ -58,10 +64,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
 
+    settings_ = std::make_unique<QSettings>();
+    setAcceptDrops(true);
     player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
                                                 [this](const QString& line) { logView->AppendLine(line); });
     createComponents();
     createMenus();
+    createFileMenus();
     createViewMenus();
     chainTabOrder();
     connectSignals();
@@ -75,7 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The panel starts white; the file list's first reading empties it as the window opens.
     picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
     picturePanel->Picture().Fill(0x00FFFFFF);
-    setCaption(captionText);
+    setCaption(CaptionText());
     extractButton->setEnabled(false);
 }
 
@@ -100,14 +109,19 @@ void MainWindow::createComponents() {
     folderList = new FolderList(startFolder, driveSelector->Roots(), playbackArea_);
     folderList->setGeometry(436, 32, 289, 201);
     saveLogDialog = new SaveFileDialog(this);
-    stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25});
-    playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25});
+    stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
+    playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
     playbackTimer = new QTimer(this);
     playbackTimer->setInterval(10);
-    stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25});
-    extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25});
-    noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17});
-    framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17});
+    stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
+    extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
+                               tr("Extract the selected BIG archive into a folder beside it"));
+    noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17},
+                                tr("Play one frame every 10 ms, without waiting and without sound"));
+    framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17},
+                                    tr("Write every frame shown as a numbered BMP file beside the file"));
+    seekSlider = new SeekSlider(playbackArea_);
+    seekSlider->setGeometry(8, 249, 320, 14);
     // In the free room under the check boxes, so that every other part stays where it stood.
     channelSelector = new QComboBox(playbackArea_);
     channelSelector->setGeometry(335, 188, 95, 22);
@@ -125,6 +139,8 @@ void MainWindow::createMenus() {
     optionsAction = optionsMenu->menuAction();
     realSpeedAction = optionsMenu->addAction(tr("Real speed with sound"));
     realSpeedAction->setCheckable(true);
+    // Films play at their speed with their sound unless the user chose otherwise.
+    realSpeedAction->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
     helpAction = mainMenu->addAction(tr("Help"));
     aboutAction = mainMenu->addAction(tr("About"));
 }
@@ -156,7 +172,11 @@ void MainWindow::connectSignals() {
     wire(saveLogAction, &QAction::triggered, &MainWindow::onSaveLog);
     wire(helpAction, &QAction::triggered, &MainWindow::onHelp);
     wire(aboutAction, &QAction::triggered, &MainWindow::onAbout);
+    connect(realSpeedAction, &QAction::toggled, this, &MainWindow::saveRealSpeed);
+    connect(seekSlider, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
 }
+
+void MainWindow::saveRealSpeed(bool on) { settings_->setValue(QStringLiteral("playback/realSpeed"), on); }
 
 void MainWindow::setCaption(QString text) {
     // Qt reads a single "[*]" as the modified-marker placeholder; doubled it shows as itself.
@@ -169,8 +189,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     filesListed_ = true;
     RunHandler([this] {
         fileList->Update();
-        if (!pendingPath_.isEmpty()) applyOpenPath(std::exchange(pendingPath_, QString()));
+        if (!pendingPath_.isEmpty()) selectPath(std::exchange(pendingPath_, QString()));
     });
+    // The keys of the file list and of playback work at once.
+    fileList->setFocus();
 }
 
 }  // namespace tarnwick

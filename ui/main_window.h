@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QSettings;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -39,12 +41,11 @@ class SaveFileDialog;
 class TimedSequence;
 class ThumbnailView;
 
+class RecentFiles;
+class SeekSlider;
+
 // The caption's prefix, blank included.
-extern const QString captionText;
-// Where playback puts each frame before it reaches the screen.
-extern Bitmap offscreenBitmap;
-// The number in the next frame file's name.
-extern int32_t frameFileCounter;
+QString CaptionText();
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -62,6 +63,13 @@ public:
     QAction* convertFolderAction;
     QAction* saveAction;
     QAction* saveLogAction;
+    QMenu* fileMenu;
+    QAction* openAction;
+    QMenu* recentMenu;
+    QAction* quitAction;
+    QMenu* editMenu;
+    QAction* copyAction;
+    QAction* fullScreenAction;
     QMenu* optionsMenu;
     QAction* optionsAction;  // the menu bar's entry of optionsMenu
     QAction* realSpeedAction;
@@ -92,6 +100,14 @@ public:
     // View → Thumbnails and its grid (ui/thumbnail_grid.h).
     QAction* thumbnailsAction;
     ThumbnailView* thumbnailView;
+
+    // Under the picture: the frame shown of anything with frames, the position of a sound.
+    SeekSlider* seekSlider;
+
+    // The number in the next frame file's name.
+    int32_t FrameFileCounter() const { return frameFileCounter_; }
+    // Where playback puts each frame before it reaches the screen.
+    const Bitmap& OffscreenBitmap() const { return offscreen_; }
 
     // Browsing and display.
     void onDriveChanged();
@@ -134,6 +150,15 @@ public:
     // Opens the folder of `path` and selects the file, or just the folder; applied once
     // the window has listed its first folder.
     void openPath(const QString& path);
+    // File → Open…: asks for a file and opens it as openPath does.
+    void onOpen();
+    // Asks for the file to open ("" for cancel); tests put their answer here.
+    std::function<QString()> openDialog;
+    // Puts the picture or frame shown on the clipboard, undrawn pixels transparent.
+    void onCopy();
+    void onFullScreen(bool on);
+    // Shows frame `index` (0 the first) of what has frames, or plays a sound from `milliseconds`.
+    void onSeek(int position);
 
     // Log panel.
     void onSaveLog();
@@ -143,6 +168,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool advance();
@@ -151,9 +178,23 @@ private:
     void createViewMenus();
     void connectViewSignals();
     void onClientResized(QSize size);
+    // Ctrl+wheel: `steps` zoom steps with the picture's point at `at` kept under the pointer.
+    void zoomAt(int steps, QPoint at);
     void showZoomChecks();
-    void applyOpenPath(const QString& path);
+    void selectPath(const QString& path);
     void showStatus();
+    // Shows the selected file again (after a folder conversion showed others): its picture,
+    // its sound, or why it shows nothing.
+    void showSelectedFile();
+    static QString ConvertSummary(int written, int skipped, const QStringList& refused);
+    // The first frame of `frames_` again, of the channel shown; false when it cannot be decoded.
+    bool rewindFrames();
+    // `first` of an animation's frames_ is shown; the frames after it follow.
+    void showFirstFrame(Frame first);
+    // The frame slider and the status line follow the frame shown.
+    void followSlider();
+    void createFileMenus();
+    void saveRealSpeed(bool on);
     // After a stream frame was decoded: the frame number and time move on.
     void followFrame();
     void chainTabOrder();
@@ -171,6 +212,8 @@ private:
     // The panel keeps the frame last played, so that it does not jump back when playback stops.
     void keepPlayedFrame();
     void endRun();
+    // Writes `frame` as the next numbered frame file, `marker` between the name and the number.
+    void saveFrame(const Bitmap& frame, const char* marker);
     // Draws the picture just loaded into the panel and starts counting frames from it.
     void showLoadedPicture();
     // The next frames of an animation or slide show come through `sequence_`, after a
@@ -200,6 +243,12 @@ private:
     // Until the user picks a zoom, it follows the window's size.
     bool zoomChosen_ = false;
     QString pendingPath_;
+    // Why the last load showed nothing, in the readers' words.
+    QString refusal_;
+    Bitmap offscreen_;
+    int32_t frameFileCounter_ = 0;
+    std::unique_ptr<QSettings> settings_;
+    RecentFiles* recent_ = nullptr;
     PictureFacts shownFacts_;
     FramePosition framePosition_;
     // The listing of the selected file when it is a BIG archive; Extract copies it.

@@ -13,6 +13,7 @@
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 #include "ui/timed_sequence.h"
 
 namespace tarnwick {
@@ -30,18 +31,28 @@ void MainWindow::onFolderChanged() {
 }
 
 void MainWindow::onFileSelected() {
-    frameFileCounter = 0;
+    frameFileCounter_ = 0;
     const QString fileName = fileList->FileName();
-    setCaption(captionText + fileName);
-    picturePanel->Picture().SetSize(0, 0);
-    picturePanel->update();
-    shownFacts_ = {};
-    showStatus();
-    if (fileName.isEmpty()) return;
+    setCaption(CaptionText() + fileName);
     archive_.reset();
-    if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
+    if (!fileName.isEmpty())
+        if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
     extractButton->setEnabled(archive_.has_value());
-    if (!showResourceFile(fileName)) showSoundFile(fileName);
+    showSelectedFile();
+}
+
+void MainWindow::showSelectedFile() {
+    picturePanel->Picture().SetSize(0, 0);
+    picturePanel->PictureChanged();
+    pictureShown_ = false;
+    shownFacts_ = {};
+    const QString fileName = fileList->FileName();
+    if (!fileName.isEmpty()) {
+        const bool shown = showResourceFile(fileName);
+        if (!shown && !showSoundFile(fileName)) shownFacts_.summary = refusal_;
+        if (!shown && archive_) shownFacts_.summary = ArchiveSummary(*archive_);
+    }
+    showStatus();
 }
 
 bool MainWindow::showResourceFile(const QString& path) {
@@ -54,9 +65,11 @@ bool MainWindow::showResourceFile(const QString& path) {
     sequence_.reset();
     channels_.clear();
     channelSelector->hide();
+    seekSlider->SetRange(0);
     frames_.reset();
     Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
     if (!loaded) {
+        refusal_ = RefusalText(loaded.error());
         shownFacts_ = {};
         showStatus();
         return false;
@@ -68,7 +81,12 @@ bool MainWindow::showResourceFile(const QString& path) {
         followSequence(loaded->firstMilliseconds);
         offerChannels(path);
     }
+    if (frames_ && (frames_->film() || sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
+    if (const FilmIndex* index = frames_ && frames_->film() ? player_->Film() : nullptr;
+        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->headerFrames))
+        shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
+    seekSlider->SetRange(frames_ ? static_cast<int>(frames_->FrameCount()) - 1 : 0);
     return true;
 }
 
@@ -76,9 +94,14 @@ void MainWindow::showLoadedPicture() {
     const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(shown.width(), shown.height());
-    offscreenBitmap.SetSize(shown.width(), shown.height());
+    offscreen_.SetSize(shown.width(), shown.height());
     for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
-    picturePanel->update();
+    // A picture larger than the panel is seen whole first; zooming in then scrolls.
+    if (!picturePanel->Fits(QSize(shown.width(), shown.height()))) {
+        picturePanel->SetZoom({true, 1});
+        showZoomChecks();
+    }
+    picturePanel->PictureChanged();
     pictureShown_ = true;
     if (const FilmStream* film = frames_ ? frames_->film() : nullptr)
         framePosition_.Restart(film->frameDuration(), film->frameTime());

@@ -6,6 +6,7 @@
 
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
+#include "ui/seek_slider.h"
 #include "ui/timed_sequence.h"
 
 namespace tarnwick {
@@ -49,13 +50,11 @@ void MainWindow::onChannelChosen() {
     channels_[static_cast<std::size_t>(channelShown_)] = std::move(frames_);
     frames_ = std::move(channels_[static_cast<std::size_t>(chosen)]);
     channelShown_ = chosen;
-    frames_->playback().delay = FrameTicks(first->milliseconds);
-    followSequence(first->milliseconds);
-    picture_ = std::move(first->picture);
-    shownFacts_.size = QSize(picture_.width(), picture_.height());
+    shownFacts_.size = QSize(first->picture.width(), first->picture.height());
     shownFacts_.frameCount = static_cast<int32_t>(frames_->FrameCount());
     shownFacts_.channel = QString::fromStdString(frames_->Label());
-    showLoadedPicture();
+    showFirstFrame(std::move(first).value());
+    seekSlider->SetRange(static_cast<int>(frames_->FrameCount()) - 1);
 }
 
 }  // namespace tarnwick

@@ -3,6 +3,8 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <exception>
 
 #include "ui/file_list.h"
 #include "ui/folders.h"
@@ -22,6 +24,16 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+QString WhatWasThrown(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace
 
 void MainWindow::onSave() {
@@ -36,13 +48,34 @@ void MainWindow::onSave() {
 
 void MainWindow::onConvertFolder() {
     const BusyCursor busy;
+    int written = 0, skipped = 0;
+    QStringList refused;
     for (int i = 0; i < fileList->count(); ++i) {
         const QString name = fileList->ItemName(i);
         const QString path = JoinPath(fileList->Directory(), name);
-        if (!showResourceFile(path)) continue;
-        picturePanel->Picture().SaveToFile((path + ".bmp").toStdString());
+        if (!showResourceFile(path)) {
+            ++skipped;
+            continue;
+        }
+        // A file that cannot be written is told in the summary; the others are still converted.
+        try {
+            picturePanel->Picture().SaveToFile((path + ".bmp").toStdString());
+        } catch (...) {
+            refused << WhatWasThrown(std::current_exception());
+            continue;
+        }
+        ++written;
         logView->AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
     }
+    logView->AppendLine(ConvertSummary(written, skipped, refused));
+    // The panel, the status line and Save go back to the selected file.
+    showSelectedFile();
+}
+
+QString MainWindow::ConvertSummary(int written, int skipped, const QStringList& refused) {
+    QString line = tr("Convert Current Dir: %n written", nullptr, written) + tr(", %n not a picture", nullptr, skipped);
+    if (!refused.isEmpty()) line += tr(", %n not written: ", nullptr, static_cast<int>(refused.size())) + refused.join(QStringLiteral("; "));
+    return line;
 }
 
 }  // namespace tarnwick

@@ -22,7 +22,7 @@ void MainWindow::onHelp() {
 
 void MainWindow::onAbout() {
     logView->clear();
-    logView->AppendLines(AboutLines(captionText));
+    logView->AppendLines(AboutLines(CaptionText()));
 }
 
 }  // namespace tarnwick

@@ -4,13 +4,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QTimer>
 
 #include "core/display.h"
 #include "ui/file_list.h"
+#include "ui/folders.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 #include "ui/timed_sequence.h"
 
 namespace tarnwick {
@@ -18,24 +21,27 @@ namespace tarnwick {
 namespace {
 
 // The current frame into `target`, sized to it first, in the bitmap's colour order (an
-// animation's cels have red and blue the other way round from a film's frames), with the
-// top byte of every word cleared.
-void CopyFrame(const Picture& frame, Bitmap& target) {
+// animation's cels have red and blue the other way round from a film's frames). A film
+// frame's top byte is cleared; an animation's keeps marking the pixels its cels left undrawn.
+void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
     target.SetSize(frame.width(), frame.height());
     for (int32_t y = 0; y < target.Height(); ++y) {
         uint32_t* row = target.ScanLine(y);
         PictureRowToBitmap(frame, y, row);
-        for (int32_t x = 0; x < target.Width(); ++x) row[x] &= 0x00FFFFFFu;
+        if (film)
+            for (int32_t x = 0; x < target.Width(); ++x) row[x] &= 0x00FFFFFFu;
     }
 }
 
-// The counter moves on only once the file is written.
-void SaveFrame(const Bitmap& frame, const QString& fileName, const char* marker) {
-    frame.SaveToFile((fileName + marker + QString::number(frameFileCounter) + ".bmp").toStdString());
-    ++frameFileCounter;
-}
-
 }  // namespace
+
+// The counter moves on only once the file is written. With no file selected the name is
+// the listed folder's, so frame files land there.
+void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
+    const QString base = fileList->FileName().isEmpty() ? JoinPath(fileList->Directory(), QString()) : fileList->FileName();
+    frame.SaveToFile((base + marker + QString::number(frameFileCounter_) + ".bmp").toStdString());
+    ++frameFileCounter_;
+}
 
 // The next frame becomes what is shown; false when there is none.
 bool MainWindow::advance() {
@@ -50,16 +56,17 @@ void MainWindow::onStep() {
     if (!advance()) return;
     followFrame();
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(*shownPicture(), picturePanel->Picture());
-    picturePanel->update();
-    if (framesToBmpCheck->isChecked()) SaveFrame(picturePanel->Picture(), fileList->FileName(), "_fr_");
+    CopyFrame(*shownPicture(), frames_->film() != nullptr, picturePanel->Picture());
+    picturePanel->PictureChanged();
+    if (framesToBmpCheck->isChecked()) saveFrame(picturePanel->Picture(), "_fr_");
 }
 
 // Without frames only a sound plays; the next file starts stopped anyway.
 void MainWindow::onPlay() {
     framePlayed_ = false;
     if (!frames_) {
-        player_->PlaySound();
+        if (player_->Running()) return;
+        player_->PlaySound(seekSlider->isVisible() ? seekSlider->value() / 1000.0 : 0.0);
         if (!player_->Running()) return;
         followSound();
         if (!playbackTimer->isActive()) playbackTimer->start();
@@ -72,7 +79,15 @@ void MainWindow::onPlay() {
         else
             player_->StartFrames(*sequence_, sequence_->HasStreamTimes());
     }
-    frames_->playback().playing = true;
+    FilmPlayback& playback = frames_->playback();
+    // An animation's run goes on to its last frame, from the first again when the last is shown.
+    if (!frames_->film()) {
+        const int32_t count = static_cast<int32_t>(frames_->FrameCount());
+        const int32_t shown = framePosition_.Frame() - 1;
+        playback.frameLimit = shown >= count - 1 ? count : count - 1 - shown;
+        playback.framesPlayed = 0;
+    }
+    playback.playing = true;
     // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
     if (!playbackTimer->isActive()) playbackTimer->start();
 }
@@ -84,16 +99,58 @@ void MainWindow::onPlayStop() {
         onPlay();
 }
 
+bool MainWindow::rewindFrames() {
+    if (frames_->film()) {
+        // A film's walk starts over only by opening it again.
+        const bool shown = showResourceFile(fileList->FileName()) == 0;
+        return shown && frames_;
+    }
+    frames_->Rewind();
+    Result<Frame> first = frames_->Next();
+    if (!first) return false;
+    showFirstFrame(std::move(first).value());
+    return true;
+}
+
+void MainWindow::showFirstFrame(Frame first) {
+    sequence_.reset();
+    frames_->playback().delay = FrameTicks(first.milliseconds);
+    followSequence(first.milliseconds);
+    picture_ = std::move(first.picture);
+    showLoadedPicture();
+}
+
 void MainWindow::onFirstFrame() {
-    const QString fileName = fileList->FileName();
-    if (!frames_ || fileName.isEmpty()) return;
+    if (!frames_ || fileList->FileName().isEmpty()) return;
     const bool playing = frames_->playback().playing;
-    showResourceFile(fileName);
-    if (playing && frames_) onPlay();
+    onStop();
+    if (rewindFrames() && playing) onPlay();
+    followSlider();
+}
+
+void MainWindow::onSeek(int position) {
+    if (!frames_) {
+        // A sound plays on from the position chosen; a stopped one starts there next.
+        if (player_->Running()) player_->PlaySound(position / 1000.0);
+        showStatus();
+        return;
+    }
+    onStop();
+    if (position < framePosition_.Frame() - 1 && !rewindFrames()) return;
+    // Every frame on the way is decoded, since each may build on the one before.
+    const int32_t limit = static_cast<int32_t>(frames_->FrameCount());
+    for (int32_t steps = 0; framePosition_.Frame() - 1 < position && steps < limit; ++steps) {
+        if (!advance()) break;
+        followFrame();
+    }
+    CopyFrame(*shownPicture(), frames_->film() != nullptr, picturePanel->Picture());
+    picturePanel->PictureChanged();
 }
 
 void MainWindow::onStop() {
     if (frames_) frames_->playback().playing = false;
+    // A stopped sound starts from its beginning next time, unless the slider is moved.
+    if (!frames_ && player_->Running()) seekSlider->Follow(0);
     player_->Stop();
     picturePanel->SetCursor(std::nullopt);
     keepPlayedFrame();
@@ -145,21 +202,21 @@ void MainWindow::endRun() {
 }
 
 void MainWindow::showPlayedFrame() {
-    CopyFrame(*shownPicture(), offscreenBitmap);
-    playbackArea_->DrawFrame(offscreenBitmap);
+    CopyFrame(*shownPicture(), frames_->film() != nullptr, offscreen_);
+    playbackArea_->DrawFrame(offscreen_);
     framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;
     keepPlayedFrame();
-    SaveFrame(picturePanel->Picture(), fileList->FileName(), "fr");
+    saveFrame(picturePanel->Picture(), "fr");
 }
 
 void MainWindow::keepPlayedFrame() {
     if (!framePlayed_) return;
     framePlayed_ = false;
     Bitmap& panel = picturePanel->Picture();
-    if (panel.Empty()) panel.SetSize(offscreenBitmap.Width(), offscreenBitmap.Height());
-    offscreenBitmap.Draw(panel, 0, 0);
-    picturePanel->update();
+    if (panel.Empty()) panel.SetSize(offscreen_.Width(), offscreen_.Height());
+    offscreen_.Draw(panel, 0, 0);
+    picturePanel->PictureChanged();
 }
 
 }  // namespace tarnwick

@@ -3,12 +3,15 @@
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
+#include <cmath>
 
+#include "audio/sound_timing.h"
 #include "audio/waveform.h"
 #include "core/display.h"
 #include "load/sound_loader.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 
 namespace tarnwick {
 namespace {
@@ -32,24 +35,29 @@ bool MainWindow::showSoundFile(const QString& path) {
     Bitmap& panel = picturePanel->Picture();
     panel.SetSize(picture_.width(), picture_.height());
     for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
-    picturePanel->update();
+    picturePanel->PictureChanged();
     pictureShown_ = true;
     shownFacts_ = {};
     shownFacts_.kind = SoundKindName(loaded->sound.container);
     shownFacts_.sound = QString::fromStdString(DescribeSound(loaded->sound));
-    showStatus();
     player_->SetSound(std::move(loaded->sound));
+    seekSlider->SetRange(static_cast<int>(std::llround(player_->LoadedSound()->Seconds() * 1000)));
+    showStatus();
     return true;
 }
 
 void MainWindow::followSound() {
     const bool playing = player_->Tick({});
     const std::optional<int64_t> frame = playing ? player_->PlayingSoundFrame() : std::nullopt;
+    showStatus();
     if (!frame || !player_->LoadedSound()) {
+        // Played to its end, the sound starts from its beginning next time.
         picturePanel->SetCursor(std::nullopt);
+        seekSlider->Follow(0);
         return;
     }
     picturePanel->SetCursor(WaveformColumn(*player_->LoadedSound(), *frame, picturePanel->Picture().Width()));
+    seekSlider->Follow(static_cast<int>(std::llround(SoundSecondsAt(*player_->LoadedSound(), *frame) * 1000)));
 }
 
 }  // namespace tarnwick

@@ -1,12 +1,27 @@
-// The status line under the window's parts.
+// The status line under the window's parts, and the slider that follows the frame shown or
+// the sound's position.
 
 #include <QLabel>
+#include <cmath>
 
+#include "audio/sound_timing.h"
 #include "ui/main_window.h"
+#include "ui/picture_panel.h"
+#include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 
 namespace tarnwick {
 
-void MainWindow::showStatus() { statusLabel->setText(StatusText(shownFacts_, framePosition_)); }
+void MainWindow::showStatus() {
+    ViewFacts view;
+    view.zoom = picturePanel->Scale();
+    if (const std::optional<Sound>& sound = player_->LoadedSound(); sound && !frames_) {
+        view.soundLength = std::llround(sound->Seconds() * 1000);
+        if (const std::optional<int64_t> frame = player_->PlayingSoundFrame())
+            view.soundMilliseconds = std::llround(SoundSecondsAt(*sound, *frame) * 1000);
+    }
+    statusLabel->setText(StatusText(shownFacts_, framePosition_, view));
+}
 
 void MainWindow::followFrame() {
     if (!frames_) return;
@@ -17,7 +32,12 @@ void MainWindow::followFrame() {
         const auto shown = static_cast<std::size_t>(framePosition_.Frame());
         framePosition_.Advance(shown >= frames_->FrameCount() ? -1 : framePosition_.Frame(), frames_->playback().delay);
     }
+    followSlider();
     showStatus();
+}
+
+void MainWindow::followSlider() {
+    if (frames_) seekSlider->Follow(framePosition_.Frame() - 1);
 }
 
 }  // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
 
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
@@ -52,6 +54,9 @@ void MainWindow::createViewMenus() {
     showUndrawnAction = AddAction(viewMenu, tr("Show Transparency"), {QKeySequence(Qt::CTRL | Qt::Key_T)});
     showUndrawnAction->setCheckable(true);
     showUndrawnAction->setChecked(picturePanel->ShowsUndrawn());
+    // The views of a whole folder go in this section, before Full Screen.
+    viewMenu->addSeparator();
+    viewMenu->addAction(fullScreenAction);
     showZoomChecks();
 
     playbackMenu = new QMenu(tr("Playback"), this);
@@ -66,15 +71,10 @@ void MainWindow::createViewMenus() {
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     realSpeedAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
-    // Lists keep their own arrow and Home keys, buttons and check boxes their Space.
-    const QList<int> listKeys{Qt::Key_Right, Qt::Key_Home};
-    KeepKeys(fileList, listKeys);
-    KeepKeys(folderList, listKeys);
-    KeepKeys(driveSelector, {Qt::Key_Home, Qt::Key_Space});
-    KeepKeys(channelSelector, {Qt::Key_Home, Qt::Key_Space});
-    for (QWidget* pressable : std::initializer_list<QWidget*>{stepButton, playButton, stopButton, extractButton,
-                                                              noDelayCheck, framesToBmpCheck})
-        KeepKeys(pressable, {Qt::Key_Space});
+    // Lists keep Home (Up, Down and End are no shortcuts); Right and Space act on the shown
+    // file wherever the focus is, a focused button or check box included.
+    KeepKeys(fileList, {Qt::Key_Home});
+    KeepKeys(folderList, {Qt::Key_Home});
 }
 
 void MainWindow::connectViewSignals() {
@@ -88,6 +88,21 @@ void MainWindow::connectViewSignals() {
     wire(playStopAction, &QAction::triggered, &MainWindow::onPlayStop);
     wire(firstFrameAction, &QAction::triggered, &MainWindow::onFirstFrame);
     connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);
+    connect(picturePanel, &PicturePanel::ZoomAsked, this, &MainWindow::zoomAt);
+}
+
+void MainWindow::zoomAt(int steps, QPoint at) {
+    const QSize size(picturePanel->Picture().Width(), picturePanel->Picture().Height());
+    if (size.isEmpty()) return;
+    // The picture's point under the pointer stays under it.
+    const QPointF point = QPointF(picturePanel->ScrollOffset() + at) / picturePanel->Scale();
+    Zoom zoom = picturePanel->CurrentZoom();
+    for (int i = 0; i < std::abs(steps); ++i)
+        zoom = steps > 0 ? ZoomedIn(zoom, size, picturePanel->size()) : ZoomedOut(zoom, size, picturePanel->size());
+    setZoom(zoom);
+    const QPointF scrolled = point * picturePanel->Scale() - QPointF(at);
+    picturePanel->horizontalScrollBar()->setValue(static_cast<int>(std::lround(scrolled.x())));
+    picturePanel->verticalScrollBar()->setValue(static_cast<int>(std::lround(scrolled.y())));
 }
 
 void MainWindow::onClientResized(QSize size) {
@@ -104,6 +119,7 @@ void MainWindow::setZoom(Zoom zoom) {
     picturePanel->SetZoom(zoom);
     playbackArea_->update(picturePanel->geometry());
     showZoomChecks();
+    showStatus();
 }
 
 void MainWindow::onZoomIn() {

@@ -20,8 +20,9 @@ void PlaybackArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect place = panel_->geometry();
     painter.setClipRect(place);
-    painter.translate(place.topLeft());
-    PaintPicture(painter, frame_->View(), panel_->ScaleFor(QSize(frame_->Width(), frame_->Height())), false);
+    painter.translate(place.topLeft() - panel_->ScrollOffset());
+    PaintPicture(painter, frame_->View(), panel_->ScaleFor(QSize(frame_->Width(), frame_->Height())),
+                 panel_->ShowsUndrawn());
 }
 
 void PlaybackArea::resizeEvent(QResizeEvent* event) {

@@ -28,6 +28,26 @@ void RealSpeedPlayer::Load(const std::string& path) {
     soundRead_ = false;
     timedFilm_.reset();
     film_.reset();
+    filmIndexed_ = false;
+}
+
+bool RealSpeedPlayer::HasSound() {
+    if (!soundRead_) {
+        // Pictures without sound, or with one that cannot be decoded, play silently.
+        auto sound = ReadSound(path_);
+        if (sound && sound->Frames() > 0) sound_ = std::move(sound).value();
+        soundRead_ = true;
+    }
+    return sound_.has_value();
+}
+
+const FilmIndex* RealSpeedPlayer::Film() {
+    if (!filmIndexed_) {
+        auto index = IndexFilm(path_);
+        if (index && !index->frames.empty()) film_ = std::move(index).value();
+        filmIndexed_ = true;
+    }
+    return film_ ? &*film_ : nullptr;
 }
 
 void RealSpeedPlayer::SetSound(Sound sound) {
@@ -37,17 +57,16 @@ void RealSpeedPlayer::SetSound(Sound sound) {
     rateRefusalSaid_ = false;
 }
 
-void RealSpeedPlayer::PlaySound() {
-    if (sound_) Run(nullptr, true);
+void RealSpeedPlayer::PlaySound(double seconds) {
+    if (!sound_) return;
+    Stop();
+    withSound_ = true;
+    clock_ = StartClock(std::clamp(seconds, 0.0, sound_->Seconds()));
 }
 
 bool RealSpeedPlayer::StartFilm(FilmStream& stream) {
     Stop();
-    if (!film_) {
-        auto index = IndexFilm(path_);
-        if (!index || index->frames.empty()) return false;
-        film_ = std::move(index).value();
-    }
+    if (!Film()) return false;
     if (!timedFilm_) timedFilm_ = std::make_unique<TimedFilm>(stream, *film_);
     Run(timedFilm_.get(), true);
     return true;
@@ -57,16 +76,10 @@ void RealSpeedPlayer::StartFrames(TimedFrames& frames, bool withSound) { Run(&fr
 
 void RealSpeedPlayer::Run(TimedFrames* frames, bool withSound) {
     Stop();
-    if (withSound && !soundRead_) {
-        // Pictures without sound, or with one that cannot be decoded, play silently.
-        auto sound = ReadSound(path_);
-        if (sound && sound->Frames() > 0) sound_ = std::move(sound).value();
-        soundRead_ = true;
-    }
     frames_ = frames;
-    withSound_ = withSound && sound_;
-    if (frames_) frames_->BeginRun();
-    clock_ = StartClock(frames_ ? frames_->ShownSeconds() : SoundSecondsAt(*sound_, 0));
+    withSound_ = withSound && HasSound();
+    frames_->BeginRun();
+    clock_ = StartClock(frames_->ShownSeconds());
 }
 
 bool RealSpeedPlayer::Tick(const std::function<void()>& decoded) {

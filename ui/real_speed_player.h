@@ -37,9 +37,14 @@ public:
     // The loaded file is a sound alone (a sound file, or a stream without a film).
     void SetSound(Sound sound);
     const std::optional<Sound>& LoadedSound() const { return sound_; }
+    // Whether the loaded file has sound to play with its pictures; read once, at the first ask.
+    bool HasSound();
+    // Where the loaded film's frames are, found once at the first ask; none when they
+    // cannot be found.
+    const FilmIndex* Film();
 
-    // Plays the loaded sound from its start.
-    void PlaySound();
+    // Plays the loaded sound from `seconds` on.
+    void PlaySound(double seconds = 0.0);
     // Starts a run over `stream` (the loaded file's) from the frame after the one shown to
     // its end. False when its frames cannot be found by their times; nothing plays then.
     bool StartFilm(FilmStream& stream);
@@ -57,7 +62,6 @@ public:
     void Stop();
 
 private:
-    // `frames` none: the sound alone.
     void Run(TimedFrames* frames, bool withSound);
     // Starts the sound at `seconds` of its stream's time, when the run has one; the clock
     // that follows it.
@@ -71,8 +75,9 @@ private:
 
     std::string path_;
     std::optional<Sound> sound_;
-    bool soundRead_ = false;  // of a stream's, read at its first run
+    bool soundRead_ = false;  // of a stream's, read at its first ask
     std::optional<FilmIndex> film_;
+    bool filmIndexed_ = false;
     std::unique_ptr<TimedFilm> timedFilm_;
 
     TimedFrames* frames_ = nullptr;  // of the run

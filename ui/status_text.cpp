@@ -48,10 +48,17 @@ QString Clock(int64_t milliseconds) {
 
 }  // namespace
 
-QString StatusText(const PictureFacts& facts, const FramePosition& position) {
+QString StatusText(const PictureFacts& facts, const FramePosition& position, const ViewFacts& view) {
+    if (!facts.summary.isEmpty()) return facts.summary;
     if (facts.kind.isEmpty()) return {};
     QStringList parts{facts.kind};
-    if (!facts.sound.isEmpty()) return (parts << facts.sound).join(QStringLiteral(" · "));
+    if (!facts.sound.isEmpty()) {
+        parts << facts.sound;
+        if (view.soundMilliseconds)
+            parts << QCoreApplication::translate("StatusText", "%1 of %2")
+                         .arg(Clock(*view.soundMilliseconds), Clock(view.soundLength));
+        return parts.join(QStringLiteral(" · "));
+    }
     if (!facts.channel.isEmpty()) parts << QCoreApplication::translate("StatusText", "channel %1").arg(facts.channel);
     parts << QStringLiteral("%1 × %2").arg(facts.size.width()).arg(facts.size.height())
           << QCoreApplication::translate("StatusText", "%1 bits per pixel").arg(facts.bitsPerPixel);
@@ -60,6 +67,12 @@ QString StatusText(const PictureFacts& facts, const FramePosition& position) {
         parts << QCoreApplication::translate("StatusText", "frame %1 of %2").arg(position.Frame()).arg(facts.frameCount);
         parts << Clock(position.Milliseconds());
     }
+    if (facts.framesHeld >= 0)
+        parts << QCoreApplication::translate("StatusText", "cut short: %n frames", nullptr, facts.framesHeld);
+    if (facts.withSound)
+        parts << (*facts.withSound ? QCoreApplication::translate("StatusText", "with sound")
+                                   : QCoreApplication::translate("StatusText", "silent"));
+    parts << QStringLiteral("%1%").arg(std::lround(view.zoom * 100));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -17,6 +17,17 @@ struct PictureFacts {
     QString coding;
     int32_t frameCount = 0;  // 0 for a still picture
     QString sound;  // a sound's facts, which stand in place of the picture's (its waveform's)
+    std::optional<bool> withSound;  // of a film or slide show: whether it has sound to play
+    int32_t framesHeld = -1;  // of a stream cut short: the frames it really holds
+    QString summary;  // the whole line, for what is no picture: an archive, a refusal
+};
+
+// What the window adds to the facts of the file: the zoom it is shown at, and where a
+// playing sound stands.
+struct ViewFacts {
+    double zoom = 1.0;
+    std::optional<int64_t> soundMilliseconds;
+    int64_t soundLength = 0;  // milliseconds
 };
 
 // Where a film stands: the frame shown (1 is the first) and when it starts. A film whose
@@ -44,6 +55,7 @@ private:
 // "CEL · 75 × 75 · 8 bits per pixel · coded, packed", and for a film
 // " · frame 3 of 120 · 0:00.40" after it; a sound "AIFC · SDX2 22050 Hz mono, 12.3 s"; a streamed animation's channel follows the kind
 // ("SANM · channel 3 · ..."). Empty when nothing is shown.
-QString StatusText(const PictureFacts& facts, const FramePosition& position);
+// The zoom follows as a percentage, a playing sound's position as "0:01.20 of 0:12.30".
+QString StatusText(const PictureFacts& facts, const FramePosition& position, const ViewFacts& view);
 
 }  // namespace tarnwick

@@ -11,6 +11,7 @@
 #include "ui/log_view.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
+#include "ui/seek_slider.h"
 
 namespace tarnwick {
 
@@ -23,6 +24,7 @@ void PlaceComponents(MainWindow& window, QSize client) {
     const int folderTaller = taller / 3, filesTaller = taller - folderTaller;
 
     window.picturePanel->setGeometry(8, 8, 320 + panelWider, 240 + panelTaller);
+    window.seekSlider->setGeometry(8, 249 + panelTaller, 320 + panelWider, 14);
     window.logView->setGeometry(8, 264 + panelTaller, 422 + panelWider, 289 + logTaller);
     const int right = 436 + panelWider, rightWidth = 289 + listsWider;
     window.driveSelector->setGeometry(right, 8, rightWidth, 19);

@@ -8,8 +8,11 @@ namespace tarnwick {
 double ScaleFor(Zoom zoom, QSize picture, QSize panel) {
     if (!zoom.fit) return zoom.scale;
     if (picture.isEmpty() || panel.isEmpty()) return 1.0;
-    return std::min(static_cast<double>(panel.width()) / picture.width(),
-                    static_cast<double>(panel.height()) / picture.height());
+    const double fitted = std::min(static_cast<double>(panel.width()) / picture.width(),
+                                   static_cast<double>(panel.height()) / picture.height());
+    // A picture smaller than the panel grows by whole scales, so every pixel stays a square
+    // of equal size; a larger one shrinks to fit.
+    return fitted >= 1.0 ? std::floor(fitted) : fitted;
 }
 
 Zoom ZoomedIn(Zoom zoom, QSize picture, QSize panel) {

@@ -14,8 +14,8 @@ struct Zoom {
     bool operator==(const Zoom&) const = default;
 };
 
-// Screen pixels per picture pixel; a fitted picture keeps its proportions and fills the
-// panel's width or height.
+// Screen pixels per picture pixel. A fitted picture keeps its proportions: a smaller one
+// grows by the largest whole scale that fits, a larger one shrinks to the panel's width or height.
 double ScaleFor(Zoom zoom, QSize picture, QSize panel);
 // The next whole scale above (below) what `zoom` shows now, within 1..kMaxScale.
 Zoom ZoomedIn(Zoom zoom, QSize picture, QSize panel);

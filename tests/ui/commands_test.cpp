@@ -1,9 +1,12 @@
 // The window's commands: saving pictures, converting a folder, extracting an archive.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 
 #include "archive/big_builder.h"
+#include "audio/sound_builder.h"
+#include "formats/cel_builder.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/log_view.h"
@@ -64,29 +67,60 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     Select("junk");
     window_->logView->clear();
     for (int pass = 0; pass < 2; ++pass) window_->convertFolderAction->trigger();
-    const QString lines = "A.img - Cel saved as BMP.\nb.img - Cel saved as BMP.\nc.img - Cel saved as BMP.\n";
+    const QString lines = "A.img - Cel saved as BMP.\nb.img - Cel saved as BMP.\nc.img - Cel saved as BMP.\n"
+                          "Convert Current Dir: 3 written, 1 not a picture\n";
     EXPECT_EQ(window_->logView->Text(), lines + lines);
     for (const char* name : {"A.img.bmp", "b.img.bmp", "c.img.bmp"}) EXPECT_EQ(ReadAll(Path(name)), TinyImagBmp()) << name;
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bin.bmp")));
-    // The pass leaves the selection, the caption and the list as they were.
+    // The pass leaves the selection, the caption and the list as they were, and shows the
+    // selected file again.
     EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("junk")));
-    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("junk")));
+    EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("junk")));
     EXPECT_EQ(ListedFiles().size(), 4);
+    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_EQ(window_->statusLabel->text(), "not a 3DO resource");
     EXPECT_TRUE(errors_.isEmpty());
 }
 
-TEST_F(WindowTest, ConvertStopsAtABmpThatCannotBeWritten) {
+// Two different pictures, and a sound last, so that the pass ends on files other than the selected one.
+TEST_F(WindowTest, AfterConvertSaveWritesTheSelectedFilesOwnPicture) {
+    dir_.Write("a.img", TinyImag());
+    dir_.Write("m.cel", RedBlueCel());
+    dir_.Write("z.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(8000)), SsndChunk(Bytes(8, 0x10))}));
+    StartWindow();
+    for (const char* selected : {"a.img", "m.cel", "z.aiff"}) {
+        SCOPED_TRACE(selected);
+        const std::string bmp = Path(std::string(selected) + ".bmp");
+        Select(selected);
+        window_->saveAction->trigger();
+        const std::vector<uint8_t> own = ReadAll(bmp);
+        ASSERT_FALSE(own.empty());
+        window_->convertFolderAction->trigger();
+        std::filesystem::remove(bmp);
+        window_->saveAction->trigger();
+        EXPECT_EQ(ReadAll(bmp), own);
+        EXPECT_TRUE(window_->statusLabel->text().startsWith(selected[0] == 'a' ? "IMAG" : selected[0] == 'm' ? "CEL" : "AIFF"))
+            << window_->statusLabel->text().toStdString();
+    }
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(WindowTest, ConvertGoesOnPastABmpThatCannotBeWrittenAndSaysWhy) {
     for (const char* name : {"a.img", "b.img", "c.img"}) dir_.Write(name, TinyImag());
     std::filesystem::create_directory(dir_.path() / "b.img.bmp");
     StartWindow();
     window_->logView->clear();
     window_->convertFolderAction->trigger();
-    ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.front().contains("b.img.bmp"));
-    EXPECT_EQ(window_->logView->Text(), "a.img - Cel saved as BMP.\n");
+    EXPECT_TRUE(errors_.isEmpty());
+    const QStringList lines = window_->logView->Text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "a.img - Cel saved as BMP.");
+    EXPECT_EQ(lines[1], "c.img - Cel saved as BMP.");
+    EXPECT_TRUE(lines[2].startsWith("Convert Current Dir: 2 written, 0 not a picture, 1 not written: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains("b.img.bmp")) << lines[2].toStdString();
     EXPECT_TRUE(std::filesystem::exists(Path("a.img.bmp")));
-    EXPECT_FALSE(std::filesystem::exists(Path("c.img.bmp")));
+    EXPECT_TRUE(std::filesystem::exists(Path("c.img.bmp")));
 }
 
 TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
@@ -101,9 +135,12 @@ TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh").size(), 2u * 12 + 16);
     EXPECT_EQ(ReadAll(folder / "0.big"), first);
     EXPECT_EQ(ReadAll(folder / "1.big"), second);
+    // The archive stays selected, and the log tells what was written where.
     EXPECT_TRUE(window_->extractButton->isEnabled());
-    EXPECT_EQ(window_->fileList->FileName(), "");
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("DATA.BIG")));
+    EXPECT_EQ(window_->statusLabel->text(), "BIG archive · 2 members · 2.0 kB");
+    const QString told = "Extracted 3 files, 2.0 kB, into " + QString::fromStdString(folder.string());
+    EXPECT_EQ(window_->logView->Text().count(told), 2) << window_->logView->Text().toStdString();
     QStringList folders;
     for (int i = 0; i < window_->folderList->count(); ++i)
         folders << window_->folderList->item(i)->data(Qt::UserRole).toString();

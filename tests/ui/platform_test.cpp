@@ -137,7 +137,6 @@ TEST_F(FileControls, FileListReadsSortsAndReportsChanges) {
     QSignalSpy changes(&list, &FileList::Changed);
     list.Update();
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(std::filesystem::current_path(), dir_.path());
     QStringList names;
     for (int i = 0; i < list.count(); ++i) names << list.ItemName(i);
     EXPECT_EQ(names, (QStringList{"A.cel", "a.IMG", "b.cel", "C"}));
@@ -172,7 +171,6 @@ TEST_F(FileControls, FolderListShowsTheChainAndTheSubfolders) {
     QSignalSpy changes(&folders, &FolderList::Changed);
     folders.SetDirectory(folder_);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(std::filesystem::current_path(), dir_.path());
     paths.clear();
     for (int i = folders.currentRow(); i < folders.count(); ++i)
         paths << folders.item(i)->data(Qt::UserRole).toString();

@@ -85,7 +85,7 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     const std::string movie = Path("movie");
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
-    EXPECT_EQ(frameFileCounter, 2);
+    EXPECT_EQ(window_->FrameFileCounter(), 2);
     EXPECT_FALSE(Playback().playing);
 }
 
@@ -101,13 +101,13 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
     EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
     EXPECT_EQ(PanelWords(), Grey(2));  // the tick drew the frame into the panel too
-    EXPECT_EQ(frameFileCounter, 2);
+    EXPECT_EQ(window_->FrameFileCounter(), 2);
 
     Select("other");
     Select("movie");
-    EXPECT_EQ(frameFileCounter, 0);
+    EXPECT_EQ(window_->FrameFileCounter(), 0);
     window_->stepButton->click();
-    EXPECT_EQ(frameFileCounter, 1);
+    EXPECT_EQ(window_->FrameFileCounter(), 1);
 }
 
 TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
@@ -125,7 +125,7 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
-    EXPECT_EQ(Words(offscreenBitmap), Grey(0));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
@@ -134,7 +134,7 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     window_->playButton->click();
     window_->onTick();
     EXPECT_EQ(Playback().framesPlayed, 1);
-    EXPECT_EQ(Words(offscreenBitmap), Grey(1));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
     EXPECT_TRUE(window_->picturePanel->isHidden());
     window_->onTick();
     EXPECT_EQ(Playback().framesPlayed, 2);
@@ -216,13 +216,13 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
     window_->stepButton->click();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
-    EXPECT_EQ(frameFileCounter, 0);
+    EXPECT_EQ(window_->FrameFileCounter(), 0);
 
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
     EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
-    EXPECT_EQ(frameFileCounter, 0);
+    EXPECT_EQ(window_->FrameFileCounter(), 0);
 }
 
 }  // namespace
@@ -279,10 +279,21 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
         window_->onTick();
         if (playback.framesPlayed != before && playback.playing) advanced.push_back(tick);
     }
-    EXPECT_EQ(advanced, (std::vector<int>{5, 10, 15}));
+    // From the second frame a run goes on to the last and ends there.
+    EXPECT_EQ(advanced, (std::vector<int>{5}));
     EXPECT_FALSE(playback.playing);
-    // Frames 2, 0 and 1 were shown: the last one stays.
-    EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
+    EXPECT_EQ(Shown(), Rgb555To888(0x001F));
+    // From the last frame, which has had its time, a run starts over at once and plays every
+    // frame once, ending on the last.
+    advanced.clear();
+    window_->playButton->click();
+    for (int tick = 1; tick <= 40 && playback.playing; ++tick) {
+        const int32_t before = playback.framesPlayed;
+        window_->onTick();
+        if (playback.framesPlayed != before && playback.playing) advanced.push_back(tick);
+    }
+    EXPECT_EQ(advanced, (std::vector<int>{1, 6, 11}));
+    EXPECT_EQ(Shown(), Rgb555To888(0x001F));
 }
 
 // Channel 3 comes first with red then blue; channel 0 sends green, white and black.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 
 #include "audio/sound_builder.h"
@@ -67,12 +68,19 @@ protected:
     std::shared_ptr<FakeSoundDevice> device_ = std::make_shared<FakeSoundDevice>();
 };
 
-TEST_F(RealSpeedTest, RealSpeedIsAnOptionThatStartsOff) {
+TEST_F(RealSpeedTest, RealSpeedIsOnAtTheFirstRunAndTheChoiceIsKept) {
+    QSettings().clear();
     StartWindow();
     EXPECT_EQ(window_->optionsMenu->actions(), QList<QAction*>{window_->realSpeedAction});
     EXPECT_EQ(window_->realSpeedAction->text(), "Real speed with sound");
     EXPECT_TRUE(window_->realSpeedAction->isCheckable());
+    EXPECT_TRUE(window_->realSpeedAction->isChecked());
+    window_->realSpeedAction->trigger();
+    StartWindow();  // the next run
     EXPECT_FALSE(window_->realSpeedAction->isChecked());
+    window_->realSpeedAction->trigger();
+    StartWindow();
+    EXPECT_TRUE(window_->realSpeedAction->isChecked());
 }
 
 TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
@@ -93,7 +101,7 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
         window_->onTick();
         EXPECT_EQ(Playback().framesPlayed, step.framesPlayed) << step.position;
         if (step.shown >= 0) {
-            EXPECT_EQ(Words(offscreenBitmap), Grey(step.shown)) << step.position;
+            EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(step.shown)) << step.position;
         }
         EXPECT_TRUE(Playback().playing);
     }
@@ -113,7 +121,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);  // frame 1's time
     device_->position = 8 * kTick + 1e-4;
     window_->onTick();
-    EXPECT_EQ(Words(offscreenBitmap), Grey(2));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(2));
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(Playback().playing);
@@ -124,7 +132,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     window_->playButton->click();
     EXPECT_EQ(device_->firstFrame, 0);
     window_->onTick();
-    EXPECT_EQ(Words(offscreenBitmap), Grey(0));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce) {
@@ -153,7 +161,7 @@ TEST_F(RealSpeedTest, DefaultPaceAndNoDelayLeaveTheSoundOff) {
     window_->playButton->click();
     for (int k = 1; k <= 3; ++k) {
         window_->onTick();
-        EXPECT_EQ(Words(offscreenBitmap), Grey(k));
+        EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(k));
     }
     EXPECT_EQ(device_->starts, 0);
 
@@ -166,7 +174,7 @@ TEST_F(RealSpeedTest, DefaultPaceAndNoDelayLeaveTheSoundOff) {
     window_->noDelayCheck->setChecked(true);
     window_->onTick();
     EXPECT_FALSE(device_->playing);
-    EXPECT_EQ(Words(offscreenBitmap), Grey(1));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
 }
 
 // The waveform of a full-scale sound: every column reaches the lane's top (left) or bottom
@@ -313,7 +321,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
         device_->position = step.ticks * kTick;
         window_->onTick();
         if (step.shown >= 0) {
-            EXPECT_EQ(Words(offscreenBitmap), slide(step.shown)) << step.ticks;
+            EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(step.shown)) << step.ticks;
         }
         // The last slide stays while the sound plays on.
         EXPECT_TRUE(window_->openFrames()->playback().playing) << step.ticks;
@@ -331,7 +339,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     EXPECT_EQ(device_->firstFrame, 16 * kSamplesPerTick);
     device_->position = (40.1 - 16) * kTick;
     window_->onTick();
-    EXPECT_EQ(Words(offscreenBitmap), slide(2));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(2));
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(window_->openFrames()->playback().playing);
@@ -341,7 +349,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
-    EXPECT_EQ(Words(offscreenBitmap), slide(0));
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(0));
     EXPECT_EQ(device_->starts, starts);
     EXPECT_TRUE(errors_.isEmpty());
 }

@@ -3,6 +3,7 @@
 // and an idle window that does not wake.
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -167,31 +168,34 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
     StartWindow();
     EXPECT_EQ(Status(), "");
     Select("tiny.img");
-    EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel");
+    EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel · 100%");
+    window_->zoomInAction->trigger();
+    EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel · 200%");
+    window_->zoomOutAction->trigger();
     Select("red.cel");
-    EXPECT_EQ(Status(), "CEL · 2 × 1 · 16 bits per pixel · uncoded, unpacked");
+    EXPECT_EQ(Status(), "CEL · 2 × 1 · 16 bits per pixel · uncoded, unpacked · 100%");
     Select("junk");
-    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Status(), "not a 3DO resource");
 
     Select("movie");
-    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 1 of 3 · 0:00.00");
+    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 1 of 3 · 0:00.00 · silent · 100%");
     window_->onStep();
-    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 2 of 3 · 0:00.05");
+    EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 2 of 3 · 0:00.05 · silent · 100%");
     // Playing moves it on at the frames' pace: 7 ticks for frame 2.
     window_->onPlay();
     for (int tick = 0; tick < 7; ++tick) window_->onTick();
-    EXPECT_TRUE(Status().endsWith("frame 3 of 3 · 0:00.12")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("frame 3 of 3 · 0:00.12")) << Status().toStdString();
     window_->onTick();  // the end of the file: the next frame is the first again
     window_->onTick();
-    EXPECT_TRUE(Status().endsWith("frame 1 of 3 · 0:00.00")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("frame 1 of 3 · 0:00.00")) << Status().toStdString();
 
     // Frames with stream times are timed by them, not by their durations.
     window_->onStop();
     Select("timed");
     window_->onStep();
-    EXPECT_TRUE(Status().endsWith("frame 2 of 3 · 0:00.05")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("frame 2 of 3 · 0:00.05")) << Status().toStdString();
     window_->onStep();
-    EXPECT_TRUE(Status().endsWith("frame 3 of 3 · 0:00.10")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("frame 3 of 3 · 0:00.10")) << Status().toStdString();
 }
 
 TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
@@ -238,14 +242,26 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     QTest::keyClick(window_.get(), Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 1}));
 
+    // The file list has the focus from the start, and Right steps the shown film from there.
+    EXPECT_EQ(QApplication::focusWidget(), window_->fileList);
     Select("movie");
-    window_->logView->setFocus();
-    QTest::keyClick(window_->logView, Qt::Key_Right);
-    EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
-    // In a list the arrow stays the list's own.
-    window_->fileList->setFocus();
     QTest::keyClick(window_->fileList, Qt::Key_Right);
     EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
+    window_->logView->setFocus();
+    QTest::keyClick(window_->logView, Qt::Key_Right);
+    EXPECT_TRUE(Status().contains("frame 3 of 3")) << Status().toStdString();
+    // After a click on a button Space still plays and stops, and Home in a list stays the list's.
+    QTest::mouseClick(window_->stepButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), window_->logView);
+    window_->stopButton->setFocus();
+    QTest::keyClick(window_->stopButton, Qt::Key_Space);
+    EXPECT_TRUE(window_->openStream()->playback().playing);
+    QTest::keyClick(window_->stopButton, Qt::Key_Space);
+    EXPECT_FALSE(window_->openStream()->playback().playing);
+    window_->fileList->setFocus();
+    QTest::keyClick(window_->fileList, Qt::Key_Home);
+    EXPECT_EQ(window_->fileList->currentRow(), 0);
+    EXPECT_FALSE(Status().contains("frame 1 of 3")) << Status().toStdString();
 
     window_->logView->setFocus();
     QTest::keyClick(window_->logView, Qt::Key_Space);
@@ -277,23 +293,23 @@ TEST_F(ViewerTest, NewAndVanishedFilesShowUpKeepingTheSelection) {
     dir_.Write("d.img", TinyImag());
     StartWindow();
     Select("d.img");
-    frameFileCounter = 5;  // a reload would reset it
+    window_->picturePanel->Picture().ScanLine(0)[0] = 0x00123456;  // a reload would redraw it
     dir_.Write("a.img", TinyImag());
     dir_.Write("c.img", TinyImag());
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "b.img", "c.img", "d.img"}));
     EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
-    EXPECT_EQ(frameFileCounter, 5);
+    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
     std::filesystem::remove(Path("b.img"));
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "c.img", "d.img"}));
     EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
-    EXPECT_EQ(frameFileCounter, 5);
+    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
     // Moving on from the kept selection loads the neighbour as usual.
     Select("c.img");
-    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("c.img")));
+    EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("c.img")));
 
     std::filesystem::remove(Path("c.img"));
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "d.img"}));
-    EXPECT_EQ(window_->windowTitle(), captionText);
+    EXPECT_EQ(window_->windowTitle(), CaptionText());
 }
 
 TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) {
@@ -305,13 +321,15 @@ TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) 
     QCoreApplication::removeTranslator(&russian);
     EXPECT_EQ(window_->viewMenu->title(), "Вид");
     EXPECT_EQ(window_->extractButton->text(), "Извлечь");
+    EXPECT_EQ(window_->fileMenu->title(), "Файл");
+    EXPECT_EQ(window_->playButton->toolTip(), "Воспроизвести (Пробел)");
     EXPECT_EQ(window_->stepButton->text(), ">");
     EXPECT_EQ(window_->logView->Text(),
               "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
     QCoreApplication::installTranslator(&russian);
     Select("tiny.img");
     QCoreApplication::removeTranslator(&russian);
-    EXPECT_EQ(window_->statusLabel->text(), "IMAG · 2 × 2 · 16 бит на пиксель");
+    EXPECT_EQ(window_->statusLabel->text(), "IMAG · 2 × 2 · 16 бит на пиксель · 100%");
 }
 
 TEST(CommandLine, TakesOneFileOrFolderAndAnswersHelpAndVersion) {
@@ -336,8 +354,6 @@ TEST(CommandLine, TakesOneFileOrFolderAndAnswersHelpAndVersion) {
         EXPECT_EQ(line.path, c.path) << ::testing::PrintToString(c.args);
         EXPECT_EQ(line.action == A::Fail, !line.message.empty());
     }
-    EXPECT_TRUE(AsksForInformation({"--version"}));
-    EXPECT_FALSE(AsksForInformation({"--", "--help"}));
     EXPECT_EQ(VersionText(), "tarnwick 0.0.5\n");
 }
 
@@ -351,14 +367,13 @@ TEST_F(ViewerTest, AFileOnTheCommandLineOpensItsFolderAndShowsIt) {
     EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics")));
     EXPECT_EQ(ListedFiles(), (QStringList{"a.img", "tiny.img"}));
     EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("pics/tiny.img")));
-    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("pics/tiny.img")));
+    EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("pics/tiny.img")));
     EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);
-    EXPECT_EQ(std::filesystem::current_path(), dir_.path() / "pics");
 
     window_->openPath(QString::fromStdString(Path("pics/sub")));
     EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics/sub")));
     EXPECT_TRUE(ListedFiles().isEmpty());
-    EXPECT_EQ(window_->windowTitle(), captionText);
+    EXPECT_EQ(window_->windowTitle(), CaptionText());
 }
 
 TEST_F(ViewerTest, AnIdleWindowStartsNoTimerAndPlaybackStopsItsTimer) {

@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <QSettings>
+
 #include "archive/big_builder.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -11,6 +13,11 @@ void WindowTest::SetUp() {
     startFolder_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     SetErrorBox([this](const QString& text) { errors_ << text; });
+    // Each test starts from the settings of a first run, except that films play at the
+    // specified pace unless a test asks for real speed.
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("playback/realSpeed"), false);
 }
 
 void WindowTest::TearDown() {

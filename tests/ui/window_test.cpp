@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -81,7 +82,7 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     StartWindow();
     QStringList top;
     for (QAction* action : window_->mainMenu->actions()) top << action->text();
-    EXPECT_EQ(top, (QStringList{"Command", "View", "Playback", "Options", "Help", "About"}));
+    EXPECT_EQ(top, (QStringList{"File", "Edit", "Command", "View", "Playback", "Options", "Help", "About"}));
     QStringList command;
     for (QAction* action : window_->commandMenu->actions()) command << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "-", "Save Log"}));
@@ -93,20 +94,19 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
 TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
-    frameFileCounter = 7;
     Select("tiny.img");
-    EXPECT_EQ(window_->windowTitle(), captionText + QString::fromStdString(Path("tiny.img")));
-    EXPECT_EQ(frameFileCounter, 0);
+    EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("tiny.img")));
+    EXPECT_EQ(window_->FrameFileCounter(), 0);
     EXPECT_FALSE(window_->extractButton->isEnabled());
     ASSERT_EQ(window_->picturePanel->Picture().Width(), 2);
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
-    EXPECT_EQ(offscreenBitmap.Width(), 2);
-    EXPECT_EQ(offscreenBitmap.Height(), 2);
+    EXPECT_EQ(window_->OffscreenBitmap().Width(), 2);
+    EXPECT_EQ(window_->OffscreenBitmap().Height(), 2);
 
     // Clicking the selected item again reloads nothing.
-    frameFileCounter = 5;
+    window_->picturePanel->Picture().ScanLine(0)[0] = 0x00123456;
     Select("tiny.img");
-    EXPECT_EQ(frameFileCounter, 5);
+    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
 }
 
 TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
@@ -117,6 +117,10 @@ TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
     Select("DATA.BIG");
     EXPECT_TRUE(window_->extractButton->isEnabled());
     EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_EQ(window_->statusLabel->text(), "BIG archive · 2 members · 53 bytes");
+    // Only while the archive is selected.
+    window_->folderList->Update();
+    EXPECT_FALSE(window_->extractButton->isEnabled());
     Select("tiny.img");
     EXPECT_FALSE(window_->extractButton->isEnabled());
     EXPECT_FALSE(window_->picturePanel->Picture().Empty());
@@ -162,14 +166,15 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     dir_.Write("sub/inner.img", TinyImag());
     StartWindow();
     Select("movie");
-    frameFileCounter = 4;
+    window_->framesToBmpCheck->setChecked(true);
+    window_->stepButton->click();
+    ASSERT_EQ(window_->FrameFileCounter(), 1);
 
     window_->folderList->SetDirectory(QString::fromStdString(Path("sub")));
     EXPECT_EQ(ListedFiles(), QStringList{"inner.img"});
-    EXPECT_EQ(std::filesystem::current_path(), dir_.path() / "sub");
-    EXPECT_EQ(window_->windowTitle(), captionText);
+    EXPECT_EQ(window_->windowTitle(), CaptionText());
     EXPECT_TRUE(window_->picturePanel->Picture().Empty());
-    EXPECT_EQ(frameFileCounter, 0);
+    EXPECT_EQ(window_->FrameFileCounter(), 0);
     EXPECT_NE(window_->openStream(), nullptr);
 }
 
@@ -181,7 +186,7 @@ TEST_F(WindowTest, ADriveChangeListsThatDrivesFolderWithNothingSelected) {
     EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(dir_.path().string()));
     EXPECT_EQ(ListedFiles(), QStringList{"tiny.img"});
     EXPECT_EQ(window_->fileList->FileName(), "");
-    EXPECT_EQ(window_->windowTitle(), captionText);
+    EXPECT_EQ(window_->windowTitle(), CaptionText());
     EXPECT_TRUE(window_->picturePanel->Picture().Empty());
 }
 

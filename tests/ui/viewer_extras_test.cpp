@@ -1,0 +1,251 @@
+// What a viewer of this kind also has: opening by dialog, drop and recent list, copying the
+// picture, full screen, quitting, tips, seeking sliders and pictures larger than the panel.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+
+#include "audio/sound_builder.h"
+#include "core/bytes.h"
+#include "formats/cel_builder.h"
+#include "stream/animation_builder.h"
+#include "stream/stream_builder.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "ui/picture_panel.h"
+#include "ui/seek_slider.h"
+#include "fake_sound_output.h"
+#include "ui/real_speed_player.h"
+#include "window_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+class ExtrasTest : public WindowTest {
+protected:
+    void Drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = window_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &enter);
+        dropAccepted_ = enter.isAccepted();
+        if (!dropAccepted_) return;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &drop);
+    }
+    QStringList RecentEntries() {
+        QStringList entries;
+        for (QAction* action : window_->recentMenu->actions()) entries << action->text();
+        return entries;
+    }
+    // Frames of 16 x 8, one grey each, a tick long.
+    void WriteMovie(int frames) {
+        Bytes file = FilmHeader(16, 8, frames);
+        for (int k = 0; k < frames; ++k)
+            file = Join({file, FilmFrame(GreyFrame(16, 8, static_cast<uint8_t>(0x10 + 0x20 * k)), 1)});
+        dir_.Write("movie", file);
+    }
+    uint32_t PanelWord() { return window_->picturePanel->Picture().ScanLine(0)[0] & 0x00FFFFFFu; }
+    static uint32_t Grey(int k) { return GreyWord(static_cast<uint8_t>(0x10 + 0x20 * k)) & 0x00FFFFFFu; }
+
+    bool dropAccepted_ = false;
+};
+
+TEST_F(ExtrasTest, OpenDropAndRecentShowTheFileAndRememberIt) {
+    std::filesystem::create_directories(dir_.path() / "a" / "b");
+    dir_.Write("a/one.img", TinyImag());
+    dir_.Write("a/b/two.cel", RedBlueCel());
+    StartWindow();
+    EXPECT_FALSE(window_->recentMenu->isEnabled());
+    EXPECT_EQ(window_->openAction->shortcut(), QKeySequence("Ctrl+O"));
+
+    window_->openDialog = [] { return QString(); };  // cancelled
+    window_->openAction->trigger();
+    EXPECT_EQ(window_->fileList->FileName(), "");
+    window_->openDialog = [this] { return QString::fromStdString(Path("a/one.img")); };
+    window_->openAction->trigger();
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/one.img")));
+    EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);
+
+    Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a/b/two.cel")))});
+    EXPECT_TRUE(dropAccepted_);
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/b/two.cel")));
+    EXPECT_TRUE(window_->statusLabel->text().startsWith("CEL"));
+    // A folder dropped is listed; two files at once, or anything not a local file, is refused.
+    Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a")))});
+    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("a")));
+    EXPECT_EQ(ListedFiles(), QStringList{"one.img"});
+    Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a/one.img"))),
+          QUrl::fromLocalFile(QString::fromStdString(Path("a/b/two.cel")))});
+    EXPECT_FALSE(dropAccepted_);
+    Drop({QUrl("https://example.org/x.cel")});
+    EXPECT_FALSE(dropAccepted_);
+
+    const QStringList newestFirst{QString::fromStdString(Path("a")), QString::fromStdString(Path("a/b/two.cel")),
+                                  QString::fromStdString(Path("a/one.img"))};
+    EXPECT_EQ(RecentEntries(), newestFirst);
+    // The next run offers the same list, and choosing an entry opens it.
+    StartWindow();
+    EXPECT_EQ(RecentEntries(), newestFirst);
+    window_->recentMenu->actions()[1]->trigger();
+    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/b/two.cel")));
+    EXPECT_EQ(RecentEntries().front(), QString::fromStdString(Path("a/b/two.cel")));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ExtrasTest, CopyPutsThePictureOnTheClipboardWithItsUndrawnPixelsTransparent) {
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    EXPECT_EQ(window_->copyAction->shortcut(), QKeySequence("Ctrl+C"));
+    Select("tiny.img");
+    window_->picturePanel->Picture().ScanLine(1)[1] = 0xFF000000u;  // as a CEL leaves a pixel undrawn
+    window_->copyAction->trigger();
+    const QImage copied = QApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), QSize(2, 2));
+    EXPECT_EQ(copied.pixel(0, 0), qRgba(0xF8, 0, 0, 0xFF));
+    EXPECT_EQ(copied.pixel(1, 0), qRgba(0, 0xF8, 0, 0xFF));
+    EXPECT_EQ(copied.pixel(0, 1), qRgba(0, 0, 0xF8, 0xFF));
+    EXPECT_EQ(qAlpha(copied.pixel(1, 1)), 0);
+}
+
+TEST_F(ExtrasTest, FullScreenQuitAndTipsAreThere) {
+    StartWindow();
+    EXPECT_EQ(window_->fullScreenAction->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_TRUE(window_->viewMenu->actions().contains(window_->fullScreenAction));
+    window_->fullScreenAction->trigger();
+    EXPECT_TRUE(window_->isFullScreen());
+    window_->fullScreenAction->trigger();
+    EXPECT_FALSE(window_->isFullScreen());
+    for (QWidget* part : std::initializer_list<QWidget*>{window_->stepButton, window_->playButton, window_->stopButton,
+                                                         window_->extractButton, window_->noDelayCheck,
+                                                         window_->framesToBmpCheck})
+        EXPECT_FALSE(part->toolTip().isEmpty()) << part->metaObject()->className();
+    EXPECT_EQ(window_->quitAction->shortcut(), QKeySequence("Ctrl+Q"));
+    window_->quitAction->trigger();
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(ExtrasTest, TheFrameSliderFollowsPlaybackAndSeeks) {
+    WriteMovie(5);
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("tiny.img");
+    EXPECT_TRUE(window_->seekSlider->isHidden());
+    Select("movie");
+    SeekSlider& slider = *window_->seekSlider;
+    ASSERT_FALSE(slider.isHidden());
+    EXPECT_EQ(slider.maximum(), 4);
+    window_->stepButton->click();
+    EXPECT_EQ(slider.value(), 1);
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    window_->onTick();
+    EXPECT_EQ(slider.value(), 3);
+    window_->stopButton->click();
+
+    slider.setValue(4);  // as a drag would
+    EXPECT_EQ(PanelWord(), Grey(4));
+    EXPECT_TRUE(window_->statusLabel->text().contains("frame 5 of 5")) << window_->statusLabel->text().toStdString();
+    slider.setValue(1);  // backwards: the film is walked again from its start
+    EXPECT_EQ(PanelWord(), Grey(1));
+    EXPECT_TRUE(window_->statusLabel->text().contains("frame 2 of 5"));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ExtrasTest, HomeOnAStreamedAnimationGoesToTheFirstFrameOfTheChosenChannel) {
+    dir_.Write("two.sanim", Join({SanmCcb(0, 3), SanmFrameChunk(0, 3, 0x7C00), SanmCcb(0, 0, 2),
+                                  SanmFrameChunk(0, 0, 0x03E0, 0, 2), SanmFrameChunk(24, 3, 0x001F),
+                                  SanmFrameChunk(24, 0, 0x7FFF, 0, 2), SanmFrameChunk(48, 0, 0x0000, 0, 2)}));
+    StartWindow();
+    Select("two.sanim");
+    window_->channelSelector->setCurrentIndex(1);
+    window_->stepButton->click();
+    window_->stepButton->click();
+    ASSERT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x0000));
+    window_->firstFrameAction->trigger();
+    EXPECT_EQ(window_->channelSelector->currentIndex(), 1);
+    EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x03E0));
+    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 0 · 2 × 1")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(window_->statusLabel->text().contains("frame 1 of 3"));
+}
+
+TEST_F(ExtrasTest, TheSoundSliderFollowsTheSoundAndPlaysFromWhereItIsMoved) {
+    // 400 frames at 8000 Hz: 50 ms.
+    dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)), SsndChunk(Bytes(800, 0x10))}));
+    auto device = std::make_shared<FakeSoundDevice>();
+    StartWindow();
+    window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device));
+    Select("tone.aiff");
+    SeekSlider& slider = *window_->seekSlider;
+    ASSERT_FALSE(slider.isHidden());
+    EXPECT_EQ(slider.maximum(), 50);
+    window_->playButton->click();
+    device->position = 0.025;
+    window_->onTick();
+    EXPECT_EQ(slider.value(), 25);
+    EXPECT_TRUE(window_->statusLabel->text().endsWith("0:00.02 of 0:00.05")) << window_->statusLabel->text().toStdString();
+    slider.setValue(40);  // moved while playing: the sound goes on from there
+    EXPECT_EQ(device->firstFrame, 320);
+    window_->stopButton->click();
+    slider.setValue(10);  // moved while stopped: the next play starts there
+    window_->playButton->click();
+    EXPECT_EQ(device->firstFrame, 80);
+}
+
+TEST_F(ExtrasTest, PicturesLargerThanThePanelAreFittedAndScrollWhenZoomed) {
+    // 384 x 288, as the console's larger IMAG pictures.
+    Bytes imag = Join({Bytes{'I', 'M', 'A', 'G'}, Be32(16), Be32(384), Be32(288), Bytes{'P', 'D', 'A', 'T'},
+                       Be32(8 + 384 * 288 * 2)});
+    imag.resize(imag.size() + 384 * 288 * 2, 0x42);
+    dir_.Write("big.img", imag);
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("big.img");
+    PicturePanel& panel = *window_->picturePanel;
+    EXPECT_TRUE(panel.CurrentZoom().fit);
+    EXPECT_TRUE(window_->fitAction->isChecked());
+    EXPECT_DOUBLE_EQ(panel.Scale(), 320.0 / 384);
+    EXPECT_FALSE(panel.horizontalScrollBar()->isVisible());
+    // Fitted, a small picture grows by a whole scale: 2 x 2 in 320 x 240 is 120x.
+    Select("tiny.img");
+    EXPECT_DOUBLE_EQ(panel.Scale(), 120.0);
+    Select("big.img");
+    window_->zoomGroup->actions()[2]->trigger();  // 2x
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(panel.verticalScrollBar()->isVisible());
+    EXPECT_EQ(panel.horizontalScrollBar()->maximum(), 768 - panel.viewport()->width());
+    // Dragging moves the picture with the pointer.
+    QTest::mousePress(panel.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 70), panel.viewport()->mapToGlobal(QPointF(60, 70)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.viewport(), &move);
+    EXPECT_EQ(panel.ScrollOffset(), QPoint(40, 30));
+    QTest::mouseRelease(panel.viewport(), Qt::LeftButton, {}, QPoint(60, 70));
+    // Ctrl+wheel zooms with the point under the pointer kept there.
+    const QPoint at(50, 50);
+    const QPointF before = QPointF(panel.ScrollOffset() + at) / panel.Scale();
+    QWheelEvent wheel(at, panel.viewport()->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(panel.viewport(), &wheel);
+    EXPECT_EQ(panel.CurrentZoom(), (Zoom{false, 3}));
+    const QPointF after = QPointF(panel.ScrollOffset() + at) / panel.Scale();
+    EXPECT_NEAR(after.x(), before.x(), 0.5);
+    EXPECT_NEAR(after.y(), before.y(), 0.5);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
