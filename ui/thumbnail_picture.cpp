@@ -34,7 +34,7 @@ Thumbnail Pictured(ThumbnailState state, const Picture& picture, QString kind, Q
 QString PictureKind(const LoadedFile& loaded) {
     PictureFacts facts = LoadedPictureFacts(loaded);
     facts.frameCount = 0;  // a thumbnail is no position in the frames
-    return StatusText(facts, {});
+    return StatusText(facts, {}, {});
 }
 
 }  // namespace
