@@ -83,6 +83,10 @@
         <translation>Сохранить</translation>
     </message>
     <message>
+        <source>Export as PNG</source>
+        <translation>Экспорт в PNG</translation>
+    </message>
+    <message>
         <source>Save Log</source>
         <translation>Сохранить журнал</translation>
     </message>

@@ -60,6 +60,7 @@ public:
     QMenu* commandMenu;
     QAction* convertFolderAction;
     QAction* saveAction;
+    QAction* exportPngAction;
     QAction* saveLogAction;
     QMenu* optionsMenu;
     QAction* optionsAction;  // the menu bar's entry of optionsMenu
@@ -105,6 +106,7 @@ public:
 
     // BMP export.
     void onSave();
+    void onExportPng();
     void onConvertFolder();
 
     // Playback.
