@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "core/file_image.h"
+#include "core/heap.h"
 #include "core/picture.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
@@ -130,6 +131,7 @@ void BM_DecodeCel_16bitUncodedPacked(benchmark::State& state) { DecodeCelBench(s
 // The same pictures written back in their own form: the packer's row choices, the colour
 // lookups and the chunks, beside the decoding above.
 void EncodeCelBench(benchmark::State& state, const FileImage& image) {
+    KeepFreedMemory();  // as tarnwick-cli runs: the buffers of one file serve the next
     const Result<Picture> picture = PictureOfCel(image);
     if (!picture) {
         state.SkipWithError("the CEL did not decode");
