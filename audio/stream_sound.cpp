@@ -61,15 +61,15 @@ Error Warning(const std::string& cause, int64_t at) { return MakeError(ErrorCode
 
 }  // namespace
 
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
+Result<Sound> ReadStreamSound(ByteSource& source) {
     Sound sound;
     std::optional<SoundFormat> format;
     std::optional<SampleDecoder> decoder;
     uint32_t channel = 0;
     bool formatChanged = false, otherChannel = false;
-    ChunkWalker walker(file, fileSize);
+    ChunkWalker walker(source);
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
-        if (chunk->type != kSndsTag) continue;
+        if (chunk->type != kSndsTag || !chunk->Whole()) continue;
         if (chunk->subtype == kShdrTag) {
             auto body = walker.ReadBody(*chunk, 0, kHeaderChunkLimit);
             auto parsed = body ? ParseHeader(*body, chunk->offset) : Result<SoundFormat>(std::move(body).error());
@@ -136,7 +136,7 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
 }
 
 Result<Sound> ReadStreamSound(const std::string& path) {
-    return ReadStreamFile(path, [](File& file, int64_t size) { return ReadStreamSound(file, size); });
+    return ReadStreamFile(path, [](ByteSource& source) { return ReadStreamSound(source); });
 }
 
 }  // namespace tarnwick

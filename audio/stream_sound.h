@@ -8,7 +8,7 @@
 
 #include "audio/sound.h"
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -16,7 +16,7 @@ namespace tarnwick {
 // header, of another channel, or after a header of another format are skipped, each with a
 // warning; so are the bytes past a sample chunk's last whole frame. A stream without sound
 // chunks is NotThisKind; one whose header cannot be decoded, BadData or Unsupported.
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize);
+Result<Sound> ReadStreamSound(ByteSource& source);
 Result<Sound> ReadStreamSound(const std::string& path);
 
 }  // namespace tarnwick

@@ -1,11 +1,10 @@
-#include <cerrno>
 #include <iostream>
 
 #include "audio/stream_sound.h"
 #include "cli/command.h"
 #include "cli/movie_writer.h"
 #include "cli/output_target.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 #include "stream/film_index.h"
 
 namespace tarnwick::cli {
@@ -30,16 +29,16 @@ constexpr const char* kHelp =
     "read or the movie could not be written, 2 on a usage error.\n";
 
 int WriteOne(const std::string& path, const std::string& target) {
-    File file = File::OpenRead(path);
-    const int64_t size = file.IsOpen() ? file.Size() : -1;
-    if (size < 0) {
-        std::cerr << SystemError(ErrorCode::CannotOpen, errno).InFile(path).Message() << '\n';
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) {
+        std::cerr << source.error().Message() << '\n';
         return 1;
     }
-    auto film = IndexFilm(file, size);
+    ByteSource& stream = **source;
+    auto film = IndexFilm(stream);
     if (!film) {
         if (film.error().code == ErrorCode::NotThisKind) {
-            const bool hasSound = ReadStreamSound(file, size).ok();
+            const bool hasSound = ReadStreamSound(stream).ok();
             std::cerr << path << ": no film in this file"
                       << (hasSound ? "; it holds sound only: 'tarnwick-cli audio' writes it" : "") << '\n';
         } else {
@@ -48,7 +47,7 @@ int WriteOne(const std::string& path, const std::string& target) {
         return 1;
     }
     if (film->cutShort) std::cerr << path << ": warning: " << film->cutShort->Message() << '\n';
-    auto sound = ReadStreamSound(file, size);
+    auto sound = ReadStreamSound(stream);
     if (sound) {
         for (const Error& warning : sound->warnings) std::cerr << path << ": warning: " << warning.Message() << '\n';
     } else if (sound.error().code != ErrorCode::NotThisKind) {
@@ -58,7 +57,7 @@ int WriteOne(const std::string& path, const std::string& target) {
         std::cerr << target << ": refused: it is the input file\n";
         return 1;
     }
-    if (auto written = WriteMovie(target, file, *film, sound ? &*sound : nullptr); !written) {
+    if (auto written = WriteMovie(target, stream, *film, sound ? &*sound : nullptr); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/byte_source.h"
 #include "core/file_identity.h"
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
@@ -73,9 +74,11 @@ Result<FrameExportReport> ExportFrames(const std::string& path, const std::strin
     InputIdentities inputs;
     inputs.Add(path);
     FrameExportReport report;
-    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path)) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    if (Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(*source)) {
         WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
-    } else if (Result<FilmStream> stream = FilmStream::Open(path)) {
+    } else if (Result<FilmStream> stream = FilmStream::Open(*source)) {
         WriteFilmFrames(*stream, path, base, writer, inputs, report);
         // Told even after a stop: the walk's own error names no file.
         if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);

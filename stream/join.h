@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -25,6 +25,6 @@ struct JoinedElement {
 // "JOIN" chunk. Refused: a data piece with no element open on its channel, a header piece
 // while one is still open (pieces missing), pieces overrunning the whole size, an element
 // still open at the end, and compressed elements.
-Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize);
+Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source);
 
 }  // namespace tarnwick
