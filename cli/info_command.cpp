@@ -105,13 +105,13 @@ Description DescribeFrames(const Input& input) {
     if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
     if (const std::optional<Error> cut = sequences->front()->CutShort()) text += CutShortText(*cut);
     if (text.starts_with("SLIDES"))
-        if (const Result<Sound> sound = ReadStreamSound(*input.source)) text += ", sound " + DescribeSound(*sound);
+        if (const Result<Sound> sound = ReadStreamSound(*input.source, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 
 // Sound files, and streams whose sound is all that can be read.
 Description DescribeSoundFile(const Input& input) {
-    const auto sound = ReadSound(*input.source);
+    const auto sound = ReadSound(*input.source, SoundReading::Count);
     if (!sound) return sound.error();
     switch (sound->container) {
         case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);

@@ -17,7 +17,7 @@ std::string StreamFilmAndSoundFacts(ByteSource& stream) {
         std::snprintf(number, sizeof number, fps == std::floor(fps) ? "%.0f" : "%.1f", fps);
         text += std::string(", ") + number + " fps";
     }
-    if (const auto sound = ReadStreamSound(stream)) text += ", sound " + DescribeSound(*sound);
+    if (const auto sound = ReadStreamSound(stream, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 

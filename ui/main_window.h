@@ -62,6 +62,7 @@ public:
     QMenu* commandMenu;
     QAction* convertFolderAction;
     QAction* saveAction;
+    QAction* exportPngAction;
     QAction* saveLogAction;
     QMenu* fileMenu;
     QAction* openAction;
@@ -125,6 +126,7 @@ public:
 
     // BMP export.
     void onSave();
+    void onExportPng();
     void onConvertFolder();
 
     // Playback.
