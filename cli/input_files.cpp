@@ -92,7 +92,12 @@ void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outpu
 bool CollectImage(const std::string& operand, bool recursive, const std::optional<std::string>& outputDir,
                   InputList& list) {
     const std::optional<ImageLocation> location = ParseImageLocation(operand);
-    if (!location && !(recursive && IsDiscImageName(operand))) return false;
+    if (!location && !IsDiscImageName(operand)) return false;
+    if (!location && !recursive) {
+        list.errors.push_back(EscapeName(operand) +
+                              ": is a disc image (use -r to convert what it holds, or IMAGE:/PATH for one file)");
+        return true;
+    }
     Result<Operand> found = FindOperand(location ? operand : operand + ":/");
     if (!found) {
         list.errors.push_back(found.error().Message());

@@ -38,6 +38,9 @@ struct SameOutputCase {
     const char* command;
     const char* pathInImage;  // the sample of the same name is the plain file
     std::vector<std::string> options;
+    // -o names this file in the output folder; else the folder itself. (A Matroska file
+    // differs from run to run: its segment has a random identifier.)
+    std::string outputFile = {};
 };
 
 TEST(CliImageOperand, EveryCommandGivesTheSameBytesAsOnTheSampleItself) {
@@ -52,7 +55,7 @@ TEST(CliImageOperand, EveryCommandGivesTheSameBytesAsOnTheSampleItself) {
         {"frames", "/Samples/Films/Ganymede.cv.Moov.FILM", {}},
         {"audio", "/Samples/Sound/Ganymede22.aifc", {}},
         {"audio", "/Samples/Films/bach_M.stream", {}},
-        {"movie", "/Samples/Films/NuPlayer.stream", {}},
+        {"movie", "/Samples/Films/NuPlayer.stream", {}, "nu.avi"},
     };
     for (const char* form : {"Sampler.iso", "Sampler.cue", "Sampler.chd"}) {
         const std::string image = testing::SampleDiscPath(form);
@@ -62,8 +65,8 @@ TEST(CliImageOperand, EveryCommandGivesTheSameBytesAsOnTheSampleItself) {
             const std::string name = fs::path(c.pathInImage).filename().string();
             const std::string sample = testing::SamplePath(name);
             ASSERT_FALSE(sample.empty());
-            std::vector<std::string> plain = {c.command, "-o", (dir.path() / "plain").string()};
-            std::vector<std::string> inImage = {c.command, "-o", (dir.path() / "image").string()};
+            std::vector<std::string> plain = {c.command, "-o", (dir.path() / "plain" / c.outputFile).string()};
+            std::vector<std::string> inImage = {c.command, "-o", (dir.path() / "image" / c.outputFile).string()};
             plain.insert(plain.end(), c.options.begin(), c.options.end());
             inImage.insert(inImage.end(), c.options.begin(), c.options.end());
             plain.push_back(sample);
@@ -207,6 +210,9 @@ TEST(CliImageOperand, ABadPathInAnImageIsRefusedClearly) {
     const CliRun folder = RunCli(dir, {"convert", image + ":/F"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_NE(folder.err.find("is a folder of the image (use -r"), std::string::npos) << folder.err;
+    const CliRun bare = RunCli(dir, {"convert", image});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find("is a disc image (use -r"), std::string::npos) << bare.err;
     const CliRun info = RunCli(dir, {"info", image + ":/F"});
     EXPECT_NE(info.err.find("is a folder of the image"), std::string::npos) << info.err;
     EXPECT_FALSE(fs::exists(dir.path() / "g.iso.files"));
