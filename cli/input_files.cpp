@@ -62,10 +62,9 @@ fs::path MirrorName(const std::string& operand) {
 // The files under a folder of an image; with `outputDir`, mirrored under it.
 void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outputDir, InputList& list) {
     // Under the output folder, a folder of the image by its own name, the root as it is.
-    const std::string base = outputDir ? (fs::path(*outputDir) / SafeRelativePath(folder.names.empty()
-                                                                                    ? std::vector<std::string>{}
-                                                                                    : std::vector{folder.names.back()}))
-                                             .string()
+    std::vector<std::string> own;
+    if (!folder.names.empty()) own.push_back(folder.names.back());
+    const std::string base = outputDir ? (fs::path(*outputDir) / SafeRelativePath(own)).string()
                                        : ImageOutputFolder(folder) + "/" + SafeRelativePath(folder.names);
     std::vector<std::string> warnings;
     const Status walked = folder.image->Walk(
