@@ -30,6 +30,7 @@ class QTimer;
 
 namespace tarnwick {
 
+class DiscDrive;
 class FolderList;
 class DriveSelector;
 class FileList;
@@ -65,6 +66,7 @@ public:
     QAction* saveLogAction;
     QMenu* fileMenu;
     QAction* openAction;
+    QAction* openDiscAction;
     QMenu* recentMenu;
     QAction* quitAction;
     QMenu* editMenu;
@@ -152,6 +154,10 @@ public:
     void openPath(const QString& path);
     // File → Open…: asks for a file and opens it as openPath does.
     void onOpen();
+    // File → Open Disc Image…: asks for an image and opens it as a drive.
+    void onOpenDiscImage();
+    // Where the listed folders and files come from: the disc image shown, if one is.
+    const DiscDrive& Disc() const { return *disc_; }
     // Asks for the file to open ("" for cancel); tests put their answer here.
     std::function<QString()> openDialog;
     // Puts the picture or frame shown on the clipboard, undrawn pixels transparent.
@@ -182,6 +188,11 @@ private:
     void zoomAt(int steps, QPoint at);
     void showZoomChecks();
     void selectPath(const QString& path);
+    // When `path` names a disc image, or a place in one (IMAGE:/path): opens the image as
+    // the drive and gives the folder to list and the file to select there ("" for none).
+    bool placeInImage(const QString& path, QString& folder, QString& file);
+    // Enter or a double click in the file list: a disc image opens as a drive.
+    void onFileActivated();
     void showStatus();
     // Shows the selected file again (after a folder conversion showed others): its picture,
     // its sound, or why it shows nothing.
@@ -224,6 +235,8 @@ private:
     // The cursor over a sound's waveform follows the sound while it plays.
     void followSound();
 
+    // Shared with the thumbnails' threads, which open files through it.
+    std::shared_ptr<DiscDrive> disc_;
     PlaybackArea* playbackArea_;
     // What the last load gave: a picture (an animation's current frame), or an open film
     // stream that holds its own; the frames to step and play.

@@ -7,6 +7,7 @@
 #include "archive/big_listing.h"
 #include "core/display.h"
 #include "load/loader.h"
+#include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
@@ -19,6 +20,9 @@
 namespace tarnwick {
 
 void MainWindow::onDriveChanged() {
+    // An image listed before opens again as it is chosen.
+    if (const QString image = driveSelector->ImagePath(); !image.isEmpty() && disc_->Root() != driveSelector->Drive())
+        disc_->Open(image);
     folderList->SetDrive(driveSelector->Drive());
     folderList->Update();
     fileList->SetDirectory(folderList->Directory());
@@ -26,6 +30,8 @@ void MainWindow::onDriveChanged() {
 }
 
 void MainWindow::onFolderChanged() {
+    // An image stays open only while it is shown.
+    if (!disc_->Holds(folderList->Directory())) disc_->Close();
     fileList->SetDirectory(folderList->Directory());
     fileList->Update();
 }
