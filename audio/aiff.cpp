@@ -73,7 +73,7 @@ bool IsAiff(const uint8_t* data, std::size_t size) {
     return std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0;
 }
 
-Result<Sound> ReadAiff(const uint8_t* data, std::size_t size) {
+Result<Sound> ReadAiff(const uint8_t* data, std::size_t size, SoundReading reading) {
     if (!IsAiff(data, size)) return MakeError(ErrorCode::NotThisKind, "not an AIFF or AIFC file");
     const bool compressed = data[11] == 'C';
     Sound sound;
@@ -124,6 +124,10 @@ Result<Sound> ReadAiff(const uint8_t* data, std::size_t size) {
     const std::size_t frames = std::min<std::size_t>(present, comm->frames);
     if (static_cast<int64_t>(frames) * sound.format.channels > kSoundSampleLimit)
         return MakeError(ErrorCode::TooLarge, "the sound is longer than the decoder takes").AtOffset(samplesAt);
+    if (reading == SoundReading::Count) {
+        sound.countedFrames = static_cast<int64_t>(frames);
+        return sound;
+    }
     sound.samples.reserve(frames * static_cast<std::size_t>(sound.format.channels));
     decoder.Decode(samples, frames * decoder.FrameBytes(), sound.samples);
     return sound;

@@ -17,7 +17,7 @@ bool IsAiff(const uint8_t* data, std::size_t size);
 // Chunks may come in any order. Sound data shorter than the COMM chunk's frame count gives
 // the frames that are there, with a warning; a missing COMM chunk, a rate of 0 or a
 // compression other than NONE or SDX2 is an error.
-Result<Sound> ReadAiff(const uint8_t* data, std::size_t size);
+Result<Sound> ReadAiff(const uint8_t* data, std::size_t size, SoundReading reading = SoundReading::Decode);
 
 // The 80-bit extended float of the COMM chunk's rate as it stands: negative, infinite and
 // not-a-number values included, so that a refusal can name them.

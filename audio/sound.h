@@ -32,6 +32,10 @@ struct SoundChunkTime {
 
 enum class SoundContainer { Stream, Aiff, Aifc };
 
+// Whether a reader decodes the samples, or only counts them for a sound's length: a listing
+// need not hold half a gigabyte of samples to tell how long they last.
+enum class SoundReading { Decode, Count };
+
 struct Sound {
     SoundContainer container = SoundContainer::Stream;
     SoundFormat format;
@@ -39,8 +43,12 @@ struct Sound {
     std::vector<SoundChunkTime> chunks;    // stream sounds only, in file order
     std::vector<Error> warnings;           // what was skipped, with its offset
     int64_t declaredFrames = -1;           // the count a sound file's header gives; -1 for streams
+    int64_t countedFrames = -1;            // a sound counted, not decoded: its frames; samples stay empty
 
-    int64_t Frames() const { return format.channels > 0 ? static_cast<int64_t>(samples.size()) / format.channels : 0; }
+    int64_t Frames() const {
+        if (countedFrames >= 0) return countedFrames;
+        return format.channels > 0 ? static_cast<int64_t>(samples.size()) / format.channels : 0;
+    }
     double Seconds() const { return format.rate > 0 ? static_cast<double>(Frames()) / format.rate : 0.0; }
 };
 

@@ -9,7 +9,7 @@
 
 namespace tarnwick {
 
-Result<Sound> ReadSound(const std::string& path) {
+Result<Sound> ReadSound(const std::string& path, SoundReading reading) {
     File file = File::OpenRead(path);
     if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
     const int64_t size = file.Size();
@@ -18,13 +18,13 @@ Result<Sound> ReadSound(const std::string& path) {
     const int64_t got = file.ReadAt(0, lead, sizeof lead);
     if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     if (!IsAiff(lead, static_cast<std::size_t>(got))) {
-        auto sound = ReadStreamSound(file, size);
+        auto sound = ReadStreamSound(file, size, reading);
         if (!sound) return std::move(sound).error().InFile(path);
         return sound;
     }
     auto image = ReadFileImage(path);
     if (!image) return std::move(image).error();
-    auto sound = ReadAiff(image->bytes.get(), static_cast<std::size_t>(image->size));
+    auto sound = ReadAiff(image->bytes.get(), static_cast<std::size_t>(image->size), reading);
     if (!sound) return std::move(sound).error().InFile(path);
     return sound;
 }

@@ -9,6 +9,6 @@
 namespace tarnwick {
 
 // NotThisKind when the file is neither a sound file nor a stream with sound.
-Result<Sound> ReadSound(const std::string& path);
+Result<Sound> ReadSound(const std::string& path, SoundReading reading = SoundReading::Decode);
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "audio/stream_sound.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "audio/sample_decoder.h"
@@ -57,12 +58,25 @@ bool SameFormat(const SoundFormat& a, const SoundFormat& b) {
     return a.encoding == b.encoding && a.rate == b.rate && a.channels == b.channels;
 }
 
+// What a sample chunk's body would give the count of its bytes, without its samples: the
+// same refusals, and the count field alone.
+Result<std::vector<uint8_t>> ReadByteCount(File& file, const StreamChunk& chunk) {
+    if (chunk.size < kSampleCountAt) return MakeError(ErrorCode::BadData, "the chunk is too short").AtOffset(chunk.offset);
+    if (chunk.size - kSampleCountAt > kSampleChunkLimit)
+        return MakeError(ErrorCode::TooLarge, "the chunk is too large").AtOffset(chunk.offset);
+    std::vector<uint8_t> field(std::min<uint32_t>(chunk.size - kSampleCountAt, kSamplesAt - kSampleCountAt));
+    if (file.ReadAt(chunk.offset + kSampleCountAt, field.data(), field.size()) != static_cast<int64_t>(field.size()))
+        return SystemError(ErrorCode::CannotOpen, errno).AtOffset(chunk.offset);
+    return field;
+}
+
 Error Warning(const std::string& cause, int64_t at) { return MakeError(ErrorCode::BadData, cause).AtOffset(at); }
 
 }  // namespace
 
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
+Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading) {
     Sound sound;
+    int64_t frames = 0;
     std::optional<SoundFormat> format;
     std::optional<SampleDecoder> decoder;
     uint32_t channel = 0;
@@ -100,7 +114,8 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
             continue;
         }
         if (formatChanged) continue;
-        auto body = walker.ReadBody(*chunk, kSampleCountAt, kSampleChunkLimit);
+        auto body = reading == SoundReading::Decode ? walker.ReadBody(*chunk, kSampleCountAt, kSampleChunkLimit)
+                                                    : ReadByteCount(file, *chunk);
         if (!body && body.error().code == ErrorCode::TooLarge) {
             sound.warnings.push_back(Warning("a sample chunk too large to be read is skipped", chunk->offset));
             continue;
@@ -110,7 +125,7 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
             sound.warnings.push_back(Warning("a sample chunk too short for its byte count is skipped", chunk->offset));
             continue;
         }
-        const std::size_t present = body->size() - (kSamplesAt - kSampleCountAt);
+        const std::size_t present = chunk->size - kSamplesAt;
         std::size_t count = static_cast<uint32_t>(ReadBE32(body->data()));
         if (count > present) {
             sound.warnings.push_back(Warning("a sample chunk claims " + std::to_string(count) + " bytes but holds " +
@@ -118,13 +133,15 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
                                              chunk->offset));
             count = present;
         }
-        const int64_t samplesAfter =
-            static_cast<int64_t>(sound.samples.size() + count / decoder->FrameBytes() * sound.format.channels);
-        if (samplesAfter > kSoundSampleLimit)
+        const int64_t framesAfter = frames + static_cast<int64_t>(count / decoder->FrameBytes());
+        if (framesAfter * sound.format.channels > kSoundSampleLimit)
             return MakeError(ErrorCode::TooLarge, "the sound is longer than the decoder takes").AtOffset(chunk->offset);
-        sound.chunks.push_back({chunk->time, sound.Frames()});
-        if (decoder->Decode(body->data() + (kSamplesAt - kSampleCountAt), count, sound.samples) != 0)
+        sound.chunks.push_back({chunk->time, frames});
+        frames = framesAfter;
+        if (count % decoder->FrameBytes() != 0)
             sound.warnings.push_back(Warning("a sample chunk ends inside a frame; its last bytes are skipped", chunk->offset));
+        if (reading == SoundReading::Decode)
+            decoder->Decode(body->data() + (kSamplesAt - kSampleCountAt), count, sound.samples);
     }
     if (!format) {
         if (!sound.warnings.empty())
@@ -132,11 +149,12 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize) {
         return MakeError(ErrorCode::NotThisKind, "no sound found");
     }
     if (walker.cutShort()) sound.warnings.push_back(*walker.cutShort());
+    if (reading == SoundReading::Count) sound.countedFrames = frames;
     return sound;
 }
 
-Result<Sound> ReadStreamSound(const std::string& path) {
-    return ReadStreamFile(path, [](File& file, int64_t size) { return ReadStreamSound(file, size); });
+Result<Sound> ReadStreamSound(const std::string& path, SoundReading reading) {
+    return ReadStreamFile(path, [reading](File& file, int64_t size) { return ReadStreamSound(file, size, reading); });
 }
 
 }  // namespace tarnwick

@@ -16,7 +16,8 @@ namespace tarnwick {
 // header, of another channel, or after a header of another format are skipped, each with a
 // warning; so are the bytes past a sample chunk's last whole frame. A stream without sound
 // chunks is NotThisKind; one whose header cannot be decoded, BadData or Unsupported.
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize);
-Result<Sound> ReadStreamSound(const std::string& path);
+// Counted, the sound has the same facts and warnings, and no samples.
+Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading = SoundReading::Decode);
+Result<Sound> ReadStreamSound(const std::string& path, SoundReading reading = SoundReading::Decode);
 
 }  // namespace tarnwick

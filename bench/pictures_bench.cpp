@@ -9,11 +9,13 @@
 
 #include "core/bytes.h"
 #include "core/file_image.h"
+#include "core/heap.h"
 #include "core/picture.h"
 #include "formats/cel_decoder.h"
 #include "formats/cel_reader.h"
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
+#include "formats/cel_writer.h"
 #include "formats/imag.h"
 #include "formats/vdl.h"
 #include "picture_fixtures.h"
@@ -124,6 +126,29 @@ void BM_DecodeCel_16bitLeftRight(benchmark::State& state) { DecodeCelBench(state
 void BM_DecodeCel_8bitCodedPacked(benchmark::State& state) { DecodeCelBench(state, Cel(8, true, false)); }
 void BM_DecodeCel_16bitUncodedUnpacked(benchmark::State& state) { DecodeCelBench(state, Cel(16, false, true)); }
 
+void BM_DecodeCel_16bitUncodedPacked(benchmark::State& state) { DecodeCelBench(state, Cel(16, true, true)); }
+
+// The same pictures written back in their own form: the packer's row choices, the colour
+// lookups and the chunks, beside the decoding above.
+void EncodeCelBench(benchmark::State& state, const FileImage& image) {
+    KeepFreedMemory();  // as tarnwick-cli runs: the buffers of one file serve the next
+    const Result<Picture> picture = PictureOfCel(image);
+    if (!picture) {
+        state.SkipWithError("the CEL did not decode");
+        return;
+    }
+    for (auto _ : state) {
+        const Result<std::vector<uint8_t>> file = EncodeCelLike(image, *picture, false);
+        if (!file) state.SkipWithError("the CEL did not encode");
+        else benchmark::DoNotOptimize(file->data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_EncodeCel_8bitCodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(8, true, false)); }
+void BM_EncodeCel_16bitUncodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(16, true, true)); }
+void BM_EncodeCel_16bitUncodedUnpacked(benchmark::State& state) { EncodeCelBench(state, Cel(16, false, true)); }
+
 void BM_LoadImag(benchmark::State& state) { LoadImagBench(state, Imag()); }
 
 // The floor: a picture's output bytes copied into a freshly allocated array, as each
@@ -142,6 +167,10 @@ void BM_CopyOutputBytes(benchmark::State& state) {
 BENCHMARK(BM_CopyOutputBytes);
 BENCHMARK(BM_DecodeCel_8bitCodedPacked);
 BENCHMARK(BM_DecodeCel_16bitUncodedUnpacked);
+BENCHMARK(BM_DecodeCel_16bitUncodedPacked);
+BENCHMARK(BM_EncodeCel_8bitCodedPacked);
+BENCHMARK(BM_EncodeCel_16bitUncodedPacked);
+BENCHMARK(BM_EncodeCel_16bitUncodedUnpacked);
 BENCHMARK(BM_LoadImag);
 BENCHMARK(BM_LoadImag_VdlPerLine);
 BENCHMARK(BM_LoadImag_32bit);

@@ -103,13 +103,13 @@ Description DescribeFrames(const std::string& path) {
     if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
     if (const std::optional<Error> cut = sequences->front()->CutShort()) text += CutShortText(*cut);
     if (text.starts_with("SLIDES"))
-        if (const Result<Sound> sound = ReadStreamSound(path)) text += ", sound " + DescribeSound(*sound);
+        if (const Result<Sound> sound = ReadStreamSound(path, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 
 // Sound files, and streams whose sound is all that can be read.
 Description DescribeSoundFile(const std::string& path) {
-    const auto sound = ReadSound(path);
+    const auto sound = ReadSound(path, SoundReading::Count);
     if (!sound) return sound.error();
     switch (sound->container) {
         case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);

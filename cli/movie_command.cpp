@@ -40,7 +40,7 @@ constexpr const char* kHelp =
 // What a file without a film holds instead, for the refusal to point at the command that
 // writes it.
 std::string InsteadOfFilm(const std::string& path, File& file, int64_t size) {
-    const bool sound = ReadStreamSound(file, size).ok();
+    const bool sound = ReadStreamSound(file, size, SoundReading::Count).ok();
     if (OpenFrameSequences(path))
         return sound ? "; it holds frames of another kind and sound: 'tarnwick-cli frames' and 'tarnwick-cli audio' write them"
                      : "; it holds frames of another kind: 'tarnwick-cli frames' writes them";

@@ -17,7 +17,7 @@ std::string StreamFilmAndSoundFacts(const std::string& path) {
         std::snprintf(number, sizeof number, fps == std::floor(fps) ? "%.0f" : "%.1f", fps);
         text += std::string(", ") + number + " fps";
     }
-    if (const auto sound = ReadStreamSound(path)) text += ", sound " + DescribeSound(*sound);
+    if (const auto sound = ReadStreamSound(path, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 

@@ -125,6 +125,10 @@ Result<std::vector<uint8_t>> EncodeCelPixels(const std::vector<uint32_t>& values
                                              const CelForm& form) {
     std::vector<uint8_t> out;
     const auto w = static_cast<std::size_t>(width);
+    // Room for the longest rows each form can have: a packed row is at worst its values, a
+    // header for every 64 of them, and its field.
+    out.reserve(static_cast<std::size_t>(height) *
+                static_cast<std::size_t>(RowBytes(form, width) + (form.packed ? int64_t{width} / 64 + 8 : 0)));
     if (form.packed) {
         PackedRowWriter rows;
         for (int32_t y = 0; y < height; ++y)

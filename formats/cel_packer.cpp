@@ -16,19 +16,22 @@ int64_t FieldMost(int32_t bpp) { return bpp >= 8 ? 1023 : 255; }
 
 }  // namespace
 
-void BitWriter::PadWords(std::size_t start, std::size_t minimum) {
-    if (pending_ > 0) Put(0, 8 - pending_);
-    const std::size_t size = std::max(out_.size() - start, minimum);
-    out_.resize(start + (size + 3) / 4 * 4, 0);
-}
-
 int64_t UnpackedRowBytes(int32_t width, int32_t bpp) { return std::max<int64_t>(8, (int64_t{width} * bpp + 31) / 32 * 4); }
 
 void AppendUnpackedRow(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
     const std::size_t start = out.size();
-    BitWriter bits(out);
+    out.resize(start + static_cast<std::size_t>(UnpackedRowBytes(width, bpp)), 0);
+    uint8_t* row = out.data() + start;
+    if (bpp == 16) {  // whole bytes: no bit stream needed
+        for (int32_t x = 0; x < width; ++x, row += 2) {
+            row[0] = static_cast<uint8_t>(values[x] >> 8);
+            row[1] = static_cast<uint8_t>(values[x]);
+        }
+        return;
+    }
+    BitWriter bits(row);
     for (int32_t x = 0; x < width; ++x) bits.Put(values[x], bpp);
-    bits.PadWords(start, static_cast<std::size_t>(UnpackedRowBytes(width, bpp)));
+    bits.Flush();
 }
 
 // cost[i] is the fewest bits that draw pixels [0, i) exactly. It never falls as i grows
@@ -88,7 +91,8 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
     ends_.clear();
     for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start) ends_.push_back(i);
     const std::size_t start = out.size();
-    BitWriter writer(out);
+    out.resize(start + static_cast<std::size_t>(words) * 4, 0);
+    BitWriter writer(out.data() + start);
     writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
     for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
         const Step& packet = step_[static_cast<std::size_t>(*end)];
@@ -98,7 +102,7 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
             for (int32_t x = packet.start; x < *end; ++x) writer.Put(values[x], bpp);
     }
     if (endBits > 0) writer.Put(0, kHeaderBits);  // end of row
-    writer.PadWords(start, static_cast<std::size_t>(words) * 4);
+    writer.Flush();
     return {};
 }
 

@@ -12,24 +12,25 @@ namespace tarnwick {
 // A pixel the cel leaves undrawn, among the values of a row.
 constexpr uint32_t kTransparentValue = 0xFFFFFFFF;
 
-// Appends values most significant bit first.
+// Writes values most significant bit first into bytes the caller has made room for.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit BitWriter(uint8_t* at) : at_(at) {}
     void Put(uint32_t value, int bits) {
         acc_ = acc_ << bits | value;
         pending_ += bits;
         while (pending_ >= 8) {
             pending_ -= 8;
-            out_.push_back(static_cast<uint8_t>(acc_ >> pending_));
+            *at_++ = static_cast<uint8_t>(acc_ >> pending_);
         }
     }
-    // Completes the last byte with zero bits, then appends zero bytes up to a multiple of
-    // four counted from `start`, and at least `minimum` bytes.
-    void PadWords(std::size_t start, std::size_t minimum);
+    // Completes the last byte with zero bits.
+    void Flush() {
+        if (pending_ > 0) Put(0, 8 - pending_);
+    }
 
 private:
-    std::vector<uint8_t>& out_;
+    uint8_t* at_;
     uint64_t acc_ = 0;
     int pending_ = 0;
 };

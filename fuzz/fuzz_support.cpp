@@ -66,6 +66,9 @@ const std::string& ScratchDir() {
 }
 
 void WriteWholeFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    // A new file each time: ext4 flushes a file cut to length 0 and written again when it is
+    // closed, which would make the disk, not the reader, set the pace of a run.
+    std::remove(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();

@@ -176,6 +176,10 @@
         <translation>Сохранить</translation>
     </message>
     <message>
+        <source>Export as PNG</source>
+        <translation>Экспорт в PNG</translation>
+    </message>
+    <message>
         <location filename="../ui/main_window.cpp" line="134"/>
         <source>Save Log</source>
         <translation>Сохранить журнал</translation>

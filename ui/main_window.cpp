@@ -135,6 +135,7 @@ void MainWindow::createMenus() {
     commandMenu = mainMenu->addMenu(tr("Command"));
     convertFolderAction = commandMenu->addAction(tr("Convert Current Dir"));
     saveAction = commandMenu->addAction(tr("Save"));
+    exportPngAction = commandMenu->addAction(tr("Export as PNG"));
     commandMenu->addSeparator();
     saveLogAction = commandMenu->addAction(tr("Save Log"));
     optionsMenu = mainMenu->addMenu(tr("Options"));
@@ -172,6 +173,7 @@ void MainWindow::connectSignals() {
     wire(logView, &LogView::DoubleClicked, &MainWindow::onLogDoubleClicked);
     wire(convertFolderAction, &QAction::triggered, &MainWindow::onConvertFolder);
     wire(saveAction, &QAction::triggered, &MainWindow::onSave);
+    wire(exportPngAction, &QAction::triggered, &MainWindow::onExportPng);
     wire(saveLogAction, &QAction::triggered, &MainWindow::onSaveLog);
     wire(helpAction, &QAction::triggered, &MainWindow::onHelp);
     wire(aboutAction, &QAction::triggered, &MainWindow::onAbout);

@@ -63,6 +63,7 @@ public:
     QMenu* commandMenu;
     QAction* convertFolderAction;
     QAction* saveAction;
+    QAction* exportPngAction;
     QAction* saveLogAction;
     QMenu* fileMenu;
     QAction* openAction;
@@ -127,6 +128,7 @@ public:
 
     // BMP export.
     void onSave();
+    void onExportPng();
     void onConvertFolder();
 
     // Playback.

@@ -1,11 +1,13 @@
-// Saving shown pictures as BMP files.
+// Saving shown pictures as BMP files, and the shown picture as PNG.
 
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <exception>
+#include <stdexcept>
 
+#include "core/png.h"
 #include "ui/file_list.h"
 #include "ui/folders.h"
 #include "ui/log_view.h"
@@ -44,6 +46,16 @@ void MainWindow::onSave() {
     picture.SetSize(shown.width(), shown.height());
     picture.SaveToFile((fileName + ".bmp").toStdString());
     logView->AppendLine(QStringLiteral("Cel saved as BMP."));
+}
+
+// The picture or frame shown, its undrawn pixels transparent, as <file>.png beside it.
+void MainWindow::onExportPng() {
+    const QString fileName = fileList->FileName();
+    if (fileName.isEmpty() || !pictureShown_) return;
+    const std::string path = (fileName + ".png").toStdString();
+    if (const Status written = WritePng(path, *shownPicture()); !written)
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
+    logView->AppendLine(QStringLiteral("Picture exported as PNG."));
 }
 
 void MainWindow::onConvertFolder() {

@@ -67,6 +67,7 @@ void MainWindow::createViewMenus() {
 
     convertFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    exportPngAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     saveLogAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     helpAction->setShortcut(QKeySequence(Qt::Key_F1));
     realSpeedAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));

@@ -72,7 +72,7 @@ QString StatusText(const PictureFacts& facts, const FramePosition& position, con
     if (facts.withSound)
         parts << (*facts.withSound ? QCoreApplication::translate("StatusText", "with sound")
                                    : QCoreApplication::translate("StatusText", "silent"));
-    parts << QStringLiteral("%1%").arg(std::lround(view.zoom * 100));
+    if (view.zoom) parts << QStringLiteral("%1%").arg(std::lround(*view.zoom * 100));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -25,7 +25,7 @@ struct PictureFacts {
 // What the window adds to the facts of the file: the zoom it is shown at, and where a
 // playing sound stands.
 struct ViewFacts {
-    double zoom = 1.0;
+    std::optional<double> zoom;  // none where no picture is on screen at a scale
     std::optional<int64_t> soundMilliseconds;
     int64_t soundLength = 0;  // milliseconds
 };

@@ -16,6 +16,7 @@
 namespace tarnwick {
 namespace {
 
+// The texts are marked where they stand, for lupdate.
 QString Translated(const char* text, int count = -1) {
     return QCoreApplication::translate("Thumbnails", text, nullptr, count);
 }
@@ -34,7 +35,7 @@ Thumbnail Pictured(ThumbnailState state, const Picture& picture, QString kind, Q
 QString PictureKind(const LoadedFile& loaded) {
     PictureFacts facts = LoadedPictureFacts(loaded);
     facts.frameCount = 0;  // a thumbnail is no position in the frames
-    return StatusText(facts, {});
+    return StatusText(facts, {}, {});
 }
 
 }  // namespace
@@ -82,15 +83,18 @@ Thumbnail DecodeThumbnail(const QString& path, QSize box) {
     if (archive) {
         // English has no plural form of its own without a translation loaded.
         const int members = archive->Count() - 1;
-        return {ThumbnailState::Archive, {},
-                members == 1 ? Translated("BIG archive · 1 member") : Translated("BIG archive · %n members", members), {}};
+        const QString kind = members == 1
+                                 ? Translated(QT_TRANSLATE_NOOP("Thumbnails", "BIG archive · 1 member"))
+                                 : Translated(QT_TRANSLATE_N_NOOP("Thumbnails", "BIG archive · %n members"), members);
+        return {ThumbnailState::Archive, {}, kind, {}};
     }
     // The first reader that recognised the file tells why it refused it.
     for (const Error* refusal : {&loaded.error(), sound ? nullptr : &sound.error(), &archive.error()}) {
         if (refusal && refusal->code != ErrorCode::NotThisKind)
-            return {ThumbnailState::Failed, {}, Translated("failed"), QString::fromStdString(refusal->cause)};
+            return {ThumbnailState::Failed, {}, Translated(QT_TRANSLATE_NOOP("Thumbnails", "failed")),
+                    QString::fromStdString(refusal->cause)};
     }
-    return {ThumbnailState::Unknown, {}, Translated("not a 3DO resource"), {}};
+    return {ThumbnailState::Unknown, {}, Translated(QT_TRANSLATE_NOOP("Thumbnails", "not a 3DO resource")), {}};
 }
 
 }  // namespace tarnwick

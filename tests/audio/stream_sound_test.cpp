@@ -85,6 +85,28 @@ TEST_P(StreamSoundCase, DecodesAsTheRuleSays) {
     for (const Error& warning : sound->warnings) EXPECT_GE(warning.offset, 0) << warning.Message();
 }
 
+// Counted rather than decoded, for a listing: the same length, chunks and warnings, and no
+// samples held.
+TEST_P(StreamSoundCase, CountsWhatItWouldDecode) {
+    const Case& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.Write("s.stream", c.stream);
+    const auto counted = ReadStreamSound(path, SoundReading::Count);
+    const auto decoded = ReadStreamSound(path);
+    ASSERT_TRUE(counted.ok()) << counted.error().Message();
+    EXPECT_TRUE(counted->samples.empty());
+    EXPECT_EQ(counted->Frames(), decoded->Frames());
+    EXPECT_EQ(counted->Frames(), static_cast<int64_t>(c.samples.size()) / c.channels);
+    ASSERT_EQ(counted->chunks.size(), decoded->chunks.size());
+    for (std::size_t i = 0; i < counted->chunks.size(); ++i) {
+        EXPECT_EQ(counted->chunks[i].firstFrame, decoded->chunks[i].firstFrame);
+        EXPECT_EQ(counted->chunks[i].streamTime, decoded->chunks[i].streamTime);
+    }
+    ASSERT_EQ(counted->warnings.size(), decoded->warnings.size());
+    for (std::size_t i = 0; i < counted->warnings.size(); ++i)
+        EXPECT_EQ(counted->warnings[i].Message(), decoded->warnings[i].Message());
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, StreamSoundCase, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -361,5 +361,23 @@ TEST(CliHostileMedia, AChunkCuttingAnyFileWithFramesShortIsToldAndFails) {
     }
 }
 
+// Ten 100 x 100 frames are 400,540 bytes of BMP files; the folder's file system has 64 KiB.
+TEST(CliHostileMedia, FramesThatWouldNotFitAreRefusedBeforeAnyIsWritten) {
+    TempDir dir;
+    const std::string anim = dir.Write("big.anim", testing::AnimFile(100, 100, 10));
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    const std::string expected = out.string() + ": not written: 10 frames of 100 x 100: needs 400540 bytes";
+    const int code = testing::InSmallFileSystem(out, 64 << 10, [&] {
+        const CliRun r = RunCli(dir, {"frames", "-o", out.string(), anim});
+        if (r.status != 1) return 10;
+        if (r.out != "0 frames written\n") return 11;
+        if (r.err.find(expected) != 0) return 12;
+        return fs::is_empty(out) ? 0 : 13;
+    });
+    if (code == testing::kNoSmallFileSystem) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(code, 0) << "10: status, 11: count, 12: message, 13: files written";
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -6,7 +6,9 @@
 
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
+#include "core/png.h"
 #include "formats/cel_builder.h"
+#include "formats/cel_writer.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/log_view.h"
@@ -56,6 +58,24 @@ TEST_F(WindowTest, SaveThatCannotWriteShowsTheErrorBoxAndLogsNothing) {
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("tiny.img.bmp"));
     EXPECT_EQ(window_->logView->Text(), before);
+}
+
+TEST_F(WindowTest, ExportAsPngWritesTheShownPictureWithItsTransparency) {
+    // 2 x 1 packed cel: red, then a pixel left undrawn.
+    Picture picture = Picture::Allocate(2, 1, PixelOrder::RedLow).value();
+    picture.pixels()[0] = 0x000000F8;
+    picture.pixels()[1] = 0xFF000000;
+    dir_.Write("dot.cel", EncodeCel(picture, CelForm{16, true, true, false, false}).value());
+    StartWindow();
+    Select("dot.cel");
+    window_->exportPngAction->trigger();
+    const std::vector<uint8_t> png = ReadAll(Path("dot.cel.png"));
+    const Result<Picture> back = DecodePng(png.data(), png.size(), 4);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels()[0], 0x000000F8u);
+    EXPECT_EQ(back->pixels()[1], 0xFF000000u);  // alpha 0
+    EXPECT_TRUE(window_->logView->Text().endsWith("Picture exported as PNG.\n"));
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {

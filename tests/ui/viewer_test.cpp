@@ -225,6 +225,7 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
         QKeySequence keys;
     } shortcuts[] = {
         {window_->saveAction, QKeySequence("Ctrl+S")},       {window_->saveLogAction, QKeySequence("Ctrl+Shift+S")},
+        {window_->exportPngAction, QKeySequence("Ctrl+E")},
         {window_->zoomInAction, QKeySequence("Ctrl++")},     {window_->zoomOutAction, QKeySequence("Ctrl+-")},
         {window_->fitAction, QKeySequence("Ctrl+F")},        {window_->zoomGroup->actions()[1], QKeySequence("Ctrl+0")},
         {window_->stepAction, QKeySequence(Qt::Key_Right)},  {window_->playStopAction, QKeySequence(Qt::Key_Space)},

@@ -85,7 +85,7 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     EXPECT_EQ(top, (QStringList{"File", "Edit", "Command", "View", "Playback", "Options", "Help", "About"}));
     QStringList command;
     for (QAction* action : window_->commandMenu->actions()) command << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "-", "Save Log"}));
+    EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "Export as PNG", "-", "Save Log"}));
     const QString before = window_->logView->Text();
     window_->optionsAction->trigger();  // the entry itself does nothing; its menu holds the choices
     EXPECT_EQ(window_->logView->Text(), before);
