@@ -93,9 +93,11 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
     if (!Holds(path)) return path + suffix;
     const QString root = Root();
     QString folder = root.chopped(1) + QStringLiteral(".files");
-    QStringList names = PathInImage(path).split('/', Qt::SkipEmptyParts);
-    // A file's own name ends the path; a folder's output lands inside it.
-    const QString last = names.isEmpty() ? QString() : QString::fromStdString(SafeEntryName(names.takeLast().toStdString()));
+    const QString inner = PathInImage(path);
+    QStringList names = inner.split('/', Qt::SkipEmptyParts);
+    // A file's own name ends the path; a folder's (written with a '/' last) holds the output.
+    const bool folderOutput = inner.endsWith('/') || names.isEmpty();
+    const QString last = folderOutput ? QString() : QString::fromStdString(SafeEntryName(names.takeLast().toStdString()));
     for (const QString& name : names) folder = JoinPath(folder, QString::fromStdString(SafeEntryName(name.toStdString())));
     if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot make folder \"" + folder.toStdString() + "\"");
     return JoinPath(folder, last) + suffix;

@@ -44,7 +44,7 @@ public:
     QStringList SortedNames(const QString& folder, QDir::Filters filters) const;
     // Where a file made from the one at `path` with `suffix` goes: beside a file on disk;
     // beside the image for a file inside it, under IMAGE.files/<path in the image>, whose
-    // folders are made.
+    // folders are made. A path ending in '/' is a folder's: the output goes inside it.
     QString OutputPath(const QString& path, const QString& suffix) const;
 
 private:

@@ -199,6 +199,8 @@ private:
     // Shows the selected file again (after a folder conversion showed others): its picture,
     // its sound, or why it shows nothing.
     void showSelectedFile();
+    // Logs where a file made from `source` went, when `source` is inside an image.
+    void sayWhereWritten(const QString& source, const QString& written);
     static QString ConvertSummary(int written, int skipped, const QStringList& refused);
     // The first frame of `frames_` again, of the channel shown; false when it cannot be decoded.
     bool rewindFrames();

@@ -231,9 +231,9 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
 // Sound servers accept rates of a few hertz and then divide by a period of 0 frames: such
 // a sound never reaches the device, plays by the clock, and the log says so once.
 TEST_F(RealSpeedTest, SoundsTooSlowForADevicePlaySilentlyByTheClock) {
-    dir_.Write("slow.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(10)), SsndChunk(Pcm16({1, 2, 3, 4}))}));
-    dir_.Write("slower.stream", Join({SoundHeader(1, 1, 16, {}), SampleChunk(0, Pcm16({5, 6}))}));
-    dir_.Write("lowest.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(1000)), SsndChunk(Pcm16({1, 2, 3, 4}))}));
+    dir_.Write("slow.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(10)), SsndChunk(Pcm16Bytes({1, 2, 3, 4}))}));
+    dir_.Write("slower.stream", Join({SoundHeader(1, 1, 16, {}), SampleChunk(0, Pcm16Bytes({5, 6}))}));
+    dir_.Write("lowest.aiff", AiffFile("AIFF", {CommChunk(1, 4, 16, Extended(1000)), SsndChunk(Pcm16Bytes({1, 2, 3, 4}))}));
     Start("slow.aiff");
     for (const auto& [name, rate] : {std::pair{"slow.aiff", 10}, std::pair{"slower.stream", 1}}) {
         SCOPED_TRACE(name);
