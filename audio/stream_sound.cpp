@@ -1,7 +1,6 @@
 #include "audio/stream_sound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "audio/sample_decoder.h"
@@ -60,13 +59,14 @@ bool SameFormat(const SoundFormat& a, const SoundFormat& b) {
 
 // What a sample chunk's body would give the count of its bytes, without its samples: the
 // same refusals, and the count field alone.
-Result<std::vector<uint8_t>> ReadByteCount(File& file, const StreamChunk& chunk) {
+Result<std::vector<uint8_t>> ReadByteCount(ByteSource& source, const StreamChunk& chunk) {
     if (chunk.size < kSampleCountAt) return MakeError(ErrorCode::BadData, "the chunk is too short").AtOffset(chunk.offset);
     if (chunk.size - kSampleCountAt > kSampleChunkLimit)
         return MakeError(ErrorCode::TooLarge, "the chunk is too large").AtOffset(chunk.offset);
     std::vector<uint8_t> field(std::min<uint32_t>(chunk.size - kSampleCountAt, kSamplesAt - kSampleCountAt));
-    if (file.ReadAt(chunk.offset + kSampleCountAt, field.data(), field.size()) != static_cast<int64_t>(field.size()))
-        return SystemError(ErrorCode::CannotOpen, errno).AtOffset(chunk.offset);
+    Result<std::size_t> got = source.ReadAt(chunk.offset + kSampleCountAt, field.data(), field.size());
+    if (!got) return std::move(got).error().AtOffset(chunk.offset);
+    if (*got != field.size()) return MakeError(ErrorCode::BadData, "the chunk is cut short").AtOffset(chunk.offset);
     return field;
 }
 
@@ -74,16 +74,16 @@ Error Warning(const std::string& cause, int64_t at) { return MakeError(ErrorCode
 
 }  // namespace
 
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading) {
+Result<Sound> ReadStreamSound(ByteSource& source, SoundReading reading) {
     Sound sound;
     int64_t frames = 0;
     std::optional<SoundFormat> format;
     std::optional<SampleDecoder> decoder;
     uint32_t channel = 0;
     bool formatChanged = false, otherChannel = false;
-    ChunkWalker walker(file, fileSize);
+    ChunkWalker walker(source);
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
-        if (chunk->type != kSndsTag) continue;
+        if (chunk->type != kSndsTag || !chunk->Whole()) continue;
         if (chunk->subtype == kShdrTag) {
             auto body = walker.ReadBody(*chunk, 0, kHeaderChunkLimit);
             auto parsed = body ? ParseHeader(*body, chunk->offset) : Result<SoundFormat>(std::move(body).error());
@@ -115,7 +115,7 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading
         }
         if (formatChanged) continue;
         auto body = reading == SoundReading::Decode ? walker.ReadBody(*chunk, kSampleCountAt, kSampleChunkLimit)
-                                                    : ReadByteCount(file, *chunk);
+                                                    : ReadByteCount(source, *chunk);
         if (!body && body.error().code == ErrorCode::TooLarge) {
             sound.warnings.push_back(Warning("a sample chunk too large to be read is skipped", chunk->offset));
             continue;
@@ -154,7 +154,7 @@ Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading
 }
 
 Result<Sound> ReadStreamSound(const std::string& path, SoundReading reading) {
-    return ReadStreamFile(path, [reading](File& file, int64_t size) { return ReadStreamSound(file, size, reading); });
+    return ReadStreamFile(path, [reading](ByteSource& source) { return ReadStreamSound(source, reading); });
 }
 
 }  // namespace tarnwick

@@ -8,7 +8,7 @@
 
 #include "audio/sound.h"
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -17,7 +17,7 @@ namespace tarnwick {
 // warning; so are the bytes past a sample chunk's last whole frame. A stream without sound
 // chunks is NotThisKind; one whose header cannot be decoded, BadData or Unsupported.
 // Counted, the sound has the same facts and warnings, and no samples.
-Result<Sound> ReadStreamSound(File& file, int64_t fileSize, SoundReading reading = SoundReading::Decode);
+Result<Sound> ReadStreamSound(ByteSource& source, SoundReading reading = SoundReading::Decode);
 Result<Sound> ReadStreamSound(const std::string& path, SoundReading reading = SoundReading::Decode);
 
 }  // namespace tarnwick

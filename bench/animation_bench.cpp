@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/bytes.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_picture.h"
 #include "load/frame_sequence.h"
@@ -82,14 +82,14 @@ Chunk SlideStreamFile() {
 void BM_SanmFrame_8bitCodedPacked(benchmark::State& state) {
     const testing::TempDir dir;
     const Chunk bytes = SanmStreamFile();
-    File file = File::OpenRead(dir.Write("a.sanim", bytes));
-    const Result<SanmStream> stream = ReadSanm(file, static_cast<int64_t>(bytes.size()));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("a.sanim", bytes));
+    const Result<SanmStream> stream = source ? ReadSanm(**source) : Result<SanmStream>(source.error());
     if (!stream || stream->FrameCount() != 2) {
         state.SkipWithError("the animation did not read");
         return;
     }
     for (auto _ : state) {
-        const Result<FileImage> cel = SanmFrameCel(file, *stream, stream->channels[0].frames[1]);
+        const Result<FileImage> cel = SanmFrameCel(**source, *stream, stream->channels[0].frames[1]);
         const Result<Picture> frame = cel ? PictureOfCel(*cel) : Result<Picture>(cel.error());
         if (!frame) state.SkipWithError("the frame did not decode");
         else benchmark::DoNotOptimize(frame->pixels()[0]);
@@ -101,9 +101,13 @@ void BM_SanmFrame_8bitCodedPacked(benchmark::State& state) {
 void BM_Slide_16bit(benchmark::State& state) {
     const testing::TempDir dir;
     const Chunk bytes = SlideStreamFile();
-    File file = File::OpenRead(dir.Write("a.stream", bytes));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("a.stream", bytes));
+    if (!source) {
+        state.SkipWithError("the stream did not open");
+        return;
+    }
     for (auto _ : state) {
-        const Result<std::vector<JoinedElement>> joined = ReadJoined(file, static_cast<int64_t>(bytes.size()));
+        const Result<std::vector<JoinedElement>> joined = ReadJoined(**source);
         const Result<Picture> slide = joined && joined->size() == 1
                                           ? PictureOfImag(joined->front().data)
                                           : Result<Picture>(MakeError(ErrorCode::BadData, "no slide"));

@@ -1,13 +1,12 @@
-#include <cerrno>
 #include <iostream>
 
 #include "audio/stream_sound.h"
 #include "cli/command.h"
 #include "cli/movie_writer.h"
 #include "cli/output_target.h"
+#include "core/byte_source.h"
 #include "core/bytes.h"
 #include "core/escaped_name.h"
-#include "core/file.h"
 #include "load/frame_sequence.h"
 #include "stream/film_index.h"
 #include "stream/film_stream.h"
@@ -39,9 +38,9 @@ constexpr const char* kHelp =
 
 // What a file without a film holds instead, for the refusal to point at the command that
 // writes it.
-std::string InsteadOfFilm(const std::string& path, File& file, int64_t size) {
-    const bool sound = ReadStreamSound(file, size, SoundReading::Count).ok();
-    if (OpenFrameSequences(path))
+std::string InsteadOfFilm(const std::shared_ptr<ByteSource>& source) {
+    const bool sound = ReadStreamSound(*source, SoundReading::Count).ok();
+    if (OpenFrameSequences(source))
         return sound ? "; it holds frames of another kind and sound: 'tarnwick-cli frames' and 'tarnwick-cli audio' write them"
                      : "; it holds frames of another kind: 'tarnwick-cli frames' writes them";
     return sound ? "; it holds sound only: 'tarnwick-cli audio' writes it" : "";
@@ -49,21 +48,20 @@ std::string InsteadOfFilm(const std::string& path, File& file, int64_t size) {
 
 int WriteOne(const std::string& path, const std::string& target) {
     const std::string name = EscapeName(path);
-    File file = File::OpenRead(path);
-    const int64_t size = file.IsOpen() ? file.Size() : -1;
-    if (size < 0) {
-        std::cerr << OpenReadError(errno).InFile(path).Message() << '\n';
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) {
+        std::cerr << source.error().Message() << '\n';
         return 1;
     }
     // The film must pass the checks every other command makes of it; the movie copies
     // frames, so only Cinepak ones.
-    Result<FilmStream> stream = FilmStream::Open(path);
+    Result<FilmStream> stream = FilmStream::Open(*source);
     if (!stream) {
         if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) {
             std::cerr << stream.error().Message() << '\n';
             return 1;
         }
-        std::cerr << name << ": no film in this file" << InsteadOfFilm(path, file, size) << '\n';
+        std::cerr << name << ": no film in this file" << InsteadOfFilm(*source) << '\n';
         return 1;
     }
     if (stream->facts().codec != MakeTag("cvid")) {
@@ -71,13 +69,14 @@ int WriteOne(const std::string& path, const std::string& target) {
                   << "': only Cinepak films are written as movies\n";
         return 1;
     }
-    auto film = IndexFilm(file, size);
+    ByteSource& bytes = **source;
+    auto film = IndexFilm(bytes);
     if (!film) {
         std::cerr << std::move(film).error().InFile(path).Message() << '\n';
         return 1;
     }
     if (film->cutShort) std::cerr << "warning: " << Error(*film->cutShort).InFile(path).Message() << "; the stream is cut short there\n";
-    auto sound = ReadStreamSound(file, size);
+    auto sound = ReadStreamSound(bytes);
     if (sound) {
         for (const Error& warning : sound->warnings) std::cerr << name << ": warning: " << warning.Message() << '\n';
     } else if (sound.error().code != ErrorCode::NotThisKind) {
@@ -87,7 +86,7 @@ int WriteOne(const std::string& path, const std::string& target) {
         std::cerr << EscapeName(target) << ": refused: it is the input file\n";
         return 1;
     }
-    if (auto written = WriteMovie(target, file, *film, sound ? &*sound : nullptr); !written) {
+    if (auto written = WriteMovie(target, bytes, *film, sound ? &*sound : nullptr); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }

@@ -189,7 +189,7 @@ Status WriteSound(Muxer& muxer, AVStream* stream, const Sound& sound, int64_t st
 
 bool MovieWriterAvailable() { return true; }
 
-Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& film, const Sound* sound) {
+Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound) {
     const std::string container = MovieContainer(target);
     if (container.empty())
         return MakeError(ErrorCode::Usage, "a movie's name ends in .mkv or .avi").InFile(target);
@@ -214,8 +214,8 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
     video->r_frame_rate = video->avg_frame_rate;
     video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     video->codecpar->codec_id = AV_CODEC_ID_CINEPAK;
-    video->codecpar->width = film.width;
-    video->codecpar->height = film.height;
+    video->codecpar->width = film.facts.width;
+    video->codecpar->height = film.facts.height;
     AVStream* audio = nullptr;
     if (sound && !sound->samples.empty()) {
         audio = muxer.AddStream();
@@ -251,8 +251,9 @@ Status WriteMovie(const std::string& target, File& streamFile, const FilmIndex& 
         if (frame.dataSize > kFrameLimit)
             return MakeError(ErrorCode::TooLarge, "a frame chunk is too large").InFile(target);
         data.resize(frame.dataSize);
-        if (streamFile.ReadAt(frame.dataOffset, data.data(), data.size()) != static_cast<int64_t>(data.size()))
-            return SystemError(ErrorCode::CannotOpen, errno, "the stream cannot be read").InFile(target);
+        Result<std::size_t> got = stream.ReadAt(frame.dataOffset, data.data(), data.size());
+        if (!got) return std::move(got).error();
+        if (*got != data.size()) return MakeError(ErrorCode::CannotOpen, "the stream ends early").InFile(stream.Name());
         data = PortableCinepakFrame(std::move(data));
         const int64_t duration = i + 1 < pts.size() ? pts[i + 1] - pts[i] : 1;
         // A Cinepak frame whose first flag bit is clear replaces every codebook.

@@ -1,10 +1,7 @@
 #include "core/file_image.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
-
-#include "core/file.h"
 
 namespace tarnwick {
 namespace {
@@ -20,24 +17,25 @@ Result<FileImage> AllocateImage(int64_t size) {
     return image;
 }
 
-Error CannotRead(const std::string& path) {
-    Error error = OpenReadError(errno ? errno : EIO).InFile(path);
-    error.legacyCode = 1;
-    return error;
-}
-
 }  // namespace
 
-Result<FileImage> ReadFileImage(const std::string& path) {
-    errno = 0;
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return CannotRead(path);
-    const int64_t size = file.Size();
-    if (size < 0) return CannotRead(path);
-    Result<FileImage> image = AllocateImage(size);
-    if (!image) return std::move(image).error().InFile(path);
-    if (file.Read(image->bytes.get(), static_cast<std::size_t>(size)) != size) return CannotRead(path);
+Result<FileImage> ReadFileImage(ByteSource& source) {
+    Result<FileImage> image = AllocateImage(source.Size());
+    if (!image) return std::move(image).error().InFile(source.Name());
+    const auto size = static_cast<std::size_t>(image->size);
+    Result<std::size_t> got = source.ReadAt(0, image->bytes.get(), size);
+    if (!got || *got != size) {
+        Error error = got ? SystemError(ErrorCode::CannotOpen, EIO).InFile(source.Name()) : std::move(got).error();
+        error.legacyCode = 1;
+        return error;
+    }
     return image;
+}
+
+Result<FileImage> ReadFileImage(const std::string& path) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    return ReadFileImage(**source);
 }
 
 Result<FileImage> MakeFileImage(const uint8_t* data, int64_t size) {

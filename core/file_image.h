@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/error.h"
 
 namespace tarnwick {
@@ -20,6 +21,7 @@ struct FileImage {
 
 // Refused with legacyCode 1 when the file cannot be opened or read, 2 when it is larger
 // than kFileImageLimit or its memory cannot be had.
+Result<FileImage> ReadFileImage(ByteSource& source);
 Result<FileImage> ReadFileImage(const std::string& path);
 
 // The same image made from bytes already in memory.

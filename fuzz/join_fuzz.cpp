@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/file.h"
+#include "core/byte_source.h"
 #include "formats/cel_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "stream/join.h"
@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     const std::string path = fuzz::ScratchDir() + "/input.stream";
     fuzz::WriteWholeFile(path, data, size);
-    File file = File::OpenRead(path);
-    const Result<std::vector<JoinedElement>> joined = ReadJoined(file, static_cast<int64_t>(size));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) fuzz::Fail("the input cannot be opened");
+    const Result<std::vector<JoinedElement>> joined = ReadJoined(**source);
     if (!joined) return 0;
     std::size_t total = 0;
     for (const JoinedElement& e : *joined) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/file.h"
+#include "core/byte_source.h"
 #include "formats/cel_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "stream/sanm.h"
@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     const std::string path = fuzz::ScratchDir() + "/input.sanim";
     fuzz::WriteWholeFile(path, data, size);
-    File file = File::OpenRead(path);
-    const Result<SanmStream> stream = ReadSanm(file, static_cast<int64_t>(size));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) fuzz::Fail("the input cannot be opened");
+    const Result<SanmStream> stream = ReadSanm(**source);
     if (!stream) return 0;
     if (stream->channels.empty() || stream->FrameCount() == 0 || stream->FrameCount() > kSanmFrameLimit ||
         stream->channels.size() > kSanmChannelLimit)
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (f.ccb >= stream->ccbs.size()) fuzz::Fail("a frame without its control block");
             if (f.celAt < 0 || f.celAt + f.celSize > static_cast<int64_t>(size)) fuzz::Fail("a frame outside the file");
             if (decoded++ == kFramesDecoded) return 0;
-            const Result<FileImage> cel = SanmFrameCel(file, *stream, f);
+            const Result<FileImage> cel = SanmFrameCel(**source, *stream, f);
             if (!cel) continue;
             const Result<Picture> picture = PictureOfCel(*cel);
             if (picture && (picture->width() <= 0 || picture->height() <= 0)) fuzz::Fail("a frame without pixels");

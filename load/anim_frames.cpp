@@ -1,12 +1,10 @@
 #include "load/anim_frames.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 
 #include "core/bytes.h"
-#include "core/file.h"
 #include "core/file_image.h"
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
@@ -94,11 +92,11 @@ private:
     AnimFile anim_;
 };
 
-// One channel of a streamed animation; the channels share the open file.
+// One channel of a streamed animation; the channels share the open source.
 class SanmFrames final : public IndexedFrames {
 public:
-    SanmFrames(std::shared_ptr<File> file, std::shared_ptr<const SanmStream> stream, std::size_t channel)
-        : file_(std::move(file)), stream_(std::move(stream)), channel_(stream_->channels[channel]) {}
+    SanmFrames(std::shared_ptr<ByteSource> source, std::shared_ptr<const SanmStream> stream, std::size_t channel)
+        : source_(std::move(source)), stream_(std::move(stream)), channel_(stream_->channels[channel]) {}
 
     std::string Describe() const override {
         const auto& ccb = stream_->ccbs[channel_.frames.front().ccb];
@@ -115,7 +113,7 @@ public:
 protected:
     Result<Frame> Decode(std::size_t k) override {
         const SanmFrame& f = channel_.frames[k];
-        Result<FileImage> cel = SanmFrameCel(*file_, *stream_, f);
+        Result<FileImage> cel = SanmFrameCel(*source_, *stream_, f);
         if (!cel) return std::move(cel).error();
         Result<Picture> picture = PictureOfCel(*cel);
         if (!picture) return std::move(picture).error().AtOffset(f.celAt);
@@ -123,7 +121,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<File> file_;
+    std::shared_ptr<ByteSource> source_;
     std::shared_ptr<const SanmStream> stream_;
     const SanmChannel& channel_;
 };
@@ -175,14 +173,6 @@ private:
     FilmStream stream_;
 };
 
-Result<std::shared_ptr<File>> OpenFile(const std::string& path, int64_t& size) {
-    auto file = std::make_shared<File>(File::OpenRead(path));
-    if (!file->IsOpen()) return OpenReadError(errno).InFile(path);
-    size = file->Size();
-    if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    return file;
-}
-
 }  // namespace
 
 std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream) { return std::make_unique<Film>(std::move(stream)); }
@@ -202,65 +192,73 @@ FrameSequences Limited(FrameSequences sequences) {
     return sequences;
 }
 
-Result<FrameSequences> OpenSanmFrames(const std::string& path) {
-    int64_t size = 0;
-    Result<std::shared_ptr<File>> file = OpenFile(path, size);
-    if (!file) return std::move(file).error();
-    Result<SanmStream> stream = ReadSanm(**file, size);
-    if (!stream) return std::move(stream).error().InFile(path);
+Result<FrameSequences> OpenSanmFrames(const std::shared_ptr<ByteSource>& source) {
+    Result<SanmStream> stream = ReadSanm(*source);
+    if (!stream) return std::move(stream).error();
     auto shared = std::make_shared<const SanmStream>(std::move(stream).value());
-    auto first = std::make_unique<SanmFrames>(*file, shared, 0);
-    if (Status ready = first->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    auto first = std::make_unique<SanmFrames>(source, shared, 0);
+    if (Status ready = first->Prepare(); !ready) return std::move(ready).error();
     FrameSequences channels = One(std::move(first));
     for (std::size_t c = 1; c < shared->channels.size(); ++c)
-        channels.push_back(std::make_unique<SanmFrames>(*file, shared, c));
+        channels.push_back(std::make_unique<SanmFrames>(source, shared, c));
     return channels;
 }
 
-Result<FrameSequences> OpenSlideFrames(const std::string& path) {
-    int64_t size = 0;
-    Result<std::shared_ptr<File>> file = OpenFile(path, size);
-    if (!file) return std::move(file).error();
+Result<FrameSequences> OpenSlideFrames(ByteSource& source) {
     std::optional<Error> cutShort;
-    Result<std::vector<JoinedElement>> joined = ReadJoined(**file, size, &cutShort);
-    if (!joined) return std::move(joined).error().InFile(path);
+    Result<std::vector<JoinedElement>> joined = ReadJoined(source, &cutShort);
+    if (!joined) return std::move(joined).error();
     std::vector<JoinedElement> slides;
     for (JoinedElement& e : *joined)
         if (e.dataType == MakeTag("IMAG")) slides.push_back(std::move(e));
-    if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data").InFile(path);
+    if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data");
     auto frames = std::make_unique<SlideFrames>(std::move(slides), std::move(cutShort));
-    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
+    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error();
     return One(std::move(frames));
 }
 
-}  // namespace
-
-Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, const std::string& path) {
-    Result<AnimFile> anim = ReadAnim(image->bytes.get(), image->size);
-    if (!anim) return std::move(anim).error().InFile(path);
-    auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
-    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(path);
-    return Limited(One(std::move(frames)));
-}
-
-Result<FrameSequences> OpenStreamedFrames(const std::string& path) {
-    Result<FrameSequences> sanm = OpenSanmFrames(path);
+// Streamed animations first, then slide shows; errors do not name the source yet.
+Result<FrameSequences> StreamedFrames(const std::shared_ptr<ByteSource>& source) {
+    Result<FrameSequences> sanm = OpenSanmFrames(source);
     if (sanm) return Limited(std::move(sanm).value());
     if (sanm.error().code != ErrorCode::NotThisKind) return sanm;
-    Result<FrameSequences> slides = OpenSlideFrames(path);
+    Result<FrameSequences> slides = OpenSlideFrames(*source);
     if (!slides) return slides;
     return Limited(std::move(slides).value());
 }
 
-Result<FrameSequences> OpenFrameSequences(const std::string& path) {
-    Result<FileImage> image = ReadFileImage(path);
+}  // namespace
+
+Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, const std::string& name) {
+    Result<AnimFile> anim = ReadAnim(image->bytes.get(), image->size);
+    if (!anim) return std::move(anim).error().InFile(name);
+    auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
+    if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(name);
+    return Limited(One(std::move(frames)));
+}
+
+Result<FrameSequences> OpenStreamedFrames(std::shared_ptr<ByteSource> source) {
+    Result<FrameSequences> frames = StreamedFrames(source);
+    if (!frames) return std::move(frames).error().InFile(source->Name());
+    return frames;
+}
+
+Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source) {
+    Result<FileImage> image = ReadFileImage(*source);
     if (image) {
-        Result<FrameSequences> anim = OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), path);
+        Result<FrameSequences> anim =
+            OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), source->Name());
         if (anim || anim.error().code != ErrorCode::NotThisKind) return anim;
     } else if (image.error().code == ErrorCode::CannotOpen) {
         return std::move(image).error();
     }
-    return OpenStreamedFrames(path);
+    return OpenStreamedFrames(std::move(source));
+}
+
+Result<FrameSequences> OpenFrameSequences(const std::string& path) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    return OpenFrameSequences(std::move(source).value());
 }
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/picture.h"
 #include "stream/film_stream.h"
 
@@ -64,6 +65,7 @@ using FrameSequences = std::vector<std::unique_ptr<FrameSequence>>;
 
 // ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
 // when the file is none of them.
+Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source);
 Result<FrameSequences> OpenFrameSequences(const std::string& path);
 
 }  // namespace tarnwick

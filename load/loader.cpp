@@ -9,9 +9,9 @@
 namespace tarnwick {
 namespace {
 
-Error Folded(Error error, const std::string& path) {
+Error Folded(Error error, const std::string& name) {
     error.legacyCode = 1;
-    return std::move(error).InFile(path);
+    return std::move(error).InFile(name);
 }
 
 Result<LoadedFile> FromCel(CelFile cel) {
@@ -46,11 +46,11 @@ void KeepTelling(std::optional<Error>& telling, const Error& error) {
 }
 
 // CEL first, then IMAG; NotThisKind when the file is neither.
-Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string& path, std::optional<Error>& telling) {
+Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string& name, std::optional<Error>& telling) {
     Result<CelFile> cel = ReadCel(image);
     if (cel) {
         // A CEL of a depth that is not decoded is no other kind of file either.
-        if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), path);
+        if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), name);
         Result<LoadedFile> loaded = FromCel(std::move(cel).value());
         if (loaded) return loaded;
         KeepTelling(telling, loaded.error());
@@ -82,32 +82,39 @@ const char* LoadedKindName(LoadedKind kind) {
     return "";
 }
 
-Result<LoadedFile> LoadResourceFile(const std::string& path) {
-    // The readers of whole files share one read of the file; a file too large for it may
+Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
+    const std::string name = source->Name();
+    // The readers of whole files share one read of the source; a file too large for it may
     // still be a stream.
-    Result<FileImage> read = ReadFileImage(path);
+    Result<FileImage> read = ReadFileImage(*source);
     std::optional<Error> telling;
     if (read) {
         const auto image = std::make_shared<const FileImage>(std::move(read).value());
         // An animation's first chunks are a CEL's, so it is asked first; one whose frames fail
         // is shown as the CEL it starts with.
-        if (Result<FrameSequences> animation = OpenAnimFrames(image, path)) return FromSequences(std::move(*animation));
-        Result<LoadedFile> picture = FromPictureReaders(*image, path, telling);
+        if (Result<FrameSequences> animation = OpenAnimFrames(image, name)) return FromSequences(std::move(*animation));
+        Result<LoadedFile> picture = FromPictureReaders(*image, name, telling);
         if (picture || picture.error().code != ErrorCode::NotThisKind) return picture;
     } else if (read.error().code == ErrorCode::CannotOpen) {
-        return Folded(std::move(read).error(), path);
+        return Folded(std::move(read).error(), name);
     }
-    if (Result<FrameSequences> animation = OpenStreamedFrames(path)) return FromSequences(std::move(*animation));
-    Result<FilmStream> stream = FilmStream::Open(path);
+    if (Result<FrameSequences> animation = OpenStreamedFrames(source)) return FromSequences(std::move(*animation));
+    Result<FilmStream> stream = FilmStream::Open(std::move(source));
     if (!stream) {
         KeepTelling(telling, stream.error());
-        return Folded(telling ? std::move(*telling) : std::move(stream).error(), path);
+        return Folded(telling ? std::move(*telling) : std::move(stream).error(), name);
     }
     LoadedFile loaded;
     loaded.kind = LoadedKind::Stream;
     loaded.bitsPerPixel = 24;
     loaded.stream.emplace(std::move(stream).value());
     return loaded;
+}
+
+Result<LoadedFile> LoadResourceFile(const std::string& path) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return Folded(std::move(source).error(), path);
+    return LoadResourceFile(std::move(source).value());
 }
 
 }  // namespace tarnwick

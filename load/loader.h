@@ -1,11 +1,13 @@
 #pragma once
-// Turns a path into a picture by trying every reader in turn: ANIM, CEL, IMAG (and banner
-// screens), streamed animations and slide shows, then film.
+// Turns a file into a picture by trying every reader in turn: ANIM, CEL, IMAG (and banner
+// screens), streamed animations and slide shows, then film. The file is opened once, and
+// every reader reads that one source.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/error.h"
 #include "core/picture.h"
 #include "load/frame_sequence.h"
@@ -43,9 +45,12 @@ struct LoadedFile {
 };
 
 // ANIM files are tried first (they may start as a CEL does), then CEL, IMAG, streamed
-// animations and slide shows, and film. Refused (legacyCode 1) when no reader takes the file. The error is CannotOpen when the
-// file cannot be read at all, Unsupported for a CEL whose depth is not decoded (no other
-// reader is tried then), and otherwise the stream reader's refusal.
+// animations and slide shows, and film. Refused (legacyCode 1) when no reader takes the
+// source. The error is CannotOpen when it cannot be read at all, Unsupported for a CEL
+// whose depth is not decoded (no other reader is tried then), and otherwise the stream
+// reader's refusal. Errors name the source. A stream or animation keeps the source open.
+Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source);
+// The file at `path`, opened once.
 Result<LoadedFile> LoadResourceFile(const std::string& path);
 
 }  // namespace tarnwick

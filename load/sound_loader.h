@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/sound.h"
+#include "core/byte_source.h"
 #include "core/error.h"
 #include "core/picture.h"
 
@@ -16,6 +17,7 @@ struct LoadedSound {
 };
 
 // NotThisKind when the file holds no sound.
+Result<LoadedSound> LoadSoundFile(ByteSource& source);
 Result<LoadedSound> LoadSoundFile(const std::string& path);
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/byte_source.h"
 #include "core/file_identity.h"
 #include "core/folder_space.h"
 #include "load/frame_sequence.h"
@@ -48,9 +49,9 @@ bool RoomForFrames(const std::string& base, const PictureWriter& writer, uint64_
 
 // From the open position to the last frame. Offsets only grow until the walk wraps back
 // to the start.
-void WriteFilmFrames(FilmStream& stream, const std::string& path, const std::string& base,
+void WriteFilmFrames(FilmStream& stream, ByteSource& source, const std::string& path, const std::string& base,
                      const PictureWriter& writer, const InputIdentities& inputs, FrameExportReport& report) {
-    if (const Result<FilmIndex> index = IndexFilm(path);
+    if (const Result<FilmIndex> index = IndexFilm(source);
         index && !RoomForFrames(base, writer, index->frames.size(), stream.picture(), report))
         return;
     const auto write = [&] {
@@ -100,7 +101,9 @@ Result<FrameExportReport> ExportFrames(const std::string& path, const std::strin
     InputIdentities inputs;
     inputs.Add(path);
     FrameExportReport report;
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(*source);
     if (sequences) {
         WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
         if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
@@ -108,12 +111,12 @@ Result<FrameExportReport> ExportFrames(const std::string& path, const std::strin
     }
     // A file a reader knows for its kind but refuses is told by that reader's cause.
     if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
-    Result<FilmStream> stream = FilmStream::Open(path);
+    Result<FilmStream> stream = FilmStream::Open(*source);
     if (!stream) {
         if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) return std::move(stream).error();
         return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
     }
-    WriteFilmFrames(*stream, path, base, writer, inputs, report);
+    WriteFilmFrames(*stream, **source, path, base, writer, inputs, report);
     // Told even after a stop: the walk's own error names no file.
     if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
     return report;

@@ -1,16 +1,16 @@
 #pragma once
-// Where the frames of a stream's film are, found by walking its chunks: the film header
-// ("FILM" chunk, subtype "FHDR") and each frame chunk ("FRME") with its stream time.
-// Nothing is decoded, so frames can be copied as they are.
+// Where the frames of a stream's film are, found by the same walk that plays them: the film
+// header, then each frame chunk ("FRME") with its stream time. Nothing is decoded, so
+// frames can be copied as they are.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/error.h"
-#include "core/file.h"
-#include "stream/film_layout.h"
+#include "stream/film_header.h"
 
 namespace tarnwick {
 
@@ -21,10 +21,7 @@ struct FilmFrame {
 };
 
 struct FilmIndex {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t codec = 0;      // as MakeTag spells it
-    int32_t headerFrames = 0;  // the count the header gives
+    FilmFacts facts;  // as the header gives them
     std::vector<FilmFrame> frames;
     std::optional<Error> cutShort;  // where the walk stopped early, if it did
 
@@ -33,8 +30,9 @@ struct FilmIndex {
     double FramesPerSecond() const;
 };
 
-// NotThisKind when the stream has no film header; frames before the header are not counted.
-Result<FilmIndex> IndexFilm(File& file, int64_t fileSize);
+// Refused as the film's header is (NotThisKind when the stream has no film); the frames are
+// the whole frame chunks after the header that a film's walk meets before it wraps.
+Result<FilmIndex> IndexFilm(ByteSource& source);
 Result<FilmIndex> IndexFilm(const std::string& path);
 
 // The 3DO Cinepak frame as any Cinepak decoder reads it: without the 6-byte chunk

@@ -1,15 +1,18 @@
 #pragma once
 // 3DO stream files: finds the film header, then hands out one Cinepak frame at a time by
-// walking the chunks from the current position. The file stays open between frames.
+// walking the chunks from the current position. The source stays open between frames.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/error.h"
-#include "core/file.h"
 #include "core/picture.h"
+#include "stream/chunk_walker.h"
 #include "stream/cinepak.h"
+#include "stream/film_header.h"
 
 namespace tarnwick {
 
@@ -17,16 +20,6 @@ namespace tarnwick {
 constexpr uint32_t kFilmChunkLimit = 1'000'000;
 // The console's own screens are at most 640 x 480; larger pictures are refused.
 constexpr int32_t kFilmSideLimit = 4096;
-
-// What the film header says.
-struct FilmFacts {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t codec = 0;  // "cvid" or "raw " as MakeTag spells it
-    int32_t frameCount = 0;
-
-    std::string CodecName() const;  // the codec's four characters
-};
 
 // What the window's playback counts while a stream is open.
 struct FilmPlayback {
@@ -40,9 +33,10 @@ class FilmStream {
 public:
     // Opens a stream and decodes its first frame (the picture starts cleared to 0).
     // Refused with legacyCode 1 cannot be opened (or 2 GiB and over); 2 no known leading
-    // tag (NotThisKind); 4 no film chunk; 5 the film header's subtype is not "FHDR";
-    // 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or the
-    // first frame failed or drew no pixel.
+    // tag (NotThisKind); 4 no film chunk (NotThisKind); 5 the film header's subtype is not
+    // "FHDR"; 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or
+    // the first frame failed or drew no pixel. Errors name the source.
+    static Result<FilmStream> Open(std::shared_ptr<ByteSource> source);
     static Result<FilmStream> Open(const std::string& path);
 
     // Decodes the next frame chunk into picture(). Success also when a stream header
@@ -73,8 +67,7 @@ public:
 private:
     FilmStream() = default;
 
-    File file_;
-    int64_t fileSize_ = 0;
+    std::shared_ptr<ByteSource> source_;
     int64_t startOffset_ = 0;
     int64_t offset_ = 0;
     FilmFacts facts_;
@@ -86,7 +79,8 @@ private:
     CinepakDecoder decoder_;
     Picture picture_;
 
-    Status DecodeFilmChunk(int64_t offset, uint32_t size);
+    void NoteCut(const ChunkWalker& walk);
+    Status DecodeFilmChunk(const StreamChunk& chunk);
 };
 
 }  // namespace tarnwick

@@ -28,14 +28,14 @@ Error PieceError(const std::string& cause, int64_t at) { return MakeError(ErrorC
 
 }  // namespace
 
-Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize, std::optional<Error>* cutShort) {
+Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source, std::optional<Error>* cutShort) {
     std::vector<JoinedElement> done;
     // Found by channel number: a file of header pieces left open costs no search.
     std::unordered_map<uint32_t, Open> open;
     bool any = false;
-    ChunkWalker walker(file, fileSize);
+    ChunkWalker walker(source);
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
-        if (chunk->type != kJoinTag) continue;
+        if (chunk->type != kJoinTag || !chunk->Whole()) continue;
         any = true;
         Result<std::vector<uint8_t>> body = walker.ReadBody(*chunk, 0, kJoinedSizeLimit + kHeaderDataAt);
         if (!body) return std::move(body).error();
@@ -50,7 +50,7 @@ Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize, std:
             const uint32_t total = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 4));
             if (ReadBE32(b.data() + kChunkCommonBytes + 12) != 0)
                 return MakeError(ErrorCode::Unsupported, "a compressed join element").AtOffset(chunk->offset);
-            if (total > kJoinedSizeLimit || total > fileSize)
+            if (total > kJoinedSizeLimit || total > source.Size())
                 return MakeError(ErrorCode::TooLarge, "a join element of " + std::to_string(total) + " bytes")
                     .AtOffset(chunk->offset);
             if (open.size() == kJoinOpenLimit)

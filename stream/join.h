@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -29,6 +29,6 @@ struct JoinedElement {
 // while one is still open (pieces missing), pieces overrunning the whole size, an element
 // still open at the end, more than kJoinOpenLimit open at once, and compressed elements.
 // `cutShort`, when given, tells where the walk stopped before the end of the file.
-Result<std::vector<JoinedElement>> ReadJoined(File& file, int64_t fileSize, std::optional<Error>* cutShort = nullptr);
+Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source, std::optional<Error>* cutShort = nullptr);
 
 }  // namespace tarnwick

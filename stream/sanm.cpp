@@ -1,7 +1,6 @@
 #include "stream/sanm.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,7 +47,7 @@ std::size_t SanmStream::FrameCount() const {
     return count;
 }
 
-Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
+Result<SanmStream> ReadSanm(ByteSource& source) {
     SanmStream stream;
     // Every channel met, framed or not, found by its number; no more of them than a stream
     // may have, so that a file of header chunks on ever new channels costs nothing more.
@@ -63,10 +62,10 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
         state.header.channel = chunk.channel;
         return &state;
     };
-    ChunkWalker walker(file, fileSize);
+    ChunkWalker walker(source);
     std::size_t frames = 0;
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
-        if (chunk->type != kSanmTag) continue;
+        if (chunk->type != kSanmTag || !chunk->Whole()) continue;
         if (chunk->subtype == kHeaderTag || chunk->subtype == kCcbTag) {
             Result<std::vector<uint8_t>> body = walker.ReadBody(*chunk, kChunkCommonBytes, 4 * kCcbWords);
             if (!body) continue;  // an oversized or cut header is skipped like an unknown chunk
@@ -96,8 +95,9 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
             return MakeError(ErrorCode::TooLarge, "more than " + std::to_string(kSanmFrameLimit) + " frames")
                 .AtOffset(chunk->offset);
         uint8_t duration[4];
-        if (file.ReadAt(chunk->offset + kChunkCommonBytes, duration, 4) != 4)
-            return SystemError(ErrorCode::CannotOpen, errno).AtOffset(chunk->offset);
+        Result<std::size_t> got = source.ReadAt(chunk->offset + kChunkCommonBytes, duration, 4);
+        if (!got) return std::move(got).error().AtOffset(chunk->offset);
+        if (*got != 4) return MakeError(ErrorCode::CannotOpen, "the stream ends early").AtOffset(chunk->offset);
         if (!state.framed) {
             stream.channels.push_back(state.header);
             state.framed = stream.channels.size() - 1;
@@ -115,7 +115,7 @@ Result<SanmStream> ReadSanm(File& file, int64_t fileSize) {
     return stream;
 }
 
-Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame) {
+Result<FileImage> SanmFrameCel(ByteSource& source, const SanmStream& stream, const SanmFrame& frame) {
     if (frame.celSize > kFrameCelLimit) return MakeError(ErrorCode::TooLarge, "the frame is too large").AtOffset(frame.celAt);
     const uint32_t tag = kCelCcbTag;
     std::vector<uint8_t> head(reinterpret_cast<const uint8_t*>(&tag), reinterpret_cast<const uint8_t*>(&tag) + 4);
@@ -126,8 +126,9 @@ Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmF
     cel.size = static_cast<int64_t>(head.size()) + frame.celSize;
     cel.bytes.reset(new uint8_t[static_cast<std::size_t>(cel.size + kFileImageSlack)]());
     std::copy(head.begin(), head.end(), cel.bytes.get());
-    if (file.ReadAt(frame.celAt, cel.bytes.get() + head.size(), frame.celSize) != frame.celSize)
-        return SystemError(ErrorCode::CannotOpen, errno).AtOffset(frame.celAt);
+    Result<std::size_t> got = source.ReadAt(frame.celAt, cel.bytes.get() + head.size(), frame.celSize);
+    if (!got) return std::move(got).error().AtOffset(frame.celAt);
+    if (*got != frame.celSize) return MakeError(ErrorCode::CannotOpen, "the stream ends early").AtOffset(frame.celAt);
     return cel;
 }
 

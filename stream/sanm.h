@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 #include "core/file_image.h"
 
 namespace tarnwick {
@@ -47,9 +47,9 @@ struct SanmStream {
 // stops at a chunk that does not fit the file, keeping the frames before it. A frame's
 // duration is its own field when set, else the time to the channel's next frame, else
 // one second over the header's rate.
-Result<SanmStream> ReadSanm(File& file, int64_t fileSize);
+Result<SanmStream> ReadSanm(ByteSource& source);
 
 // One frame as a CEL file of its own: its control block, then the chunks it carries.
-Result<FileImage> SanmFrameCel(File& file, const SanmStream& stream, const SanmFrame& frame);
+Result<FileImage> SanmFrameCel(ByteSource& source, const SanmStream& stream, const SanmFrame& frame);
 
 }  // namespace tarnwick

@@ -89,7 +89,7 @@ bool MainWindow::showResourceFile(const QString& path) {
     }
     if (frames_ && (frames_->film() || sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
     if (const FilmIndex* index = frames_ && frames_->film() ? player_->Film() : nullptr;
-        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->headerFrames))
+        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
         shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
     seekSlider->SetRange(frames_ ? static_cast<int>(frames_->FrameCount()) - 1 : 0);

@@ -105,7 +105,7 @@ void MainWindow::onPlayStop() {
 bool MainWindow::rewindFrames() {
     if (frames_->film()) {
         // A film's walk starts over only by opening it again.
-        const bool shown = showResourceFile(fileList->FileName()) == 0;
+        const bool shown = showResourceFile(fileList->FileName());
         return shown && frames_;
     }
     frames_->Rewind();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,45 @@ TEST(CliSound, MovieOfTheSampleFilmPlaysAsItsStream) {
         ASSERT_EQ(RunCli(dir, {"audio", "-o", (dir.path() / "s.wav").string(), stream}).status, 0);
         EXPECT_EQ(movieSound, testing::FfmpegSamples(dir, (dir.path() / "s.wav").string()));
     }
+}
+
+// The sample film with a fill chunk four bytes short, as other copies of the kit's film
+// are: the size field after it holds the next chunk's "FILM". FFmpeg's reader stops
+// there; ours gets past it, and gives the kit's whole sound and every frame.
+TEST(CliSound, TheSampleFilmWithAChunkOutOfPlaceGivesAllItsSoundAndFrames) {
+    const std::string sample = testing::SamplePath("NuPlayer.stream");
+    const std::string kitSound = testing::SamplePath("Ganymede22.aifc");
+    if (sample.empty() || kitSound.empty()) GTEST_SKIP() << "samples not present";
+    if (!testing::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+    Bytes bytes = ReadAll(sample);
+    constexpr std::size_t kFillAt = 458232;
+    ASSERT_EQ(Bytes(bytes.begin() + kFillAt, bytes.begin() + kFillAt + 8), Join({testing::Tag("FILL"), testing::Be32(520)}));
+    const Bytes shorter = testing::Be32(516);
+    std::copy(shorter.begin(), shorter.end(), bytes.begin() + kFillAt + 4);
+    TempDir dir;
+    const std::string stream = dir.Write("Damaged.stream", bytes);
+
+    const std::string wav = (dir.path() / "s.wav").string();
+    ASSERT_EQ(RunCli(dir, {"audio", "-o", wav, stream}).status, 0);
+    const auto ours = testing::FfmpegSamples(dir, wav);
+    const auto kit = testing::FfmpegSamples(dir, kitSound);
+    ASSERT_TRUE(ours && kit);
+    EXPECT_EQ(kit->size(), 270332u);
+    EXPECT_EQ(*ours, *kit);
+    const auto ffmpegReads = testing::FfmpegSamples(dir, stream);
+    ASSERT_TRUE(ffmpegReads);
+    ASSERT_LT(ffmpegReads->size(), ours->size());
+    EXPECT_TRUE(std::equal(ffmpegReads->begin(), ffmpegReads->end(), ours->begin()));
+
+    const std::string movie = (dir.path() / "film.mkv").string();
+    const CliRun made = RunCli(dir, {"movie", "-o", movie, stream});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    const std::string video = testing::FfprobeStream(dir, movie, "v:0", "nb_read_frames", true);
+    EXPECT_EQ(testing::ProbeValue(video, "nb_read_frames"), "367");
+
+    const CliRun info = RunCli(dir, {"info", stream});
+    EXPECT_EQ(info.out, stream + ": STREAM 160x120, cvid, 367 frames, 30 fps, sound SDX2 22050 Hz mono, 12.3 s\n");
 }
 
 TEST(CliSound, MovieOfAHandMadeFilmByDefaultBesideIt) {

@@ -29,8 +29,9 @@ Bytes Piece(uint32_t channel, const Bytes& data) {
 
 Result<std::vector<JoinedElement>> ReadBytes(const Bytes& bytes) {
     testing::TempDir dir;
-    File file = File::OpenRead(dir.Write("s.stream", bytes));
-    return ReadJoined(file, static_cast<int64_t>(bytes.size()));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("s.stream", bytes));
+    if (!source) return std::move(source).error();
+    return ReadJoined(**source);
 }
 
 // A header piece on each of `count` channels, none completed.

@@ -23,17 +23,17 @@ using testing::StreamChunk;
 
 struct Opened {
     testing::TempDir dir;
-    File file;
+    std::shared_ptr<ByteSource> source;
     Result<SanmStream> stream = MakeError(ErrorCode::BadData, "not read");
 };
 
 void Read(Opened& o, const Bytes& bytes) {
-    o.file = File::OpenRead(o.dir.Write("a.sanim", bytes));
-    o.stream = ReadSanm(o.file, static_cast<int64_t>(bytes.size()));
+    o.source = OpenFileSource(o.dir.Write("a.sanim", bytes)).value();
+    o.stream = ReadSanm(*o.source);
 }
 
 uint32_t Colour(Opened& o, const SanmFrame& f) {
-    Result<FileImage> cel = SanmFrameCel(o.file, *o.stream, f);
+    Result<FileImage> cel = SanmFrameCel(*o.source, *o.stream, f);
     if (!cel) return 0xDEADBEEF;
     Result<Picture> p = PictureOfCel(*cel);
     return p ? p->pixels()[0] : 0xDEADBEEF;
@@ -69,7 +69,7 @@ TEST(Sanm, ChannelsKeepTheirOwnFramesBlocksAndPace) {
     EXPECT_EQ(Colour(o, c3.frames[1]), Rgb555To888(0x001F));
     EXPECT_EQ(Colour(o, c0.frames[2]), Rgb555To888(0x03E0));
     // Channel 0's block is two pixels wide.
-    Result<Picture> wide = PictureOfCel(*SanmFrameCel(o.file, s, c0.frames[1]));
+    Result<Picture> wide = PictureOfCel(*SanmFrameCel(*o.source, s, c0.frames[1]));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->width(), 2);
     EXPECT_EQ(wide->pixels()[1], Rgb555To888(0x7FFF));
@@ -80,8 +80,8 @@ TEST(Sanm, ANewBlockHoldsFromItsFrameOn) {
     Read(o, Join({SanmCcb(0, 0, 1), SanmFrameChunk(0, 0, 0x7C00), SanmCcb(10, 0, 3), SanmFrameChunk(10, 0, 0x7C00, 0, 3)}));
     ASSERT_TRUE(o.stream);
     const SanmChannel& c = o.stream->channels[0];
-    EXPECT_EQ(PictureOfCel(*SanmFrameCel(o.file, *o.stream, c.frames[0]))->width(), 1);
-    EXPECT_EQ(PictureOfCel(*SanmFrameCel(o.file, *o.stream, c.frames[1]))->width(), 3);
+    EXPECT_EQ(PictureOfCel(*SanmFrameCel(*o.source, *o.stream, c.frames[0]))->width(), 1);
+    EXPECT_EQ(PictureOfCel(*SanmFrameCel(*o.source, *o.stream, c.frames[1]))->width(), 3);
 }
 
 TEST(Sanm, StreamsWithoutPlayableFramesAreNotAnimations) {
