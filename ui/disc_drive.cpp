@@ -103,4 +103,9 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
     return JoinPath(folder, last) + suffix;
 }
 
+Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {
+    if (!Holds(path)) return OpenFileSource(path.toStdString());
+    return Image()->OpenFile(PathInImage(path).toStdString());
+}
+
 }  // namespace tarnwick

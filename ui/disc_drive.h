@@ -46,6 +46,8 @@ public:
     // beside the image for a file inside it, under IMAGE.files/<path in the image>, whose
     // folders are made. A path ending in '/' is a folder's: the output goes inside it.
     QString OutputPath(const QString& path, const QString& suffix) const;
+    // The bytes of the file at `path`, on disk or inside the open image, opened once.
+    Result<std::shared_ptr<ByteSource>> OpenSource(const QString& path) const;
 
 private:
     std::shared_ptr<DiscImage> Image() const;

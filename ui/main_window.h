@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/big_listing.h"
+#include "core/byte_source.h"
 #include "core/picture.h"
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
@@ -118,6 +119,8 @@ public:
     void onFileSelected();
     // Whether `path` loaded and is shown.
     bool showResourceFile(const QString& path);
+    // Whether the file opened as `source` loaded and is shown; a failed open is told as its refusal.
+    bool showResource(const Result<std::shared_ptr<ByteSource>>& source);
     // What the window shows: the loaded picture, or the open stream's current frame;
     // nothing after a failed load.
     const Picture* shownPicture() const;
@@ -220,8 +223,8 @@ private:
         connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
 
-    // Shows a sound's waveform where a picture would stand; whether `path` holds a sound.
-    bool showSoundFile(const QString& path);
+    // Shows a sound's waveform where a picture would stand; whether `source` holds a sound.
+    bool showSoundFile(ByteSource& source);
     // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
     void showPlayedFrame();
     // The panel keeps the frame last played, so that it does not jump back when playback stops.
@@ -235,7 +238,7 @@ private:
     // first frame that stays `firstMilliseconds`.
     void followSequence(int32_t firstMilliseconds);
     // A streamed animation's other channels, offered in channelSelector when there are any.
-    void offerChannels(const QString& path);
+    void offerChannels(const std::shared_ptr<ByteSource>& source);
     // The cursor over a sound's waveform follows the sound while it plays.
     void followSound();
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <set>
 
 #include "ui/disc_drive.h"
@@ -131,6 +132,32 @@ TEST_F(DiscWindowOpenTest, OpenDiscImageAndAPlaceInsideOne) {
     window_->openAction->trigger();
     EXPECT_EQ(errors_.size(), 1);
     EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
+}
+
+TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideTheImage) {
+    const QString image = CopyDisc("Sampler.iso");
+    const std::filesystem::path samples(TARNWICK_SAMPLES_DIR);
+    const std::filesystem::path direct = dir_.path() / "direct";
+    std::filesystem::create_directory(direct);
+    for (const char* name : {"Cockpit.cel", "Zap.aiff"}) std::filesystem::copy_file(samples / name, direct / name);
+    StartWindow();
+    for (const auto& [folder, name] : {std::pair{"Samples/Pictures", "Cockpit.cel"}, {"Samples/Sound", "Zap.aiff"}}) {
+        SCOPED_TRACE(name);
+        window_->folderList->SetDirectory(QString::fromStdString(direct.string()));
+        Select(name);
+        const std::vector<uint32_t> shown = PanelWords();
+        ASSERT_FALSE(shown.empty());
+        window_->saveAction->trigger();
+
+        window_->openPath(image + ":/" + folder + "/" + name);
+        EXPECT_EQ(PanelWords(), shown);
+        window_->saveAction->trigger();
+        const std::filesystem::path saved =
+            dir_.path() / "Sampler.iso.files" / folder / (std::string(name) + ".bmp");
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        EXPECT_EQ(ReadAll(saved), ReadAll(direct / (std::string(name) + ".bmp")));
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
 }  // namespace
