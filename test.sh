@@ -7,9 +7,15 @@ source scripts/deps.sh
 install_packages "${TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
+# Where ccache is installed, rebuilds in any clone of the project share its cache.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G "Unix Makefiles" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "$@"
+    cmake -S . -B "$dir" -G "Unix Makefiles" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "${launcher[@]}" "$@"
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "archive/big_listing.h"
+#include "core/byte_source.h"
 #include "core/error.h"
+#include "core/file_identity.h"
 
 namespace tarnwick {
 
@@ -25,9 +27,13 @@ struct ExtractReport {
 // archive when `parent` is empty.
 std::string ExtractFolderPath(const std::string& archivePath, const std::string& parent = {});
 
-// Writes the header and every member of `listing`, the listing of the archive at `path`,
-// each into its own file, written whole or not at all. An archive that ends early after it
-// was listed is not an error: an entry gets the bytes that are there.
+// Writes the header and every member of `listing`, the listing of `archive`, each into its
+// own file inside `folder`, written whole or not at all, never over one of `inputs`. An
+// archive that ends early after it was listed is not an error: an entry gets the bytes
+// that are there.
+ExtractReport ExtractBig(ByteSource& archive, const BigListing& listing, const std::string& folder,
+                         const InputIdentities& inputs);
+// The archive at `path`, into ExtractFolderPath(path, parent).
 ExtractReport ExtractBig(const std::string& path, const BigListing& listing, const std::string& parent = {});
 
 }  // namespace tarnwick

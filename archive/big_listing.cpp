@@ -1,7 +1,6 @@
 #include "archive/big_listing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <numeric>
 
@@ -20,28 +19,40 @@ constexpr uint32_t kEntriesPerRead = 512;
 // Why the file is no archive stays the caller's concern: every such file is told alike.
 Error NotAnArchive() { return MakeError(ErrorCode::NotThisKind, "not a BIG archive"); }
 
+// Whether all `count` bytes at `offset` were read; a source that cannot be read is told
+// as such, not as a file of another kind.
+Result<bool> ReadWhole(ByteSource& source, int64_t offset, uint8_t* out, std::size_t count) {
+    Result<std::size_t> got = source.ReadAt(offset, out, count);
+    if (!got) return std::move(got).error();
+    return *got == count;
+}
+
 // Reads the count and zero field; the count when the header can hold that many entries.
-Result<uint32_t> ReadHead(File& file, uint32_t start, int64_t fileSize) {
+Result<uint32_t> ReadHead(ByteSource& source, uint32_t start) {
     uint8_t head[kHeadBytes];
-    if (!file.Seek(start) || file.Read(head, 4) != 4) return NotAnArchive();
+    Result<bool> read = ReadWhole(source, start, head, kHeadBytes);
+    if (!read) return std::move(read).error();
+    if (!*read) return NotAnArchive();
     const auto count = static_cast<uint32_t>(ReadBE32(head));
     if (count == 0) return NotAnArchive();
-    if (count * kEntryBytes + kHeadBytes > fileSize) return NotAnArchive();
+    if (count * kEntryBytes + kHeadBytes > source.Size()) return NotAnArchive();
     // The listing numbers count + 1 entries in a signed 32-bit count.
     if (count >= static_cast<uint32_t>(INT32_MAX)) return NotAnArchive();
-    if (file.Read(head + 4, 12) != 12 || std::any_of(head + 4, head + kHeadBytes, [](uint8_t b) { return b != 0; }))
-        return NotAnArchive();
+    if (std::any_of(head + 4, head + kHeadBytes, [](uint8_t b) { return b != 0; })) return NotAnArchive();
     return count;
 }
 
 // Calls take(index, id, size, offset) for each table entry in file order once it passed
 // its test; an error as soon as one does not.
 template <typename Take>
-Status ReadTable(File& file, uint32_t start, int64_t fileSize, uint32_t count, Take take) {
+Status ReadTable(ByteSource& source, uint32_t start, uint32_t count, Take take) {
+    const int64_t fileSize = source.Size();
     uint8_t table[kEntriesPerRead * kEntryBytes];
     for (uint32_t i = 0; i < count;) {
         const uint32_t batch = std::min(count - i, kEntriesPerRead);
-        if (file.Read(table, batch * kEntryBytes) != batch * kEntryBytes) return NotAnArchive();
+        Result<bool> read = ReadWhole(source, start + kHeadBytes + int64_t{i} * kEntryBytes, table, batch * kEntryBytes);
+        if (!read) return std::move(read).error();
+        if (!*read) return NotAnArchive();
         for (uint32_t k = 0; k < batch; ++k, ++i) {
             const uint8_t* entry = table + k * kEntryBytes;
             const auto id = static_cast<uint32_t>(ReadBE32(entry));
@@ -58,17 +69,15 @@ Status ReadTable(File& file, uint32_t start, int64_t fileSize, uint32_t count, T
 }  // namespace
 
 Result<BigListing> BigListing::Open(const std::string& path) {
-    errno = 0;
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
-    const int64_t size = file.Size();
-    auto listing = Parse(file, 0, size, ExtractFileName(path));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    auto listing = Parse(**source, 0, ExtractFileName(path));
     if (!listing) return std::move(listing).error().InFile(path);
     return listing;
 }
 
-Result<BigListing> BigListing::Parse(File& file, uint32_t start, int64_t fileSize, std::string archiveName) {
-    const Result<uint32_t> count = ReadHead(file, start, fileSize);
+Result<BigListing> BigListing::Parse(ByteSource& source, uint32_t start, std::string archiveName) {
+    const Result<uint32_t> count = ReadHead(source, start);
     if (!count) return count.error();
     BigListing listing;
     listing.archiveName_ = std::move(archiveName);
@@ -76,7 +85,7 @@ Result<BigListing> BigListing::Parse(File& file, uint32_t start, int64_t fileSiz
     listing.headerSize_ = static_cast<uint32_t>(*count * kEntryBytes + kHeadBytes);
     try {
         // Grown as the entries are read, so a count alone claims no memory.
-        Status read = ReadTable(file, start, fileSize, *count, [&](uint32_t id, uint32_t size, uint32_t offset) {
+        Status read = ReadTable(source, start, *count, [&](uint32_t id, uint32_t size, uint32_t offset) {
             listing.members_.push_back({id, size, offset});
         });
         if (!read) return std::move(read).error();
@@ -86,10 +95,10 @@ Result<BigListing> BigListing::Parse(File& file, uint32_t start, int64_t fileSiz
     return listing;
 }
 
-Result<uint32_t> BigListing::CountMembers(File& file, int64_t fileSize) {
-    const Result<uint32_t> count = ReadHead(file, 0, fileSize);
+Result<uint32_t> BigListing::CountMembers(ByteSource& source) {
+    const Result<uint32_t> count = ReadHead(source, 0);
     if (!count) return count;
-    if (Status read = ReadTable(file, 0, fileSize, *count, [](uint32_t, uint32_t, uint32_t) {}); !read)
+    if (Status read = ReadTable(source, 0, *count, [](uint32_t, uint32_t, uint32_t) {}); !read)
         return std::move(read).error();
     return count;
 }

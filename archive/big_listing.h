@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/file.h"
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -27,10 +27,10 @@ class BigListing {
 public:
     // Lists the archive at `path`. NotThisKind when the file is not a BIG archive.
     static Result<BigListing> Open(const std::string& path);
-    // Lists the archive at `start` of `file`; `archiveName` names the header entry.
-    static Result<BigListing> Parse(File& file, uint32_t start, int64_t fileSize, std::string archiveName);
+    // Lists the archive at `start` of `source`; `archiveName` names the header entry.
+    static Result<BigListing> Parse(ByteSource& source, uint32_t start, std::string archiveName);
     // The member count of a valid archive, checked entry by entry without keeping any.
-    static Result<uint32_t> CountMembers(File& file, int64_t fileSize);
+    static Result<uint32_t> CountMembers(ByteSource& source);
 
     int32_t Count() const { return static_cast<int32_t>(members_.size()) + 1; }
     const std::string& archiveName() const { return archiveName_; }

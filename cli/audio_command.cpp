@@ -5,6 +5,7 @@
 #include "audio/sound_file.h"
 #include "audio/wav.h"
 #include "cli/command.h"
+#include "cli/input_source.h"
 #include "cli/output_target.h"
 #include "core/escaped_name.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* kHelp =
     "Usage: tarnwick-cli audio [-o OUT] FILE...\n"
     "Write the sound of each FILE as a 16-bit PCM WAV file named FILE.wav beside it.\n"
+    "FILE may be IMAGE:/PATH, a file inside a 3DO disc image (a CD audio track is\n"
+    "IMAGE:/Track 02); its WAV file then goes into IMAGE.files beside the image, at\n"
+    "the file's place in the image.\n"
     "FILE is a 3DO stream with sound (with a film or without one), or an AIFF or AIFC\n"
     "sound file of the console. SDX2 sound is decoded; 8-bit sound is widened to 16\n"
     "bits. An existing file of the same name is replaced; a WAV file that would\n"
@@ -37,13 +41,19 @@ std::optional<std::string> NothingRead(const Sound& sound) {
                                    : " (" + sound.warnings.front().Message() + ")");
 }
 
-int WriteOne(const std::string& path, const std::string& target, const std::vector<std::string>& inputs) {
-    auto sound = ReadSound(path);
+int WriteOne(const Operand& operand, const std::string& target, const std::optional<std::string>& output,
+             const std::vector<std::string>& inputs) {
+    Result<Input> input = OpenInput(operand);
+    if (!input) {
+        std::cerr << input.error().Message() << '\n';
+        return 1;
+    }
+    auto sound = ReadSound(*input->source);
     if (!sound) {
         std::cerr << sound.error().Message() << '\n';
         return 1;
     }
-    const std::string name = EscapeName(path);
+    const std::string name = EscapeName(input->name);
     for (const Error& warning : sound->warnings) std::cerr << name << ": warning: " << warning.Message() << '\n';
     if (const std::optional<std::string> nothing = NothingRead(*sound)) {
         std::cerr << name << ": " << *nothing << '\n';
@@ -51,6 +61,10 @@ int WriteOne(const std::string& path, const std::string& target, const std::vect
     }
     if (IsOneOfInputs(target, inputs)) {
         std::cerr << EscapeName(target) << ": refused: it is one of the input files\n";
+        return 1;
+    }
+    if (Status made = MakeImageOutputFolders(operand, output); !made) {
+        std::cerr << made.error().Message() << '\n';
         return 1;
     }
     if (auto written = WriteWav(target, *sound); !written) {
@@ -75,17 +89,31 @@ int RunAudio(const std::vector<std::string>& args) {
     if (output && parsed.operands.size() > 1 && !IsFolder(*output))
         return UsageError("audio", "with several files, -o must name an existing folder");
     int status = 0;
+    std::vector<std::optional<Operand>> operands;
+    std::vector<std::string> inputs;
+    for (const std::string& path : parsed.operands) {
+        Result<Operand> found = FindOperand(path);
+        if (!found) {
+            std::cerr << found.error().Message() << '\n';
+            status = 1;
+            operands.emplace_back();
+            continue;
+        }
+        for (std::string& file : InputFiles(*found)) inputs.push_back(std::move(file));
+        operands.emplace_back(std::move(*found));
+    }
     // Two inputs of one name would write one WAV file: the second is refused.
     std::set<std::string> targets;
-    for (const std::string& path : parsed.operands) {
-        const std::string target = OutputTarget(path, output, ".wav");
+    for (const std::optional<Operand>& operand : operands) {
+        if (!operand) continue;
+        const std::string target = OutputTarget(*operand, output, ".wav");
         if (!targets.insert(std::filesystem::path(target).lexically_normal().string()).second) {
-            std::cerr << EscapeName(path) << ": not written: " << EscapeName(target)
+            std::cerr << EscapeName(operand->path) << ": not written: " << EscapeName(target)
                       << " is the output of another file of this run\n";
             status = 1;
             continue;
         }
-        status |= WriteOne(path, target, parsed.operands);
+        status |= WriteOne(*operand, target, output, inputs);
     }
     return status;
 }

@@ -13,6 +13,7 @@
 #include "cli/batch_progress.h"
 #include "cli/command.h"
 #include "cli/input_files.h"
+#include "cli/input_source.h"
 #include "cli/job_runner.h"
 #include "cli/picture_file.h"
 #include "cli/output_folder.h"
@@ -41,6 +42,12 @@ constexpr const char* kHelp =
     "Prints one line per file written, in the order of the command line, folders\n"
     "listed by name, and a summary on standard error when more than one file was\n"
     "tried. Files found in folders that are no pictures are passed over silently.\n"
+    "\n"
+    "FILE may also be IMAGE:/PATH, a file inside a 3DO disc image (.iso, .bin, .cue\n"
+    "or .chd), and with -r, IMAGE or IMAGE:/FOLDER converts every file of the image\n"
+    "or of that folder. Without -o their pictures go into IMAGE.files beside the\n"
+    "image, at each file's place in the image; with -o, the image's tree is copied\n"
+    "there (a FOLDER by its own name). The image itself is never written.\n"
     "Exit status: 0 when every FILE named was converted and nothing failed, 1 when\n"
     "some could not be, 2 on a usage error.\n";
 
@@ -106,26 +113,32 @@ Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem:
 
 JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const InputIdentities& inputs,
                       const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
-    // The mirrored folder is made when its first file needs it (maybe by another worker).
+    const std::string& path = input.operand.path;
+    Result<Input> opened = OpenInput(input.operand);
+    if (!opened) return Failed(opened.error());
+    // The mirrored folder is made when its first file needs it (maybe by another worker);
+    // without an output folder, the folders of an image's output folder likewise.
     PrepareOutput prepare;
     if (!input.named && outputRoot)
         prepare = [&](const std::string& output) {
             return PrepareFolder(std::filesystem::path(output).parent_path(), *outputRoot, checked);
         };
-    const ConvertOutcome outcome = ConvertPictureFile(input.path, input.outputBase, writer, inputs, prepare);
+    else if (!outputRoot && input.operand.inImage)
+        prepare = [&](const std::string&) { return MakeImageOutputFolders(input.operand, std::nullopt); };
+    const ConvertOutcome outcome = ConvertPictureFile(opened->source, input.outputBase, writer, inputs, prepare);
     JobResult result;
     switch (outcome.kind) {
         case ConvertOutcome::Kind::Failed:
             return Failed(*outcome.error);
         case ConvertOutcome::Kind::NotRecognised:
             result.outcome = JobOutcome::Skipped;
-            if (input.named) result.err = EscapeName(input.path) + ": not a picture\n";
+            if (input.named) result.err = EscapeName(path) + ": not a picture\n";
             return result;
         case ConvertOutcome::Kind::Converted:
             break;
     }
     result.outcome = JobOutcome::Done;
-    result.out = EscapeName(input.path) + " -> " + EscapeName(outcome.output) + "\n";
+    result.out = EscapeName(path) + " -> " + EscapeName(outcome.output) + "\n";
     return result;
 }
 
@@ -135,7 +148,7 @@ void RefuseSecondOutputs(InputList& inputs, const std::string& extension) {
     std::erase_if(inputs.files, [&](const InputFile& input) {
         const std::string output = input.outputBase + extension;
         if (outputs.insert(std::filesystem::path(output).lexically_normal().string()).second) return false;
-        inputs.errors.push_back(EscapeName(input.path) + ": not converted: " + EscapeName(output) +
+        inputs.errors.push_back(EscapeName(input.operand.path) + ": not converted: " + EscapeName(output) +
                                 " is the output of another file of this run");
         return true;
     });
@@ -173,9 +186,10 @@ int RunConvert(const std::vector<std::string>& args) {
     InputList inputs = CollectInputs(parsed.operands, OptionValue(parsed, 'r').has_value(), outputDir);
     // No output may replace an input of the run (a hard link to it, or a file named like one's output).
     InputIdentities identities;
-    for (const InputFile& input : inputs.files) identities.Add(input.path);
+    for (const InputFile& input : inputs.files) AddInputFiles(input.operand, identities);
     RefuseSecondOutputs(inputs, writer.extension);
     BatchProgress progress(inputs.files.size(), isatty(STDERR_FILENO) == 1);
+    for (const std::string& warning : inputs.warnings) std::cerr << "warning: " << warning << '\n';
     for (const std::string& error : inputs.errors) progress.Error(error + "\n");
 
     std::vector<std::string> outputs;
@@ -189,7 +203,7 @@ int RunConvert(const std::vector<std::string>& args) {
             if (result.crashed) {
                 JobResult failed;
                 failed.outcome = JobOutcome::Failed;
-                failed.err = EscapeName(inputs.files[i].path) + ": the readers crashed on this file (" + result.crash + ")\n";
+                failed.err = EscapeName(inputs.files[i].operand.path) + ": the readers crashed on this file (" + result.crash + ")\n";
                 progress.Add(failed);
                 return;
             }

@@ -2,7 +2,9 @@
 #include <iostream>
 #include <system_error>
 
+#include "archive/file_name.h"
 #include "cli/command.h"
+#include "cli/input_source.h"
 #include "cli/output_folder.h"
 #include "core/escaped_name.h"
 #include "service/extract_run.h"
@@ -15,6 +17,8 @@ constexpr const char* kHelp =
     "Copy the header and every member of each BIG ARCHIVE into the folder ext_NAME\n"
     "beside it (NAME being the archive's file name): NAME.bigh holds the header, and\n"
     "0.big, 1.big, ... the members, numbered at the width of the member count.\n"
+    "ARCHIVE may be IMAGE:/PATH, an archive inside a 3DO disc image; its folder is\n"
+    "then made in IMAGE.files beside the image, at the archive's place in the image.\n"
     "Existing files of the same names are replaced; each is written whole or not at\n"
     "all. An archive whose members overlap, or whose bytes or files do not fit the\n"
     "free space of the folder's file system, is refused before anything is written.\n"
@@ -44,7 +48,26 @@ int RunExtract(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    const ExtractRunReport run = ExtractArchives(parsed.operands, parent);
+    std::vector<ArchiveToExtract> archives;
+    const std::optional<std::string> outputDir = parent.empty() ? std::nullopt : std::optional(parent);
+    for (const std::string& operand : parsed.operands) {
+        ArchiveToExtract& archive = archives.emplace_back();
+        archive.path = operand;
+        Result<Operand> found = FindOperand(operand);
+        Result<Input> input = found ? OpenInput(*found) : Result<Input>(std::move(found).error());
+        if (!input) {
+            archive.openError = std::move(input).error();
+            continue;
+        }
+        archive.path = input->name;
+        archive.source = std::move(input->source);
+        const std::string base = OutputBase(*found, outputDir);
+        archive.name = ExtractFileName(base);
+        archive.folder = ExtractFolderPath(base);
+        archive.inputFiles = InputFiles(*found);
+        archive.prepare = [operand = *found, outputDir] { return MakeImageOutputFolders(operand, outputDir); };
+    }
+    const ExtractRunReport run = ExtractArchives(archives);
     for (const ArchiveOutcome& outcome : run.archives) {
         if (outcome.error) {
             std::cerr << outcome.error->Message() << '\n';

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/command.h"
+#include "cli/input_source.h"
 #include "cli/picture_file.h"
 #include "cli/output_folder.h"
 #include "service/frame_export.h"
@@ -16,7 +17,9 @@ constexpr const char* kHelp =
     "files named FILE_fr_0.bmp, FILE_fr_1.bmp, ..., beside FILE or in DIR; existing\n"
     "files are replaced, whole or not at all. A streamed animation of several channels\n"
     "gives FILE_<channel>_fr_0.bmp, ... for each. A pause at a stream header and the\n"
-    "return to the start after the last frame are not frames.\n"
+    "return to the start after the last frame are not frames. FILE may be\n"
+    "IMAGE:/PATH, a file inside a 3DO disc image: its frames then go into\n"
+    "IMAGE.files beside the image, at the file's place in the image.\n"
     "\n"
     "  -o, --output=DIR     write the files into DIR (created if missing)\n"
     "  -f, --format=FORMAT  bmp (the default) or png, giving FILE_fr_0.png, ...\n"
@@ -48,9 +51,17 @@ int RunFrames(const std::vector<std::string>& args) {
         }
     }
 
-    const std::string base =
-        outputDir ? (std::filesystem::path(*outputDir) / std::filesystem::path(path).filename()).string() : path;
-    const Result<FrameExportReport> report = ExportFrames(path, base, WriterFor(*format));
+    Result<Operand> found = FindOperand(path);
+    Result<Input> input = found ? OpenInput(*found) : Result<Input>(std::move(found).error());
+    if (!input) {
+        std::cerr << input.error().Message() << '\n';
+        return 1;
+    }
+    InputIdentities inputs;
+    AddInputFiles(*found, inputs);
+    const Result<FrameExportReport> report = ExportFrames(input->source, OutputBase(*found, outputDir),
+                                                          WriterFor(*format), inputs,
+                                                          [&] { return MakeImageOutputFolders(*found, outputDir); });
     if (!report) {
         std::cerr << report.error().Message() << '\n';
         return 1;

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -7,9 +6,10 @@
 #include "audio/sound_file.h"
 #include "audio/stream_sound.h"
 #include "cli/command.h"
+#include "cli/input_source.h"
 #include "cli/stream_facts.h"
 #include "core/escaped_name.h"
-#include "core/file.h"
+#include "core/file_image.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
@@ -37,7 +37,8 @@ constexpr const char* kHelp =
     "their bytes, and its tracks, as in \"3DO disc \"SAMPLER\", volume id 0x00001092,\n"
     "root id 0x00000309, 3570 blocks of 2048 bytes, 151 files in 24 folders, 7077883\n"
     "bytes; tracks: 1 data 3570 sectors, 2 audio 8.0 s\". "
-    "A file that a reader knows for its kind but refuses\n"
+    "FILE may be IMAGE:/PATH, a file inside a disc image, told as the same file on\n"
+    "disc would be. A file that a reader knows for its kind but refuses\n"
     "is told on standard error with the cause.\n"
     "\n"
     "      --help  show this help and exit\n"
@@ -51,8 +52,10 @@ std::string Size(int32_t width, int32_t height) { return std::to_string(width) +
 // is not that reader's kind at all).
 using Description = Result<std::string>;
 
-Description DescribeCel(const std::string& path) {
-    const Result<CelFile> cel = ReadCelFile(path);
+Description DescribeCel(const Input& input) {
+    const Result<FileImage> image = ReadFileImage(*input.source);
+    if (!image) return image.error();
+    const Result<CelFile> cel = ReadCel(*image);
     if (!cel) return cel.error();
     const int32_t bpp = cel->BitsPerPixel();
     std::string text = "CEL " + Size(cel->width, cel->height) + ", ";
@@ -65,25 +68,24 @@ Description DescribeCel(const std::string& path) {
     return text;
 }
 
-Description DescribeImag(const std::string& path) {
-    const Result<ImagPicture> imag = ReadImagFile(path);
+Description DescribeImag(const Input& input) {
+    const Result<FileImage> image = ReadFileImage(*input.source);
+    if (!image) return image.error();
+    const Result<ImagPicture> imag = ReadImag(*image);
     if (!imag) return imag.error();
     return (imag->kind == ImagKind::Banner ? "BANNER " : "IMAG ") + Size(imag->picture.width(), imag->picture.height());
 }
 
-Description DescribeStream(const std::string& path) {
-    const Result<FilmStream> stream = FilmStream::Open(path);
+Description DescribeStream(const Input& input) {
+    const Result<FilmStream> stream = FilmStream::Open(input.source);
     if (!stream) return stream.error();
     const FilmFacts& facts = stream->facts();
     return "STREAM " + Size(facts.width, facts.height) + ", " + facts.CodecName() + ", " +
-           std::to_string(facts.frameCount) + " frames" + StreamFilmAndSoundFacts(path);
+           std::to_string(facts.frameCount) + " frames" + StreamFilmAndSoundFacts(*input.source);
 }
 
-std::optional<std::string> DescribeBig(const std::string& path) {
-    File file = File::OpenRead(path);
-    if (!file.IsOpen()) return std::nullopt;
-    const int64_t size = file.Size();
-    const Result<uint32_t> count = BigListing::CountMembers(file, size);
+std::optional<std::string> DescribeBig(const Input& input) {
+    const Result<uint32_t> count = BigListing::CountMembers(*input.source);
     if (!count) return std::nullopt;
     const uint32_t members = *count;
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
@@ -96,20 +98,20 @@ std::string CutShortText(const Error& cut) {
 
 // An animation with several channels is told by its first channel and the channel count;
 // a slide show with the sound that goes with it.
-Description DescribeFrames(const std::string& path) {
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(path);
+Description DescribeFrames(const Input& input) {
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(input.source);
     if (!sequences) return sequences.error();
     std::string text = sequences->front()->Describe();
     if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
     if (const std::optional<Error> cut = sequences->front()->CutShort()) text += CutShortText(*cut);
     if (text.starts_with("SLIDES"))
-        if (const Result<Sound> sound = ReadStreamSound(path, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
+        if (const Result<Sound> sound = ReadStreamSound(*input.source, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
     return text;
 }
 
 // Sound files, and streams whose sound is all that can be read.
-Description DescribeSoundFile(const std::string& path) {
-    const auto sound = ReadSound(path, SoundReading::Count);
+Description DescribeSoundFile(const Input& input) {
+    const auto sound = ReadSound(*input.source, SoundReading::Count);
     if (!sound) return sound.error();
     switch (sound->container) {
         case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);
@@ -163,7 +165,7 @@ Result<std::string> DescribeDisc(DiscImage& image) {
 }
 
 // Tried in order; the first that reads the file describes it.
-using Describer = Description (*)(const std::string& path);
+using Describer = Description (*)(const Input& input);
 const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
 
 }  // namespace
@@ -179,8 +181,9 @@ int RunInfo(const std::vector<std::string>& args) {
 
     int status = 0;
     for (const std::string& path : parsed.operands) {
-        if (!File::OpenRead(path).IsOpen()) {
-            std::cerr << OpenReadError(errno).InFile(path).Message() << '\n';
+        const Result<Input> input = OpenInput(path);
+        if (!input) {
+            std::cerr << input.error().Message() << '\n';
             status = 1;
             continue;
         }
@@ -202,7 +205,7 @@ int RunInfo(const std::vector<std::string>& args) {
         // The first reader that knew the file for its kind but refused it tells why.
         std::optional<Error> refusal;
         for (Describer describe : kDescribers) {
-            Description described = describe(path);
+            Description described = describe(*input);
             if (described) {
                 description = std::move(described).value();
                 break;
@@ -210,14 +213,14 @@ int RunInfo(const std::vector<std::string>& args) {
             if (!refusal && described.error().code != ErrorCode::NotThisKind) refusal = std::move(described).error();
         }
         // An archive may also read as a picture or stream; both are told.
-        if (const std::optional<std::string> archive = DescribeBig(path))
+        if (const std::optional<std::string> archive = DescribeBig(*input))
             description = description ? *description + "; " + *archive : *archive;
         if (!description && refusal) {
-            std::cerr << std::move(*refusal).InFile(path).Message() << '\n';
+            std::cerr << std::move(*refusal).InFile(input->name).Message() << '\n';
             status = 1;
             continue;
         }
-        std::cout << EscapeName(path) << ": " << description.value_or("unknown") << '\n';
+        std::cout << EscapeName(input->name) << ": " << description.value_or("unknown") << '\n';
     }
     return status;
 }

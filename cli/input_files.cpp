@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "core/escaped_name.h"
+#include "disc/entry_name.h"
+#include "disc/image_file.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -43,7 +45,9 @@ void Walk(const fs::path& folder, const fs::path& mirror, InputList& list) {
         if (!link && entry.is_directory(ec))
             Walk(entry.path(), place, list);
         else if (entry.is_regular_file(ec))
-            list.files.push_back({entry.path().string(), (mirror.empty() ? entry.path() : place).string(), false});
+            list.files.push_back({{entry.path().string(), std::nullopt},
+                                  (mirror.empty() ? entry.path() : place).string(),
+                                  false});
     }
 }
 
@@ -55,6 +59,61 @@ fs::path MirrorName(const std::string& operand) {
     return name == "." || name == ".." ? fs::path() : name;
 }
 
+// The files under a folder of an image; with `outputDir`, mirrored under it.
+void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outputDir, InputList& list) {
+    // Under the output folder, a folder of the image by its own name, the root as it is.
+    std::vector<std::string> own;
+    if (!folder.names.empty()) own.push_back(folder.names.back());
+    const std::string base = outputDir ? (fs::path(*outputDir) / SafeRelativePath(own)).string()
+                                       : ImageOutputFolder(folder) + "/" + SafeRelativePath(folder.names);
+    std::vector<std::string> warnings;
+    const Status walked = folder.image->Walk(
+        JoinImagePath(folder.names), [&](const std::vector<std::string>& folders, const DiscEntry& entry) {
+            if (entry.IsFolder() || entry.audioTrack != 0) return Status{};
+            std::vector<std::string> below = folders;
+            below.push_back(entry.record.name);
+            std::vector<std::string> names = folder.names;
+            names.insert(names.end(), below.begin(), below.end());
+            ImagePlace place = PlaceIn(folder, std::move(names), entry);
+            std::string shown = place.Shown();
+            list.files.push_back({{std::move(shown), std::move(place)},
+                                  (fs::path(base) / SafeRelativePath(below)).lexically_normal().string(),
+                                  false});
+            return Status{};
+        },
+        warnings);
+    for (const std::string& warning : warnings) list.warnings.push_back(warning);
+    if (!walked) list.errors.push_back(walked.error().Message());
+}
+
+// An operand naming an image or a place inside one, with `recursive`: the image's files.
+// False when the operand is no image.
+bool CollectImage(const std::string& operand, bool recursive, const std::optional<std::string>& outputDir,
+                  InputList& list) {
+    const std::optional<ImageLocation> location = ParseImageLocation(operand);
+    if (!location && !IsDiscImageName(operand)) return false;
+    if (!location && !recursive) {
+        list.errors.push_back(EscapeName(operand) +
+                              ": is a disc image (use -r to convert what it holds, or IMAGE:/PATH for one file)");
+        return true;
+    }
+    Result<Operand> found = FindOperand(location ? operand : operand + ":/");
+    if (!found) {
+        list.errors.push_back(found.error().Message());
+        return true;
+    }
+    ImagePlace& place = *found->inImage;
+    if (!place.entry.IsFolder()) {
+        const std::string base = OutputBase(*found, outputDir);
+        list.files.push_back({std::move(*found), base, true});
+    } else if (!recursive) {
+        list.errors.push_back(EscapeName(place.Shown()) + ": is a folder of the image (use -r to convert what it holds)");
+    } else {
+        WalkImage(place, outputDir, list);
+    }
+    return true;
+}
+
 }  // namespace
 
 InputList CollectInputs(const std::vector<std::string>& operands, bool recursive,
@@ -62,10 +121,10 @@ InputList CollectInputs(const std::vector<std::string>& operands, bool recursive
     InputList list;
     for (const std::string& operand : operands) {
         std::error_code ec;
+        if (CollectImage(operand, recursive, outputDir, list)) continue;
         if (!fs::is_directory(operand, ec)) {
-            const std::string base =
-                outputDir ? (fs::path(*outputDir) / fs::path(operand).filename()).string() : operand;
-            list.files.push_back({operand, base, true});
+            const Operand file{operand, std::nullopt};
+            list.files.push_back({file, OutputBase(file, outputDir), true});
         } else if (!recursive) {
             list.errors.push_back(EscapeName(operand) + ": is a folder (use -r to convert what it holds)");
         } else {

@@ -2,6 +2,7 @@
 
 #include "audio/stream_sound.h"
 #include "cli/command.h"
+#include "cli/input_source.h"
 #include "cli/movie_writer.h"
 #include "cli/output_target.h"
 #include "core/byte_source.h"
@@ -19,7 +20,9 @@ constexpr const char* kHelp =
     "Write the film of the 3DO stream FILE, with its sound, as a movie file that\n"
     "common players open: FILE.mkv beside it by default. The Cinepak frames are\n"
     "copied as they are, each at its time in the stream, and the sound is stored as\n"
-    "16-bit PCM. An existing file of the same name is replaced.\n"
+    "16-bit PCM. An existing file of the same name is replaced. FILE may be\n"
+    "IMAGE:/PATH, a stream inside a 3DO disc image: its movie then goes into\n"
+    "IMAGE.files beside the image, at the stream's place in the image.\n"
     "\n"
     "  -o, --output=OUT  write the movie as OUT; its name ends in .mkv (Matroska) or\n"
     "                    .avi (AVI), which chooses the container. When OUT is a\n"
@@ -46,22 +49,24 @@ std::string InsteadOfFilm(const std::shared_ptr<ByteSource>& source) {
     return sound ? "; it holds sound only: 'tarnwick-cli audio' writes it" : "";
 }
 
-int WriteOne(const std::string& path, const std::string& target) {
-    const std::string name = EscapeName(path);
-    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
-    if (!source) {
-        std::cerr << source.error().Message() << '\n';
+int WriteOne(const Operand& operand, const std::string& target, const std::optional<std::string>& output) {
+    Result<Input> input = OpenInput(operand);
+    if (!input) {
+        std::cerr << input.error().Message() << '\n';
         return 1;
     }
+    const std::string& path = input->name;
+    const std::string name = EscapeName(path);
+    const std::shared_ptr<ByteSource>& source = input->source;
     // The film must pass the checks every other command makes of it; the movie copies
     // frames, so only Cinepak ones.
-    Result<FilmStream> stream = FilmStream::Open(*source);
+    Result<FilmStream> stream = FilmStream::Open(source);
     if (!stream) {
         if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) {
             std::cerr << stream.error().Message() << '\n';
             return 1;
         }
-        std::cerr << name << ": no film in this file" << InsteadOfFilm(*source) << '\n';
+        std::cerr << name << ": no film in this file" << InsteadOfFilm(source) << '\n';
         return 1;
     }
     if (stream->facts().codec != MakeTag("cvid")) {
@@ -69,7 +74,7 @@ int WriteOne(const std::string& path, const std::string& target) {
                   << "': only Cinepak films are written as movies\n";
         return 1;
     }
-    ByteSource& bytes = **source;
+    ByteSource& bytes = *source;
     auto film = IndexFilm(bytes);
     if (!film) {
         std::cerr << std::move(film).error().InFile(path).Message() << '\n';
@@ -82,8 +87,12 @@ int WriteOne(const std::string& path, const std::string& target) {
     } else if (sound.error().code != ErrorCode::NotThisKind) {
         std::cerr << name << ": warning: the movie has no sound: " << sound.error().Message() << '\n';
     }
-    if (IsOneOfInputs(target, {path})) {
+    if (IsOneOfInputs(target, InputFiles(operand))) {
         std::cerr << EscapeName(target) << ": refused: it is the input file\n";
+        return 1;
+    }
+    if (Status made = MakeImageOutputFolders(operand, output); !made) {
+        std::cerr << made.error().Message() << '\n';
         return 1;
     }
     if (auto written = WriteMovie(target, bytes, *film, sound ? &*sound : nullptr); !written) {
@@ -111,10 +120,15 @@ int RunMovie(const std::vector<std::string>& args) {
         std::cerr << kProgram << " movie: not available: this build has no libavformat\n";
         return 1;
     }
-    const std::string& path = parsed.operands[0];
-    const std::string target = OutputTarget(path, OptionValue(parsed, 'o'), ".mkv");
+    const std::optional<std::string> output = OptionValue(parsed, 'o');
+    Result<Operand> operand = FindOperand(parsed.operands[0]);
+    if (!operand) {
+        std::cerr << operand.error().Message() << '\n';
+        return 1;
+    }
+    const std::string target = OutputTarget(*operand, output, ".mkv");
     if (MovieContainer(target).empty()) return UsageError("movie", "the movie's name must end in .mkv or .avi");
-    return WriteOne(path, target);
+    return WriteOne(*operand, target, output);
 }
 
 }  // namespace tarnwick::cli

@@ -9,13 +9,10 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string OutputTarget(const std::string& input, const std::optional<std::string>& output,
-                         const std::string& extension) {
-    if (!output || output->empty()) return input + extension;
+std::string OutputTarget(const Operand& input, const std::optional<std::string>& output, const std::string& extension) {
+    if (!output || output->empty()) return OutputBase(input, std::nullopt) + extension;
     if (!IsFolder(*output)) return *output;
-    const auto slash = input.rfind('/');
-    const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    return *output + (output->back() == '/' ? "" : "/") + name + extension;
+    return OutputBase(input, output) + extension;
 }
 
 bool IsOneOfInputs(const std::string& target, const std::vector<std::string>& inputs) {

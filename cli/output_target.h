@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/input_source.h"
+
 namespace tarnwick::cli {
 
-// With `output` empty, BASE + extension beside the input; an existing folder, that name
-// inside it; else `output` itself.
-std::string OutputTarget(const std::string& input, const std::optional<std::string>& output,
-                         const std::string& extension);
+// With `output` empty, the input's OutputBase + extension (beside it, or in its image's
+// output folder); an existing folder, the input's name inside it; else `output` itself.
+std::string OutputTarget(const Operand& input, const std::optional<std::string>& output, const std::string& extension);
 
 // Whether `path` is an existing folder.
 bool IsFolder(const std::string& path);

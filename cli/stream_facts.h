@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "core/byte_source.h"
+
 namespace tarnwick::cli {
 
 // ", 30 fps, sound SDX2 22050 Hz mono, 12.3 s"; parts that cannot be read are left out.
-std::string StreamFilmAndSoundFacts(const std::string& path);
+std::string StreamFilmAndSoundFacts(ByteSource& stream);
 
 }  // namespace tarnwick::cli

@@ -39,7 +39,7 @@ Result<std::shared_ptr<ByteSource>> OpenFileSource(const std::string& path) {
     File file = File::OpenRead(path);
     const int64_t size = file.IsOpen() ? file.Size() : -1;
     if (size < 0) {
-        Error error = SystemError(ErrorCode::CannotOpen, errno ? errno : EIO).InFile(path);
+        Error error = OpenReadError(errno ? errno : EIO).InFile(path);
         error.legacyCode = 1;
         return error;
     }

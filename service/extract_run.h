@@ -2,11 +2,14 @@
 // Extracting several BIG archives in one run, as a report the command line and the window
 // only present.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/big_extract.h"
+#include "core/byte_source.h"
 #include "core/error.h"
 
 namespace tarnwick {
@@ -31,8 +34,19 @@ struct ExtractRunReport {
 // Extracts one archive already listed, into "ext_" + its name beside it or inside `parent`.
 ArchiveOutcome ExtractArchive(const std::string& path, const BigListing& listing, const std::string& parent = {});
 
-// Extracts each archive into "ext_" + its name, beside it or inside `parent`. An archive
-// whose folder another archive of this run already used is refused, not merged.
-ExtractRunReport ExtractArchives(const std::vector<std::string>& paths, const std::string& parent);
+// One archive of a run, opened by the caller.
+struct ArchiveToExtract {
+    std::string path;                     // as messages name it
+    std::shared_ptr<ByteSource> source;   // none when it could not be opened
+    std::optional<Error> openError;       // why not
+    std::string name;                     // its file name: the header is written as NAME.bigh
+    std::string folder;                   // the folder its members go into
+    std::vector<std::string> inputFiles;  // the files on disk it is read from, never written over
+    std::function<Status()> prepare;      // run once it is listed, before its folder is made
+};
+
+// Extracts each archive into its folder. An archive whose folder another archive of this
+// run already used is refused, not merged.
+ExtractRunReport ExtractArchives(const std::vector<ArchiveToExtract>& archives);
 
 }  // namespace tarnwick

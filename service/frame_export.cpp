@@ -97,29 +97,47 @@ void WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences,
 
 }  // namespace
 
-Result<FrameExportReport> ExportFrames(const std::string& path, const std::string& base, const PictureWriter& writer) {
-    InputIdentities inputs;
-    inputs.Add(path);
+Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const std::string& base,
+                                       const PictureWriter& writer, const InputIdentities& inputs,
+                                       const std::function<Status()>& prepare) {
+    const std::string path = source->Name();
     FrameExportReport report;
-    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
-    if (!source) return std::move(source).error();
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(*source);
+    const auto ready = [&] {
+        if (!prepare) return true;
+        Status done = prepare();
+        if (done) return true;
+        report.stopped = true;
+        report.errors.push_back(std::move(done).error());
+        return false;
+
+    };
+    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(source);
     if (sequences) {
+        if (!ready()) return report;
         WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
         if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
         return report;
     }
     // A file a reader knows for its kind but refuses is told by that reader's cause.
     if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
-    Result<FilmStream> stream = FilmStream::Open(*source);
+    Result<FilmStream> stream = FilmStream::Open(source);
     if (!stream) {
         if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) return std::move(stream).error();
         return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
     }
-    WriteFilmFrames(*stream, **source, path, base, writer, inputs, report);
+    if (!ready()) return report;
+    WriteFilmFrames(*stream, *source, path, base, writer, inputs, report);
     // Told even after a stop: the walk's own error names no file.
     if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
     return report;
+}
+
+Result<FrameExportReport> ExportFrames(const std::string& path, const std::string& base, const PictureWriter& writer) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return std::move(source).error();
+    InputIdentities inputs;
+    inputs.Add(path);
+    return ExportFrames(std::move(*source), base, writer, inputs);
 }
 
 }  // namespace tarnwick

@@ -3,11 +3,15 @@
 // presents.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/error.h"
+#include "core/file_identity.h"
 #include "service/picture_writer.h"
 
 namespace tarnwick {
@@ -26,9 +30,15 @@ struct FrameExportReport {
     bool Complete() const { return errors.empty() && !cutShort; }
 };
 
-// Writes each frame of the film or frame sequences at `path` as `base` + "_fr_" + k (a
-// sequence of several channels as `base` + "_" + channel + "_fr_" + k), never over the
-// input. Fails only when `path` is neither.
+// Writes each frame of the film or frame sequences `source` holds as `base` + "_fr_" + k (a
+// sequence of several channels as `base` + "_" + channel + "_fr_" + k), never over one of
+// `inputs`. `prepare` runs once the source is known to hold frames, before the first is
+// written (making their folder, say); its error stops the run. Fails only when the source
+// holds neither.
+Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const std::string& base,
+                                       const PictureWriter& writer, const InputIdentities& inputs,
+                                       const std::function<Status()>& prepare = {});
+// The file at `path`, never written over.
 Result<FrameExportReport> ExportFrames(const std::string& path, const std::string& base, const PictureWriter& writer);
 
 }  // namespace tarnwick

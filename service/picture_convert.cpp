@@ -13,9 +13,10 @@ ConvertOutcome Failed(Error error) {
 
 }  // namespace
 
-ConvertOutcome ConvertPictureFile(const std::string& path, const std::string& outputBase, const PictureWriter& writer,
-                                  const InputIdentities& inputs, const PrepareOutput& prepare) {
-    Result<LoadedFile> loaded = LoadResourceFile(path);
+ConvertOutcome ConvertPictureFile(std::shared_ptr<ByteSource> source, const std::string& outputBase,
+                                  const PictureWriter& writer, const InputIdentities& inputs,
+                                  const PrepareOutput& prepare) {
+    Result<LoadedFile> loaded = LoadResourceFile(std::move(source));
     if (!loaded) {
         if (loaded.error().code == ErrorCode::CannotOpen) return Failed(std::move(loaded).error());
         ConvertOutcome outcome = Failed(std::move(loaded).error());
@@ -32,6 +33,13 @@ ConvertOutcome ConvertPictureFile(const std::string& path, const std::string& ou
     outcome.kind = ConvertOutcome::Kind::Converted;
     outcome.output = output;
     return outcome;
+}
+
+ConvertOutcome ConvertPictureFile(const std::string& path, const std::string& outputBase, const PictureWriter& writer,
+                                  const InputIdentities& inputs, const PrepareOutput& prepare) {
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return Failed(std::move(source).error());
+    return ConvertPictureFile(std::move(*source), outputBase, writer, inputs, prepare);
 }
 
 }  // namespace tarnwick

@@ -2,9 +2,11 @@
 // Converting one picture file, as an outcome the command line only presents.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/error.h"
 #include "core/file_identity.h"
 #include "service/picture_writer.h"
@@ -23,9 +25,12 @@ struct ConvertOutcome {
 // there fails the file.
 using PrepareOutput = std::function<Status(const std::string& output)>;
 
-// Writes the picture of the CEL, IMAG or banner at `path` (a stream's or animation's first
-// frame) as `outputBase` + the writer's extension, never over one of `inputs`. A file that
+// Writes the picture of the CEL, IMAG or banner `source` holds (a stream's or animation's
+// first frame) as `outputBase` + the writer's extension, never over one of `inputs`. A file that
 // cannot be read fails; one that is no picture is not recognised.
+ConvertOutcome ConvertPictureFile(std::shared_ptr<ByteSource> source, const std::string& outputBase,
+                                  const PictureWriter& writer, const InputIdentities& inputs,
+                                  const PrepareOutput& prepare = {});
 ConvertOutcome ConvertPictureFile(const std::string& path, const std::string& outputBase, const PictureWriter& writer,
                                   const InputIdentities& inputs, const PrepareOutput& prepare = {});
 

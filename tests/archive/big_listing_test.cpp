@@ -166,11 +166,25 @@ TEST_F(BigListingTest, TableFaultsFoundWhileReadingRefuseTheFile) {
     badLast[badLast.size() - 4] = 0xFF;  // last member's offset far past the end
     const std::string badPath = dir.Write("bad", badLast);
 
+    // The size claims the whole table, so only the reads themselves can find the cut.
+    class Claiming : public ByteSource {
+    public:
+        Claiming(std::shared_ptr<ByteSource> file, int64_t size) : file_(std::move(file)), size_(size) {}
+        int64_t Size() const override { return size_; }
+        Result<std::size_t> ReadAt(int64_t offset, void* buffer, std::size_t count) override {
+            return file_->ReadAt(offset, buffer, count);
+        }
+        const std::string& Name() const override { return file_->Name(); }
+
+    private:
+        std::shared_ptr<ByteSource> file_;
+        int64_t size_;
+    };
     for (const std::string& path : {cutPath, badPath}) {
-        File file = File::OpenRead(path);
-        ASSERT_TRUE(file.IsOpen());
-        // The size claims the whole table, so only the reads themselves can find the cut.
-        const auto listing = BigListing::Parse(file, 0, static_cast<int64_t>(badLast.size()), "X");
+        Result<std::shared_ptr<ByteSource>> file = OpenFileSource(path);
+        ASSERT_TRUE(file.ok());
+        Claiming claiming(*file, static_cast<int64_t>(badLast.size()));
+        const auto listing = BigListing::Parse(claiming, 0, "X");
         ASSERT_FALSE(listing.ok());
         EXPECT_EQ(listing.error().code, ErrorCode::NotThisKind);
     }
@@ -228,9 +242,9 @@ TEST_F(BigListingTest, ListingCostsAtMost32BytesPerEntry) {
             const rlimit cap{mappedKb * 1024 + c.bytes, mappedKb * 1024 + c.bytes};
             if (mappedKb == 0 || setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
             if (c.count) {
-                File file = File::OpenRead(path);
-                const int64_t size = file.Size();
-                const Result<uint32_t> members = BigListing::CountMembers(file, size);
+                Result<std::shared_ptr<ByteSource>> file = OpenFileSource(path);
+                const Result<uint32_t> members =
+                    file ? BigListing::CountMembers(**file) : Result<uint32_t>(std::move(file).error());
                 _exit(members.ok() && *members == kCount ? 0 : 1);
             }
             const Result<BigListing> listing = BigListing::Open(path);
