@@ -6,8 +6,10 @@
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "core/heap.h"
+#include "disc/image_file.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/error_box.h"
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     tarnwick::Application app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    if (!line.path.empty() && !QFileInfo::exists(QString::fromStdString(line.path)))
+    const std::optional<tarnwick::ImageLocation> inImage = tarnwick::ParseImageLocation(line.path);
+    if (!line.path.empty() && !QFileInfo::exists(QString::fromStdString(inImage ? inImage->image : line.path)))
         std::fprintf(stderr, "tarnwick: '%s' does not exist\n", line.path.c_str());
     QTranslator qtTexts, ownTexts;
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

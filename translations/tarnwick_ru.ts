@@ -301,6 +301,26 @@
         <translation>Открыть…</translation>
     </message>
     <message>
+        <location filename="../ui/main_window_file.cpp" line="21"/>
+        <source>Open Disc Image…</source>
+        <translation>Открыть образ диска…</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_disc.cpp" line="36"/>
+        <source>Open Disc Image</source>
+        <translation>Открыть образ диска</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_disc.cpp" line="37"/>
+        <source>Disc images (*.iso *.bin *.cue *.chd)</source>
+        <translation>Образы дисков (*.iso *.bin *.cue *.chd)</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_export.cpp" line="98"/>
+        <source>Written beside the image: %1</source>
+        <translation>Записано рядом с образом: %1</translation>
+    </message>
+    <message>
         <location filename="../ui/main_window_file.cpp" line="25"/>
         <source>Quit</source>
         <translation>Выход</translation>

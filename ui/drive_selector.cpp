@@ -12,8 +12,16 @@ DriveSelector::DriveSelector(const std::vector<tarnwick::Drive>& drives, const Q
 
 QStringList DriveSelector::Roots() const {
     QStringList roots;
-    for (int i = 0; i < count(); ++i) roots << itemData(i).toString();
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i, kImageRole).isNull()) roots << itemData(i).toString();
     return roots;
+}
+
+void DriveSelector::AddImage(const QString& imagePath, const QString& root, const QString& label) {
+    if (findData(root) >= 0) return;
+    const QSignalBlocker quiet(this);
+    addItem(label, root);
+    setItemData(count() - 1, imagePath, kImageRole);
 }
 
 }  // namespace tarnwick

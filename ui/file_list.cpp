@@ -2,13 +2,15 @@
 
 #include <QSignalBlocker>
 
+#include "ui/disc_drive.h"
 #include "ui/error_box.h"
 #include "ui/fixed_height_delegate.h"
 #include "ui/folders.h"
 
 namespace tarnwick {
 
-FileList::FileList(const QString& folder, QWidget* parent) : QListWidget(parent), directory_(folder) {
+FileList::FileList(const QString& folder, const DiscDrive& drive, QWidget* parent)
+    : QListWidget(parent), directory_(folder), drive_(drive) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(13, this));
@@ -18,11 +20,11 @@ FileList::FileList(const QString& folder, QWidget* parent) : QListWidget(parent)
 }
 
 void FileList::Update() {
-    CheckFolderReadable(directory_);
+    drive_.CheckFolderReadable(directory_);
     {
         const QSignalBlocker blocker(this);
         clear();
-        addItems(SortedNames(directory_, QDir::Files));
+        addItems(drive_.SortedNames(directory_, QDir::Files));
     }
     reportedRow_ = -1;
     Watch();
@@ -30,14 +32,16 @@ void FileList::Update() {
 }
 
 void FileList::Watch() {
+    // An image never changes while it is open.
+    const QStringList wanted = drive_.Holds(directory_) ? QStringList() : QStringList{directory_};
     const QStringList watched = watcher_.directories();
-    if (watched == QStringList{directory_}) return;
+    if (watched == wanted) return;
     if (!watched.isEmpty()) watcher_.removePaths(watched);
-    watcher_.addPath(directory_);
+    if (!wanted.isEmpty()) watcher_.addPaths(wanted);
 }
 
 void FileList::Refresh() {
-    const QStringList names = SortedNames(directory_, QDir::Files);
+    const QStringList names = drive_.SortedNames(directory_, QDir::Files);
     QStringList listed;
     for (int i = 0; i < count(); ++i) listed << item(i)->text();
     if (names == listed) return;

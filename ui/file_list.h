@@ -1,16 +1,19 @@
 #pragma once
 // The file list: the regular, non-hidden files of one folder, bare names, one selectable.
-// Files that appear in or vanish from the folder show up without a re-read.
+// Files that appear in or vanish from the folder show up without a re-read. The folder may
+// be one inside the disc image `drive` has open.
 
 #include <QFileSystemWatcher>
 #include <QListWidget>
 
 namespace tarnwick {
 
+class DiscDrive;
+
 class FileList : public QListWidget {
     Q_OBJECT
 public:
-    explicit FileList(const QString& folder, QWidget* parent);
+    FileList(const QString& folder, const DiscDrive& drive, QWidget* parent);
 
     QString Directory() const { return directory_; }
     // Moves the list to `folder`; the next Update() reads it.
@@ -34,6 +37,7 @@ private:
     void Refresh();
 
     QString directory_;
+    const DiscDrive& drive_;
     int reportedRow_ = -1;
     QFileSystemWatcher watcher_;
 };

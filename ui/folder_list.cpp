@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 
+#include "ui/disc_drive.h"
 #include "ui/drives.h"
 #include "ui/error_box.h"
 #include "ui/fixed_height_delegate.h"
@@ -12,14 +14,18 @@
 
 namespace tarnwick {
 
-FolderList::FolderList(const QString& folder, const QStringList& driveRoots, QWidget* parent)
-    : QListWidget(parent), driveRoots_(driveRoots) {
+FolderList::FolderList(const QString& folder, const QStringList& driveRoots, const DiscDrive& disc, QWidget* parent)
+    : QListWidget(parent), driveRoots_(driveRoots), disc_(disc) {
     setItemDelegate(new FixedHeightDelegate(16, this));
     connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::Open);
     directory_ = QDir::cleanPath(folder);
-    drive_ = DriveOf(directory_, driveRoots_);
+    drive_ = DriveHolding(directory_);
     lastFolderOfDrive_[drive_] = directory_;
     Rebuild();
+}
+
+QString FolderList::DriveHolding(const QString& folder) const {
+    return disc_.Holds(folder) ? disc_.Root() : DriveOf(folder, driveRoots_);
 }
 
 void FolderList::SetDirectory(const QString& folder) {
@@ -46,9 +52,9 @@ void FolderList::keyPressEvent(QKeyEvent* event) {
 
 void FolderList::MoveTo(const QString& folder) {
     const QString clean = QDir::cleanPath(folder);
-    CheckFolderReadable(clean);
+    disc_.CheckFolderReadable(clean);
     directory_ = clean;
-    drive_ = DriveOf(directory_, driveRoots_);
+    drive_ = DriveHolding(directory_);
     lastFolderOfDrive_[drive_] = directory_;
     Rebuild();
 }
@@ -64,12 +70,14 @@ void FolderList::Rebuild() {
     int depth = 0;
     for (const QString& part : chain) {
         if (depth > 0) path = JoinPath(path, part);
-        auto* entry = new QListWidgetItem(open, QString(depth * 2, ' ') + part, this);
+        // An image's root shows as the image's file name, not as its path.
+        const QString shown = depth == 0 && disc_.Holds(path) ? QFileInfo(path.chopped(1)).fileName() : part;
+        auto* entry = new QListWidgetItem(open, QString(depth * 2, ' ') + shown, this);
         entry->setData(Qt::UserRole, path);
         ++depth;
     }
     setCurrentRow(count() - 1);
-    for (const QString& name : SortedNames(directory_, QDir::Dirs)) {
+    for (const QString& name : disc_.SortedNames(directory_, QDir::Dirs)) {
         auto* entry = new QListWidgetItem(closed, QString(depth * 2, ' ') + name, this);
         entry->setData(Qt::UserRole, JoinPath(directory_, name));
     }

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ui/device_sound_output.h"
+#include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
 #include "ui/error_box.h"
 #include "ui/file_list.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.png")));
 
     settings_ = std::make_unique<QSettings>();
+    disc_ = std::make_shared<DiscDrive>();
     setAcceptDrops(true);
     player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
                                                 [this](const QString& line) { logView->AppendLine(line); });
@@ -102,11 +104,11 @@ void MainWindow::createComponents() {
     picturePanel = new PicturePanel(playbackArea_);
     picturePanel->setGeometry(8, 8, 320, 240);
     playbackArea_->SetPanel(picturePanel);
-    fileList = new FileList(startFolder, playbackArea_);
+    fileList = new FileList(startFolder, *disc_, playbackArea_);
     fileList->setGeometry(436, 240, 289, 313);
     driveSelector = new DriveSelector(MountedDrives(), startFolder, playbackArea_);
     driveSelector->setGeometry(436, 8, 289, 19);
-    folderList = new FolderList(startFolder, driveSelector->Roots(), playbackArea_);
+    folderList = new FolderList(startFolder, driveSelector->Roots(), *disc_, playbackArea_);
     folderList->setGeometry(436, 32, 289, 201);
     saveLogDialog = new SaveFileDialog(this);
     stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
@@ -158,6 +160,7 @@ void MainWindow::connectSignals() {
     wire(driveSelector, &DriveSelector::Changed, &MainWindow::onDriveChanged);
     wire(folderList, &FolderList::Changed, &MainWindow::onFolderChanged);
     wire(fileList, &FileList::Changed, &MainWindow::onFileSelected);
+    wire(fileList, &QListWidget::itemActivated, &MainWindow::onFileActivated);
     wire(stepButton, &QPushButton::clicked, &MainWindow::onStep);
     wire(playButton, &QPushButton::clicked, &MainWindow::onPlay);
     wire(stopButton, &QPushButton::clicked, &MainWindow::onStop);

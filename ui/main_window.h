@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/big_listing.h"
+#include "core/byte_source.h"
 #include "core/picture.h"
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
@@ -30,6 +31,7 @@ class QTimer;
 
 namespace tarnwick {
 
+class DiscDrive;
 class FolderList;
 class DriveSelector;
 class FileList;
@@ -66,6 +68,7 @@ public:
     QAction* saveLogAction;
     QMenu* fileMenu;
     QAction* openAction;
+    QAction* openDiscAction;
     QMenu* recentMenu;
     QAction* quitAction;
     QMenu* editMenu;
@@ -116,6 +119,8 @@ public:
     void onFileSelected();
     // Whether `path` loaded and is shown.
     bool showResourceFile(const QString& path);
+    // Whether the file opened as `source` loaded and is shown; a failed open is told as its refusal.
+    bool showResource(const Result<std::shared_ptr<ByteSource>>& source);
     // What the window shows: the loaded picture, or the open stream's current frame;
     // nothing after a failed load.
     const Picture* shownPicture() const;
@@ -154,6 +159,10 @@ public:
     void openPath(const QString& path);
     // File → Open…: asks for a file and opens it as openPath does.
     void onOpen();
+    // File → Open Disc Image…: asks for an image and opens it as a drive.
+    void onOpenDiscImage();
+    // Where the listed folders and files come from: the disc image shown, if one is.
+    const DiscDrive& Disc() const { return *disc_; }
     // Asks for the file to open ("" for cancel); tests put their answer here.
     std::function<QString()> openDialog;
     // Puts the picture or frame shown on the clipboard, undrawn pixels transparent.
@@ -184,10 +193,17 @@ private:
     void zoomAt(int steps, QPoint at);
     void showZoomChecks();
     void selectPath(const QString& path);
+    // When `path` names a disc image, or a place in one (IMAGE:/path): opens the image as
+    // the drive and gives the folder to list and the file to select there ("" for none).
+    bool placeInImage(const QString& path, QString& folder, QString& file);
+    // Enter or a double click in the file list: a disc image opens as a drive.
+    void onFileActivated();
     void showStatus();
     // Shows the selected file again (after a folder conversion showed others): its picture,
     // its sound, or why it shows nothing.
     void showSelectedFile();
+    // Logs where a file made from `source` went, when `source` is inside an image.
+    void sayWhereWritten(const QString& source, const QString& written);
     static QString ConvertSummary(int written, int skipped, const QStringList& refused);
     // The first frame of `frames_` again, of the channel shown; false when it cannot be decoded.
     bool rewindFrames();
@@ -207,8 +223,8 @@ private:
         connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
 
-    // Shows a sound's waveform where a picture would stand; whether `path` holds a sound.
-    bool showSoundFile(const QString& path);
+    // Shows a sound's waveform where a picture would stand; whether `source` holds a sound.
+    bool showSoundFile(ByteSource& source);
     // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
     void showPlayedFrame();
     // The panel keeps the frame last played, so that it does not jump back when playback stops.
@@ -222,10 +238,12 @@ private:
     // first frame that stays `firstMilliseconds`.
     void followSequence(int32_t firstMilliseconds);
     // A streamed animation's other channels, offered in channelSelector when there are any.
-    void offerChannels(const QString& path);
+    void offerChannels(const std::shared_ptr<ByteSource>& source);
     // The cursor over a sound's waveform follows the sound while it plays.
     void followSound();
 
+    // Shared with the thumbnails' threads, which open files through it.
+    std::shared_ptr<DiscDrive> disc_;
     PlaybackArea* playbackArea_;
     // What the last load gave: a picture (an animation's current frame), or an open film
     // stream that holds its own; the frames to step and play.

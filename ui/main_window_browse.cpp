@@ -7,6 +7,7 @@
 #include "archive/big_listing.h"
 #include "core/display.h"
 #include "load/loader.h"
+#include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
@@ -19,6 +20,9 @@
 namespace tarnwick {
 
 void MainWindow::onDriveChanged() {
+    // An image listed before opens again as it is chosen.
+    if (const QString image = driveSelector->ImagePath(); !image.isEmpty() && disc_->Root() != driveSelector->Drive())
+        disc_->Open(image);
     folderList->SetDrive(driveSelector->Drive());
     folderList->Update();
     fileList->SetDirectory(folderList->Directory());
@@ -26,6 +30,8 @@ void MainWindow::onDriveChanged() {
 }
 
 void MainWindow::onFolderChanged() {
+    // An image stays open only while it is shown.
+    if (!disc_->Holds(folderList->Directory())) disc_->Close();
     fileList->SetDirectory(folderList->Directory());
     fileList->Update();
 }
@@ -48,17 +54,20 @@ void MainWindow::showSelectedFile() {
     shownFacts_ = {};
     const QString fileName = fileList->FileName();
     if (!fileName.isEmpty()) {
-        const bool shown = showResourceFile(fileName);
-        if (!shown && !showSoundFile(fileName)) shownFacts_.summary = refusal_;
+        const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName);
+        const bool shown = showResource(source);
+        if (!shown && !(source && showSoundFile(**source))) shownFacts_.summary = refusal_;
         if (!shown && archive_) shownFacts_.summary = ArchiveSummary(*archive_);
     }
     showStatus();
 }
 
-bool MainWindow::showResourceFile(const QString& path) {
+bool MainWindow::showResourceFile(const QString& path) { return showResource(disc_->OpenSource(path)); }
+
+bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source) {
     pictureShown_ = false;
     framePlayed_ = false;
-    player_->Load(path.toStdString());
+    player_->Load(source ? *source : nullptr);
     picturePanel->SetCursor(std::nullopt);
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
@@ -67,7 +76,7 @@ bool MainWindow::showResourceFile(const QString& path) {
     channelSelector->hide();
     seekSlider->SetRange(0);
     frames_.reset();
-    Result<LoadedFile> loaded = LoadResourceFile(path.toStdString());
+    Result<LoadedFile> loaded = source ? LoadResourceFile(*source) : Result<LoadedFile>(source.error());
     if (!loaded) {
         refusal_ = RefusalText(loaded.error());
         shownFacts_ = {};
@@ -79,7 +88,7 @@ bool MainWindow::showResourceFile(const QString& path) {
     frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
     if (frames_ && !frames_->film()) {
         followSequence(loaded->firstMilliseconds);
-        offerChannels(path);
+        offerChannels(*source);
     }
     if (frames_ && (frames_->film() || sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
     if (const FilmIndex* index = frames_ && frames_->film() ? player_->Film() : nullptr;

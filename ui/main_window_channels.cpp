@@ -11,10 +11,10 @@
 
 namespace tarnwick {
 
-void MainWindow::offerChannels(const QString& path) {
+void MainWindow::offerChannels(const std::shared_ptr<ByteSource>& source) {
     // Only a streamed animation's channels have names.
     if (frames_->Label().empty()) return;
-    Result<std::vector<std::unique_ptr<FrameSequence>>> all = OpenFrameSequences(path.toStdString());
+    Result<std::vector<std::unique_ptr<FrameSequence>>> all = OpenFrameSequences(source);
     if (!all || all->size() < 2) {
         shownFacts_.channel = QString::fromStdString(frames_->Label());
         return;

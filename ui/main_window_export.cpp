@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/png.h"
+#include "ui/disc_drive.h"
 #include "ui/file_list.h"
 #include "ui/folders.h"
 #include "ui/log_view.h"
@@ -44,18 +45,22 @@ void MainWindow::onSave() {
     const Picture& shown = *shownPicture();
     Bitmap& picture = picturePanel->Picture();
     picture.SetSize(shown.width(), shown.height());
-    picture.SaveToFile((fileName + ".bmp").toStdString());
+    const QString target = disc_->OutputPath(fileName, QStringLiteral(".bmp"));
+    picture.SaveToFile(target.toStdString());
     logView->AppendLine(QStringLiteral("Cel saved as BMP."));
+    sayWhereWritten(fileName, target);
 }
 
 // The picture or frame shown, its undrawn pixels transparent, as <file>.png beside it.
 void MainWindow::onExportPng() {
     const QString fileName = fileList->FileName();
     if (fileName.isEmpty() || !pictureShown_) return;
-    const std::string path = (fileName + ".png").toStdString();
+    const QString target = disc_->OutputPath(fileName, QStringLiteral(".png"));
+    const std::string path = target.toStdString();
     if (const Status written = WritePng(path, *shownPicture()); !written)
         throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
     logView->AppendLine(QStringLiteral("Picture exported as PNG."));
+    sayWhereWritten(fileName, target);
 }
 
 void MainWindow::onConvertFolder() {
@@ -71,7 +76,7 @@ void MainWindow::onConvertFolder() {
         }
         // A file that cannot be written is told in the summary; the others are still converted.
         try {
-            picturePanel->Picture().SaveToFile((path + ".bmp").toStdString());
+            picturePanel->Picture().SaveToFile(disc_->OutputPath(path, QStringLiteral(".bmp")).toStdString());
         } catch (...) {
             refused << WhatWasThrown(std::current_exception());
             continue;
@@ -80,8 +85,14 @@ void MainWindow::onConvertFolder() {
         logView->AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
     }
     logView->AppendLine(ConvertSummary(written, skipped, refused));
+    const QString folder = JoinPath(fileList->Directory(), QString());
+    if (written > 0) sayWhereWritten(folder, disc_->OutputPath(folder, QString()));
     // The panel, the status line and Save go back to the selected file.
     showSelectedFile();
+}
+
+void MainWindow::sayWhereWritten(const QString& source, const QString& written) {
+    if (disc_->Holds(source)) logView->AppendLine(tr("Written beside the image: %1").arg(written));
 }
 
 QString MainWindow::ConvertSummary(int written, int skipped, const QStringList& refused) {

@@ -18,6 +18,8 @@ void MainWindow::createFileMenus() {
     mainMenu->insertMenu(commandMenu->menuAction(), fileMenu);
     openAction = fileMenu->addAction(tr("Open…"));
     openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openDiscAction = fileMenu->addAction(tr("Open Disc Image…"));
+    openDiscAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     recent_ = new RecentFiles(*settings_, this);
     recentMenu = recent_;
     fileMenu->addMenu(recent_);
@@ -35,6 +37,7 @@ void MainWindow::createFileMenus() {
     fullScreenAction->setCheckable(true);
 
     wire(openAction, &QAction::triggered, &MainWindow::onOpen);
+    wire(openDiscAction, &QAction::triggered, &MainWindow::onOpenDiscImage);
     connect(recent_, &RecentFiles::Chosen, this, [this](const QString& path) { RunHandler([&] { openPath(path); }); });
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
     wire(copyAction, &QAction::triggered, &MainWindow::onCopy);

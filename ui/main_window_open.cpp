@@ -1,5 +1,5 @@
-// Opening a file or folder: named on the command line, chosen in File → Open… or Open
-// Recent, or dropped on the window.
+// Opening a file, folder or disc image: named on the command line, chosen in File → Open…
+// or Open Recent, or dropped on the window.
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -36,15 +36,20 @@ void MainWindow::openPath(const QString& path) {
 }
 
 void MainWindow::selectPath(const QString& path) {
-    const QFileInfo target(path);
-    if (!target.exists()) return;
-    folderList->SetDirectory(target.isDir() ? target.absoluteFilePath() : target.absolutePath());
+    QString folder, file;
+    if (!placeInImage(path, folder, file)) {
+        const QFileInfo target(path);
+        if (!target.exists()) return;
+        folder = target.isDir() ? target.absoluteFilePath() : target.absolutePath();
+        file = target.isDir() ? QString() : target.fileName();
+    }
+    folderList->SetDirectory(folder);
     {
         const QSignalBlocker quiet(driveSelector);
         driveSelector->setCurrentIndex(driveSelector->findData(folderList->Drive()));
     }
-    if (target.isDir()) return;
-    const QList<QListWidgetItem*> found = fileList->findItems(target.fileName(), Qt::MatchExactly);
+    if (file.isEmpty()) return;
+    const QList<QListWidgetItem*> found = fileList->findItems(file, Qt::MatchExactly);
     if (found.isEmpty()) return;
     fileList->setCurrentItem(found.front());
     fileList->scrollToItem(found.front());

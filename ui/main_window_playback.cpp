@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/display.h"
+#include "ui/disc_drive.h"
 #include "ui/file_list.h"
 #include "ui/folders.h"
 #include "ui/picture_panel.h"
@@ -36,10 +37,12 @@ void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
 }  // namespace
 
 // The counter moves on only once the file is written. With no file selected the name is
-// the listed folder's, so frame files land there.
+// the listed folder's, so frame files land there; from an image, beside it.
 void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
     const QString base = fileList->FileName().isEmpty() ? JoinPath(fileList->Directory(), QString()) : fileList->FileName();
-    frame.SaveToFile((base + marker + QString::number(frameFileCounter_) + ".bmp").toStdString());
+    const QString target = disc_->OutputPath(base, marker + QString::number(frameFileCounter_) + ".bmp");
+    frame.SaveToFile(target.toStdString());
+    if (frameFileCounter_ == 0) sayWhereWritten(base, target);
     ++frameFileCounter_;
 }
 

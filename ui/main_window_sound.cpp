@@ -27,8 +27,8 @@ QString SoundKindName(SoundContainer container) {
 
 }  // namespace
 
-bool MainWindow::showSoundFile(const QString& path) {
-    Result<LoadedSound> loaded = LoadSoundFile(path.toStdString());
+bool MainWindow::showSoundFile(ByteSource& source) {
+    Result<LoadedSound> loaded = LoadSoundFile(source);
     if (!loaded) return false;
     // Kept as the loaded picture, so that "Save" writes it like any other.
     picture_ = std::move(loaded->waveform);

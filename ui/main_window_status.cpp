@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "audio/sound_timing.h"
+#include "ui/disc_drive.h"
+#include "ui/file_list.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
@@ -20,7 +22,10 @@ void MainWindow::showStatus() {
         if (const std::optional<int64_t> frame = player_->PlayingSoundFrame())
             view.soundMilliseconds = std::llround(SoundSecondsAt(*sound, *frame) * 1000);
     }
-    statusLabel->setText(StatusText(shownFacts_, framePosition_, view));
+    const QString text = StatusText(shownFacts_, framePosition_, view);
+    // Inside an image, the path there comes first.
+    const QString inner = disc_->PathInImage(fileList->FileName());
+    statusLabel->setText(inner.isEmpty() || text.isEmpty() ? inner + text : inner + QStringLiteral(" · ") + text);
 }
 
 void MainWindow::followFrame() {

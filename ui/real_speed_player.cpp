@@ -20,9 +20,9 @@ void RealSpeedPlayer::SetOutput(std::unique_ptr<SoundOutput> output) {
     output_ = std::move(output);
 }
 
-void RealSpeedPlayer::Load(const std::string& path) {
+void RealSpeedPlayer::Load(std::shared_ptr<ByteSource> source) {
     Stop();
-    path_ = path;
+    source_ = std::move(source);
     sound_.reset();
     rateRefusalSaid_ = false;
     soundRead_ = false;
@@ -32,9 +32,9 @@ void RealSpeedPlayer::Load(const std::string& path) {
 }
 
 bool RealSpeedPlayer::HasSound() {
-    if (!soundRead_) {
+    if (!soundRead_ && source_) {
         // Pictures without sound, or with one that cannot be decoded, play silently.
-        auto sound = ReadSound(path_);
+        auto sound = ReadSound(*source_);
         if (sound && sound->Frames() > 0) sound_ = std::move(sound).value();
         soundRead_ = true;
     }
@@ -42,8 +42,8 @@ bool RealSpeedPlayer::HasSound() {
 }
 
 const FilmIndex* RealSpeedPlayer::Film() {
-    if (!filmIndexed_) {
-        auto index = IndexFilm(path_);
+    if (!filmIndexed_ && source_) {
+        auto index = IndexFilm(*source_);
         if (index && !index->frames.empty()) film_ = std::move(index).value();
         filmIndexed_ = true;
     }

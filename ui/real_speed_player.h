@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/sound.h"
+#include "core/byte_source.h"
 #include "stream/film_index.h"
 #include "stream/film_stream.h"
 #include "stream/frame_schedule.h"
@@ -33,7 +34,8 @@ public:
     void SetOutput(std::unique_ptr<SoundOutput> output);
 
     // A newly loaded file: stops what plays and forgets the previous file's film and sound.
-    void Load(const std::string& path);
+    // `source` is none when the file could not be opened.
+    void Load(std::shared_ptr<ByteSource> source);
     // The loaded file is a sound alone (a sound file, or a stream without a film).
     void SetSound(Sound sound);
     const std::optional<Sound>& LoadedSound() const { return sound_; }
@@ -73,7 +75,7 @@ private:
     bool deviceMissingSaid_ = false;
     bool rateRefusalSaid_ = false;  // for the loaded file
 
-    std::string path_;
+    std::shared_ptr<ByteSource> source_;
     std::optional<Sound> sound_;
     bool soundRead_ = false;  // of a stream's, read at its first ask
     std::optional<FilmIndex> film_;

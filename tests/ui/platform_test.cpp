@@ -11,6 +11,7 @@
 #include "ui/bitmap.h"
 #include "ui/cp1251.h"
 #include "ui/drives.h"
+#include "ui/disc_drive.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/folders.h"
@@ -133,7 +134,8 @@ protected:
 };
 
 TEST_F(FileControls, FileListReadsSortsAndReportsChanges) {
-    FileList list(folder_, nullptr);
+    const DiscDrive noImage;
+    FileList list(folder_, noImage, nullptr);
     QSignalSpy changes(&list, &FileList::Changed);
     list.Update();
     EXPECT_EQ(changes.count(), 1);
@@ -160,7 +162,8 @@ TEST_F(FileControls, FileListReadsSortsAndReportsChanges) {
 
 TEST_F(FileControls, FolderListShowsTheChainAndTheSubfolders) {
     const QString sub = folder_ + "/sub";
-    FolderList folders(sub, QStringList{"/"}, nullptr);
+    const DiscDrive noImage;
+    FolderList folders(sub, QStringList{"/"}, noImage, nullptr);
     QStringList paths;
     for (int i = 0; i < folders.count(); ++i) paths << folders.item(i)->data(Qt::UserRole).toString();
     ASSERT_GE(paths.size(), 2);

@@ -1,0 +1,164 @@
+// A disc image opened as a drive in the window: its folders and files listed, its files
+// shown as from a folder, and what the window writes put beside the image.
+
+#include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <set>
+
+#include "ui/disc_drive.h"
+#include "ui/drive_selector.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "window_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+std::filesystem::path SharedDisc(const std::string& name) {
+    return std::filesystem::path(TARNWICK_SAMPLES_DIR).parent_path() / "disc" / name;
+}
+
+// The names directly in `folder` ("" for the root) by the peer tool's listing of the sample
+// disc, folders or files.
+QStringList ListedByPeerTool(const std::string& folder, bool folders) {
+    std::ifstream list(SharedDisc("Sampler.list"));
+    std::string line;
+    std::getline(list, line);  // the heading
+    QStringList names;
+    while (std::getline(list, line)) {
+        // Flags, size, "0x" and the identifier, the type in four columns, then the path.
+        const std::size_t id = line.find(" 0x");
+        if (id == std::string::npos || line.size() < id + 17) continue;
+        const std::string path = line.substr(id + 17);
+        const bool isFolder = line[0] == 'd';
+        const std::size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+        if (parent != folder || isFolder != folders) continue;
+        names << QString::fromStdString(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+std::string Joined(const QStringList& names) { return names.join(" | ").toStdString(); }
+
+class DiscWindowTest : public WindowTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (!std::filesystem::exists(SharedDisc("Sampler.list"))) GTEST_SKIP() << "no sample disc";
+    }
+    // The sample disc in the form `name`, copied into the scratch folder, so that what the
+    // window writes beside it lands there.
+    QString CopyDisc(const std::string& name) {
+        for (const char* part : {".iso", ".bin", ".cue", ".chd"}) {
+            const std::filesystem::path from = SharedDisc("Sampler" + std::string(part));
+            if (std::filesystem::path(name).stem() == "Sampler" &&
+                (name.ends_with(part) || (name.ends_with(".cue") && std::string(part) == ".bin")))
+                std::filesystem::copy_file(from, dir_.path() / from.filename());
+        }
+        std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
+        return QString::fromStdString(Path(name));
+    }
+    QStringList ListedFolders() {
+        QStringList names;
+        // The chain from the root down comes first; the subfolders follow at one depth more.
+        const QString indent(window_->folderList->currentItem()->text().indexOf(QRegularExpression("\\S")) + 2, ' ');
+        for (int i = window_->folderList->currentRow() + 1; i < window_->folderList->count(); ++i)
+            names << window_->folderList->item(i)->text().mid(indent.size());
+        return names;
+    }
+};
+
+TEST_P(DiscWindowTest, ListsTheImageAsADriveWithItsFoldersAndFiles) {
+    const QString image = CopyDisc(GetParam());
+    window_ = std::make_unique<MainWindow>();
+    window_->openPath(image);  // as the command line does, before the window shows
+    window_->show();
+    EXPECT_EQ(window_->driveSelector->currentText(), QFileInfo(image).fileName() + "  [SAMPLER]");
+    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+    EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
+    // The raw forms hold a CD audio track after the data track.
+    const QStringList tracks = QString(GetParam()).endsWith(".iso") ? QStringList() : QStringList{"Track 02"};
+    EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("", false) + tracks));
+
+    window_->folderList->SetDirectory(image + ":/Samples/Pictures");
+    EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("Samples/Pictures", false)));
+    Select("Sky.img");
+    EXPECT_TRUE(window_->statusLabel->text().startsWith("/Samples/Pictures/Sky.img")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DiscWindowTest, ::testing::Values("Sampler.iso", "Sampler.cue", "Sampler.chd"));
+
+using DiscWindowOpenTest = DiscWindowTest;
+
+TEST_F(DiscWindowOpenTest, EnterOnAnImageOpensItAndLeavingItClosesIt) {
+    const QString image = CopyDisc("Sampler.chd");
+    StartWindow();
+    Select("Sampler.chd");
+    QTest::keyClick(window_->fileList, Qt::Key_Return);
+    EXPECT_EQ(window_->Disc().Root(), image + ":");
+    EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
+
+    // Back on the drive of the scratch folder, the image is closed; chosen again, it opens again.
+    const int imageEntry = window_->driveSelector->currentIndex();
+    window_->driveSelector->setCurrentIndex(0);
+    window_->openPath(QString::fromStdString(dir_.path().string()));
+    EXPECT_TRUE(window_->Disc().Root().isEmpty());
+    window_->driveSelector->setCurrentIndex(imageEntry);
+    EXPECT_EQ(window_->Disc().Root(), image + ":");
+    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+}
+
+TEST_F(DiscWindowOpenTest, OpenDiscImageAndAPlaceInsideOne) {
+    const QString image = CopyDisc("Sampler.iso");
+    StartWindow();
+    window_->openDialog = [&] { return image + ":/Samples/Sound/Zap.aiff"; };
+    window_->openDiscAction->trigger();
+    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
+    EXPECT_EQ(window_->fileList->FileName(), image + ":/Samples/Sound/Zap.aiff");
+
+    // An image that does not read is refused, and the window stays where it was.
+    std::ofstream(Path("broken.iso")) << "no disc here";
+    window_->openDialog = [&] { return QString::fromStdString(Path("broken.iso")); };
+    window_->openAction->trigger();
+    EXPECT_EQ(errors_.size(), 1);
+    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
+}
+
+TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideTheImage) {
+    const QString image = CopyDisc("Sampler.iso");
+    const std::filesystem::path samples(TARNWICK_SAMPLES_DIR);
+    const std::filesystem::path direct = dir_.path() / "direct";
+    std::filesystem::create_directory(direct);
+    for (const char* name : {"Cockpit.cel", "Zap.aiff"}) std::filesystem::copy_file(samples / name, direct / name);
+    StartWindow();
+    for (const auto& [folder, name] : {std::pair{"Samples/Pictures", "Cockpit.cel"}, {"Samples/Sound", "Zap.aiff"}}) {
+        SCOPED_TRACE(name);
+        window_->folderList->SetDirectory(QString::fromStdString(direct.string()));
+        Select(name);
+        const std::vector<uint32_t> shown = PanelWords();
+        ASSERT_FALSE(shown.empty());
+        window_->saveAction->trigger();
+
+        window_->openPath(image + ":/" + folder + "/" + name);
+        EXPECT_EQ(PanelWords(), shown);
+        window_->saveAction->trigger();
+        const std::filesystem::path saved =
+            dir_.path() / "Sampler.iso.files" / folder / (std::string(name) + ".bmp");
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        EXPECT_EQ(ReadAll(saved), ReadAll(direct / (std::string(name) + ".bmp")));
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

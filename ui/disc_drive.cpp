@@ -1,0 +1,111 @@
+#include "ui/disc_drive.h"
+
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "disc/disc_image.h"
+#include "disc/entry_name.h"
+#include "disc/image_file.h"
+#include "ui/folders.h"
+
+namespace tarnwick {
+
+namespace {
+
+QString RootOf(const QString& imagePath) { return imagePath + ':'; }
+
+[[noreturn]] void Refuse(const Error& error) { throw std::runtime_error(error.Message()); }
+
+}  // namespace
+
+bool DiscDrive::IsImageName(const QString& path) { return IsDiscImageName(path.toStdString()); }
+
+QString DiscDrive::Open(const QString& imagePath) {
+    const QString absolute = QFileInfo(imagePath).absoluteFilePath();
+    Result<std::shared_ptr<DiscImage>> opened = DiscImage::Open(absolute.toStdString());
+    if (!opened) Refuse(opened.error());
+    const std::lock_guard lock(mutex_);
+    image_ = std::move(opened).value();
+    imagePath_ = absolute;
+    return RootOf(absolute);
+}
+
+void DiscDrive::Close() {
+    const std::lock_guard lock(mutex_);
+    image_.reset();
+    imagePath_.clear();
+}
+
+std::shared_ptr<DiscImage> DiscDrive::Image() const {
+    const std::lock_guard lock(mutex_);
+    return image_;
+}
+
+QString DiscDrive::Root() const {
+    const std::lock_guard lock(mutex_);
+    return imagePath_.isEmpty() ? QString() : RootOf(imagePath_);
+}
+
+QString DiscDrive::Label() const {
+    const std::shared_ptr<DiscImage> image = Image();
+    if (!image) return {};
+    const QString volume = QString::fromStdString(ShownEntryName(image->Label().identifier));
+    return QFileInfo(QString::fromStdString(image->Name())).fileName() + "  [" + volume + "]";
+}
+
+bool DiscDrive::Holds(const QString& path) const {
+    const QString root = Root();
+    return !root.isEmpty() && (path == root || path.startsWith(root + '/'));
+}
+
+QString DiscDrive::PathInImage(const QString& path) const {
+    if (!Holds(path)) return {};
+    const QString inner = path.mid(Root().size());
+    return inner.isEmpty() ? QStringLiteral("/") : inner;
+}
+
+bool DiscDrive::IsFolder(const QString& path) const {
+    const QString inner = PathInImage(path);
+    if (inner.isEmpty()) return false;
+    if (inner == QStringLiteral("/")) return true;
+    const Result<DiscEntry> entry = Image()->Find(inner.toStdString());
+    return entry && entry->IsFolder();
+}
+
+void DiscDrive::CheckFolderReadable(const QString& folder) const {
+    if (!Holds(folder)) return tarnwick::CheckFolderReadable(folder);
+    if (Result<DiscListing> listing = Image()->List(PathInImage(folder).toStdString()); !listing) Refuse(listing.error());
+}
+
+QStringList DiscDrive::SortedNames(const QString& folder, QDir::Filters filters) const {
+    if (!Holds(folder)) return tarnwick::SortedNames(folder, filters);
+    Result<DiscListing> listing = Image()->List(PathInImage(folder).toStdString());
+    if (!listing) Refuse(listing.error());
+    QStringList names;
+    const bool folders = filters.testFlag(QDir::Dirs);
+    for (const DiscEntry& entry : listing->entries)
+        if (entry.IsFolder() == folders) names << QString::fromStdString(ShownEntryName(entry.record.name));
+    SortNames(names);
+    return names;
+}
+
+QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const {
+    if (!Holds(path)) return path + suffix;
+    const QString root = Root();
+    QString folder = root.chopped(1) + QStringLiteral(".files");
+    const QString inner = PathInImage(path);
+    QStringList names = inner.split('/', Qt::SkipEmptyParts);
+    // A file's own name ends the path; a folder's (written with a '/' last) holds the output.
+    const bool folderOutput = inner.endsWith('/') || names.isEmpty();
+    const QString last = folderOutput ? QString() : QString::fromStdString(SafeEntryName(names.takeLast().toStdString()));
+    for (const QString& name : names) folder = JoinPath(folder, QString::fromStdString(SafeEntryName(name.toStdString())));
+    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot make folder \"" + folder.toStdString() + "\"");
+    return JoinPath(folder, last) + suffix;
+}
+
+Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {
+    if (!Holds(path)) return OpenFileSource(path.toStdString());
+    return Image()->OpenFile(PathInImage(path).toStdString());
+}
+
+}  // namespace tarnwick
