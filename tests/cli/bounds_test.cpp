@@ -53,9 +53,14 @@ constexpr uint64_t kAllowance = 256ull << 20;
 // No single file written may grow past this (a larger write ends the child by SIGXFSZ),
 // nor may all of a run's files together.
 constexpr uint64_t kLargestOutput = 16ull << 20;
-// Processor seconds allowed per second of the budget: enough for a slow or instrumented
-// build, far too little for a loop that never ends.
+// Processor seconds allowed per megabyte of input: the bound a release build keeps, far too
+// little for a loop that never ends. The unoptimised sanitizer build runs several times
+// slower, so it gets four times the time; the release run holds the bound itself.
+#ifdef TARNWICK_ASAN
+constexpr rlim_t kSlack = 20;
+#else
 constexpr rlim_t kSlack = 5;
+#endif
 
 // The commands this build has.
 std::vector<std::string> Commands() {
