@@ -326,6 +326,9 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
     for (const Hostile& file : HostileFiles()) {
         for (const std::string& command : Commands()) {
             if (command == file.notRun) continue;
+            // Muxing 60,000 frames takes the unoptimised sanitizer build minutes of processor
+            // time; the release run holds this file's bound.
+            if (!kCapAddressSpace && command == "movie" && std::string(file.name) == "film_empty_frames") continue;
             const std::string name = std::string(file.name) + "_" + command;
             SCOPED_TRACE(name);
             const fs::path folder = dir.path() / name;
