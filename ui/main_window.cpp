@@ -114,7 +114,7 @@ void MainWindow::createComponents() {
     stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
     playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
     playbackTimer = new QTimer(this);
-    playbackTimer->setInterval(10);
+    playbackTimer->setInterval(kTickMilliseconds);
     stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
     extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
                                tr("Extract the selected BIG archive into a folder beside it"));
