@@ -14,6 +14,7 @@
 #include "formats/cel_builder.h"
 #include "formats/cel_picture.h"
 #include "load/frame_sequence.h"
+#include "load/loader.h"
 #include "picture_fixtures.h"
 #include "stream/join.h"
 #include "stream/sanm.h"
@@ -108,14 +109,48 @@ void BM_Slide_16bit(benchmark::State& state) {
     }
     for (auto _ : state) {
         const Result<std::vector<JoinedElement>> joined = ReadJoined(**source);
-        const Result<Picture> slide = joined && joined->size() == 1
-                                          ? PictureOfImag(joined->front().data)
-                                          : Result<Picture>(MakeError(ErrorCode::BadData, "no slide"));
+        const Result<std::vector<uint8_t>> data = joined && joined->size() == 1
+                                                       ? ReadJoinedData(**source, joined->front())
+                                                       : Result<std::vector<uint8_t>>(MakeError(ErrorCode::BadData, "no slide"));
+        const Result<Picture> slide = data ? PictureOfImag(*data) : Result<Picture>(data.error());
         if (!slide) state.SkipWithError("the slide did not decode");
         else benchmark::DoNotOptimize(slide->pixels()[0]);
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
+
+// Opening a slide show of N such slides, its first slide shown, beside opening that slide's
+// IMAG as a file of its own: the pieces of the later slides are found, not read.
+void BM_OpenSlideShow(benchmark::State& state) {
+    const testing::TempDir dir;
+    Chunk bytes;
+    const Chunk slide = SlideStreamFile();
+    for (int64_t i = 0; i < state.range(0); ++i) Append(bytes, slide);
+    const std::string path = dir.Write("show.stream", bytes);
+    for (auto _ : state) {
+        Result<LoadedFile> show = LoadResourceFile(path);
+        if (!show || !show->frames || show->frames->FrameCount() != static_cast<std::size_t>(state.range(0))) {
+            state.SkipWithError("the slide show did not open");
+            return;
+        }
+        benchmark::DoNotOptimize(show->picture.pixels());
+    }
+}
+BENCHMARK(BM_OpenSlideShow)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenSlidePicture(benchmark::State& state) {
+    const testing::TempDir dir;
+    const std::string path = dir.Write("slide.imag", Bytes(Imag()));
+    for (auto _ : state) {
+        Result<LoadedFile> picture = LoadResourceFile(path);
+        if (!picture) {
+            state.SkipWithError("the picture did not open");
+            return;
+        }
+        benchmark::DoNotOptimize(picture->picture.pixels());
+    }
+}
+BENCHMARK(BM_OpenSlidePicture)->Unit(benchmark::kMicrosecond);
 
 // A real animation opened and stepped through every frame of every sequence it holds;
 // per_frame is the time a frame takes, opening included.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "disc/chd_image.h"
+#include "disc/disc_image.h"
+#include "load/loader.h"
 
 namespace {
 
@@ -65,6 +67,46 @@ void BM_ChdOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChdOpen)->Unit(benchmark::kMicrosecond);
+
+// Previewing a picture as the window does the first time it is selected, from the sample
+// folder and from inside the sample CHD, side by side. The image is opened anew each time,
+// so no hunk is cached from the iteration before.
+const char* const kPreviewed[] = {"Cockpit.cel", "Sky.img", "bars_z24.imag"};
+
+void BM_PreviewFromFolder(benchmark::State& state) {
+    const std::string path = std::string(TARNWICK_SAMPLES_DIR) + "/" + kPreviewed[state.range(0)];
+    state.SetLabel(kPreviewed[state.range(0)]);
+    for (auto _ : state) {
+        Result<LoadedFile> loaded = LoadResourceFile(path);
+        if (!loaded) {
+            state.SkipWithError(loaded.error().Message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(loaded->picture.pixels());
+    }
+}
+BENCHMARK(BM_PreviewFromFolder)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PreviewInChd(benchmark::State& state) {
+    const std::string path = SampleChd();
+    if (path.empty()) {
+        state.SkipWithError("the sample disc is not beside the project");
+        return;
+    }
+    const std::string inside = std::string("/Samples/Pictures/") + kPreviewed[state.range(0)];
+    state.SetLabel(kPreviewed[state.range(0)]);
+    for (auto _ : state) {
+        Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path);
+        Result<std::shared_ptr<ByteSource>> source = image ? (*image)->OpenFile(inside) : Result<std::shared_ptr<ByteSource>>(image.error());
+        Result<LoadedFile> loaded = source ? LoadResourceFile(*source) : Result<LoadedFile>(source.error());
+        if (!loaded) {
+            state.SkipWithError(loaded.error().Message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(loaded->picture.pixels());
+    }
+}
+BENCHMARK(BM_PreviewInChd)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!joined) return 0;
     std::size_t total = 0;
     for (const JoinedElement& e : *joined) {
-        total += e.data.size();
-        const Result<Picture> picture = PictureOfImag(e.data);
+        const Result<std::vector<uint8_t>> data = ReadJoinedData(**source, e);
+        if (!data) fuzz::Fail("an element the walk found cannot be read");
+        total += data->size();
+        const Result<Picture> picture = PictureOfImag(*data);
         if (picture && (picture->width() <= 0 || picture->height() <= 0)) fuzz::Fail("a picture without pixels");
     }
     // Every joined byte came from a piece of the file.

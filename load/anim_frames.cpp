@@ -1,6 +1,8 @@
 #include "load/anim_frames.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/bytes.h"
 #include "core/file_image.h"
@@ -126,8 +128,8 @@ private:
 
 class SlideFrames final : public IndexedFrames {
 public:
-    SlideFrames(std::vector<JoinedElement> slides, std::optional<Error> cutShort)
-        : slides_(std::move(slides)), cutShort_(std::move(cutShort)) {}
+    SlideFrames(std::shared_ptr<ByteSource> source, std::vector<JoinedElement> slides, std::optional<Error> cutShort)
+        : source_(std::move(source)), slides_(std::move(slides)), cutShort_(std::move(cutShort)) {}
 
     std::string Describe() const override { return "SLIDES " + size() + ", " + Plural(FrameCount(), "picture"); }
     std::size_t FrameCount() const override { return slides_.size(); }
@@ -136,7 +138,9 @@ public:
 
 protected:
     Result<Frame> Decode(std::size_t k) override {
-        Result<Picture> picture = PictureOfImag(slides_[k].data);
+        Result<std::vector<uint8_t>> data = ReadJoinedData(*source_, slides_[k]);
+        if (!data) return std::move(data).error();
+        Result<Picture> picture = PictureOfImag(*data);
         if (!picture) return std::move(picture).error();
         // A slide stays until the stream time of the next one.
         const uint32_t ticks =
@@ -145,6 +149,7 @@ protected:
     }
 
 private:
+    std::shared_ptr<ByteSource> source_;
     std::vector<JoinedElement> slides_;
     std::optional<Error> cutShort_;
 };
@@ -167,15 +172,15 @@ Result<FrameSequences> OpenSanmFrames(const std::shared_ptr<ByteSource>& source)
     return channels;
 }
 
-Result<FrameSequences> OpenSlideFrames(ByteSource& source) {
+Result<FrameSequences> OpenSlideFrames(const std::shared_ptr<ByteSource>& source) {
     std::optional<Error> cutShort;
-    Result<std::vector<JoinedElement>> joined = ReadJoined(source, &cutShort);
+    Result<std::vector<JoinedElement>> joined = ReadJoined(*source, &cutShort);
     if (!joined) return std::move(joined).error();
     std::vector<JoinedElement> slides;
     for (JoinedElement& e : *joined)
         if (e.dataType == MakeTag("IMAG")) slides.push_back(std::move(e));
     if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data");
-    auto frames = std::make_unique<SlideFrames>(std::move(slides), std::move(cutShort));
+    auto frames = std::make_unique<SlideFrames>(source, std::move(slides), std::move(cutShort));
     if (Status ready = frames->Prepare(); !ready) return std::move(ready).error();
     return One(std::move(frames));
 }
@@ -184,10 +189,21 @@ Result<FrameSequences> OpenSlideFrames(ByteSource& source) {
 Result<FrameSequences> StreamedFrames(const std::shared_ptr<ByteSource>& source) {
     Result<FrameSequences> sanm = OpenSanmFrames(source);
     if (sanm || sanm.error().code != ErrorCode::NotThisKind) return sanm;
-    return OpenSlideFrames(*source);
+    return OpenSlideFrames(source);
 }
 
 }  // namespace
+
+Result<FileImage> ReadWholePictureFile(ByteSource& source) {
+    static constexpr uint32_t kStreamOnly[] = {MakeTag("SHDR"), MakeTag("FILM"), MakeTag("JOIN"), MakeTag("SNDS"),
+                                               MakeTag("CTRL"), MakeTag("FILL"), MakeTag("SANM"), MakeTag("FORM")};
+    uint8_t tag[4];
+    Result<std::size_t> got = source.ReadAt(0, tag, sizeof tag);
+    if (got && *got == sizeof tag &&
+        std::find(std::begin(kStreamOnly), std::end(kStreamOnly), LoadWord(tag, 0)) != std::end(kStreamOnly))
+        return MakeError(ErrorCode::NotThisKind, "a stream, not a picture").InFile(source.Name());
+    return ReadFileImage(source);
+}
 
 Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, const std::string& name) {
     Result<AnimFile> anim = ReadAnim(image->bytes.get(), image->size);
@@ -204,7 +220,7 @@ Result<FrameSequences> OpenStreamedFrames(std::shared_ptr<ByteSource> source) {
 }
 
 Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source) {
-    Result<FileImage> image = ReadFileImage(*source);
+    Result<FileImage> image = ReadWholePictureFile(*source);
     if (image) {
         Result<FrameSequences> anim =
             OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), source->Name());

@@ -86,7 +86,7 @@ Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
     const std::string name = source->Name();
     // The readers of whole files share one read of the source; a file too large for it may
     // still be a stream.
-    Result<FileImage> read = ReadFileImage(*source);
+    Result<FileImage> read = ReadWholePictureFile(*source);
     std::optional<Error> telling;
     if (read) {
         const auto image = std::make_shared<const FileImage>(std::move(read).value());

@@ -20,7 +20,7 @@ constexpr uint32_t kPieceDataAt = kChunkCommonBytes + 8;
 
 struct Open {
     JoinedElement element;
-    uint32_t total = 0;
+    uint32_t joined = 0;  // bytes its pieces so far hold
     int64_t startedAt = 0;
 };
 
@@ -37,18 +37,21 @@ Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source, std::optional<
     while (const std::optional<StreamChunk> chunk = walker.Next()) {
         if (chunk->type != kJoinTag || !chunk->Whole()) continue;
         any = true;
-        Result<std::vector<uint8_t>> body = walker.ReadBody(*chunk, 0, kJoinedSizeLimit + kHeaderDataAt);
-        if (!body) return std::move(body).error();
-        const std::vector<uint8_t>& b = *body;
-        if (b.size() < kPieceDataAt) return PieceError("a join piece is cut short", chunk->offset);
-        const uint32_t kind = LoadWord(b.data(), kChunkCommonBytes);
+        // Only the piece's fields are read; its data stays in the source until asked for.
+        uint8_t b[kHeaderDataAt];
+        const uint32_t held = std::min(chunk->held, kHeaderDataAt);
+        Result<std::size_t> got = source.ReadAt(chunk->offset, b, held);
+        if (!got) return std::move(got).error().AtOffset(chunk->offset);
+        if (*got != held) return MakeError(ErrorCode::CannotOpen, "the stream ends early").AtOffset(chunk->offset);
+        if (held < kPieceDataAt) return PieceError("a join piece is cut short", chunk->offset);
+        const uint32_t kind = LoadWord(b, kChunkCommonBytes);
         auto current = open.find(chunk->channel);
         uint32_t dataAt = kPieceDataAt, dataSize = 0;
         if (kind == kHeaderPiece) {
             if (current != open.end()) return PieceError("a join element is missing pieces", current->second.startedAt);
-            if (b.size() < kHeaderDataAt) return PieceError("a join header is cut short", chunk->offset);
-            const uint32_t total = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 4));
-            if (ReadBE32(b.data() + kChunkCommonBytes + 12) != 0)
+            if (held < kHeaderDataAt) return PieceError("a join header is cut short", chunk->offset);
+            const uint32_t total = static_cast<uint32_t>(ReadBE32(b + kChunkCommonBytes + 4));
+            if (ReadBE32(b + kChunkCommonBytes + 12) != 0)
                 return MakeError(ErrorCode::Unsupported, "a compressed join element").AtOffset(chunk->offset);
             if (total > kJoinedSizeLimit || total > source.Size())
                 return MakeError(ErrorCode::TooLarge, "a join element of " + std::to_string(total) + " bytes")
@@ -58,25 +61,24 @@ Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source, std::optional<
                                  "more than " + std::to_string(kJoinOpenLimit) + " join elements open at once")
                     .AtOffset(chunk->offset);
             Open o;
-            o.element = {chunk->subtype, chunk->channel, chunk->time, {}};
-            o.total = total;
+            o.element = {chunk->subtype, chunk->channel, chunk->time, total, {}};
             o.startedAt = chunk->offset;
             current = open.emplace(chunk->channel, std::move(o)).first;
             dataAt = kHeaderDataAt;
-            dataSize = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 16));
+            dataSize = static_cast<uint32_t>(ReadBE32(b + kChunkCommonBytes + 16));
         } else if (kind == kDataPiece) {
             if (current == open.end()) return PieceError("a join piece comes before its header", chunk->offset);
-            dataSize = static_cast<uint32_t>(ReadBE32(b.data() + kChunkCommonBytes + 4));
+            dataSize = static_cast<uint32_t>(ReadBE32(b + kChunkCommonBytes + 4));
         } else {
             return PieceError("a join piece of unknown kind", chunk->offset);
         }
-        if (dataSize > b.size() - dataAt) return PieceError("a join piece is cut short", chunk->offset);
-        std::vector<uint8_t>& data = current->second.element.data;
-        if (dataSize > current->second.total - data.size())
-            return PieceError("join pieces overrun their element", chunk->offset);
-        data.insert(data.end(), b.begin() + dataAt, b.begin() + dataAt + dataSize);
-        if (data.size() == current->second.total) {
-            done.push_back(std::move(current->second.element));
+        if (dataSize > chunk->held - dataAt) return PieceError("a join piece is cut short", chunk->offset);
+        Open& o = current->second;
+        if (dataSize > o.element.size - o.joined) return PieceError("join pieces overrun their element", chunk->offset);
+        if (dataSize > 0) o.element.pieces.push_back({chunk->offset + dataAt, dataSize});
+        o.joined += dataSize;
+        if (o.joined == o.element.size) {
+            done.push_back(std::move(o.element));
             open.erase(current);
         }
     }
@@ -89,6 +91,20 @@ Result<std::vector<JoinedElement>> ReadJoined(ByteSource& source, std::optional<
         return PieceError("a join element is missing pieces", first);
     }
     return done;
+}
+
+Result<std::vector<uint8_t>> ReadJoinedData(ByteSource& source, const JoinedElement& element) {
+    std::vector<uint8_t> data(element.size);
+    std::size_t at = 0;
+    for (const JoinedPiece& piece : element.pieces) {
+        if (piece.size > data.size() - at) return PieceError("join pieces overrun their element", piece.offset);
+        Result<std::size_t> got = source.ReadAt(piece.offset, data.data() + at, piece.size);
+        if (!got) return std::move(got).error().AtOffset(piece.offset);
+        if (*got != piece.size) return MakeError(ErrorCode::CannotOpen, "the stream ends early").AtOffset(piece.offset);
+        at += piece.size;
+    }
+    if (at != data.size()) return PieceError("a join element is missing pieces", element.pieces.empty() ? 0 : element.pieces.front().offset);
+    return data;
 }
 
 }  // namespace tarnwick

@@ -77,7 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     chainTabOrder();
     connectSignals();
     connectViewSignals();
-    AddThumbnailGrid(*this);
+    AddThumbnailGrid(*this, disc_);
     statusLabel = new QLabel(this);
     statusBar()->addWidget(statusLabel, 1);
     resize(kClientSize + QSize(0, mainMenu->sizeHint().height() + statusBar()->sizeHint().height()));

@@ -42,7 +42,8 @@ void MainWindow::onFileSelected() {
     setCaption(CaptionText() + fileName);
     archive_.reset();
     if (!fileName.isEmpty())
-        if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
+        if (const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName))
+            if (Result<BigListing> listing = BigListing::Open(**source)) archive_ = std::move(*listing);
     extractButton->setEnabled(archive_.has_value());
     showSelectedFile();
 }

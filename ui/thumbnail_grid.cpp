@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "ui/disc_drive.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/log_view.h"
@@ -64,10 +65,14 @@ void Show(MainWindow& window, bool shown) {
 
 }  // namespace
 
-void AddThumbnailGrid(MainWindow& window) {
+void AddThumbnailGrid(MainWindow& window, std::shared_ptr<const DiscDrive> disc) {
     auto* grid = new ThumbnailView(window.centralWidget());
     FileList* files = window.fileList;
-    auto* model = new ThumbnailModel([files] { return files->Directory(); }, kThumbnailBox, grid);
+    // The drive is shared: the decoding threads may outlive the window's own hold on it.
+    auto* model = new ThumbnailModel(
+        [files] { return files->Directory(); }, kThumbnailBox,
+        [disc = std::move(disc)](const QString& path, QSize box) { return DecodeThumbnail(disc->OpenSource(path), box); },
+        grid);
     model->setSourceModel(files->model());
     grid->setModel(model);
     grid->hide();

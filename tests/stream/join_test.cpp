@@ -27,11 +27,25 @@ Bytes Piece(uint32_t channel, const Bytes& data) {
                                      Be32(static_cast<uint32_t>(data.size())), data}));
 }
 
-Result<std::vector<JoinedElement>> ReadBytes(const Bytes& bytes) {
+// The elements the walk found, each with its bytes read back from the file.
+struct Joined {
+    JoinedElement element;
+    Bytes data;
+};
+
+Result<std::vector<Joined>> ReadBytes(const Bytes& bytes) {
     testing::TempDir dir;
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("s.stream", bytes));
     if (!source) return std::move(source).error();
-    return ReadJoined(**source);
+    Result<std::vector<JoinedElement>> elements = ReadJoined(**source);
+    if (!elements) return std::move(elements).error();
+    std::vector<Joined> joined;
+    for (JoinedElement& e : *elements) {
+        Result<Bytes> data = ReadJoinedData(**source, e);
+        if (!data) return std::move(data).error();
+        joined.push_back({std::move(e), std::move(data).value()});
+    }
+    return joined;
 }
 
 // A header piece on each of `count` channels, none completed.
@@ -43,19 +57,19 @@ Bytes OpenOnChannels(std::size_t count) {
 
 TEST(Join, PiecesInOrderComeBackWhole) {
     const Bytes fill = StreamChunk("FILL", Bytes(4, 0));
-    const Result<std::vector<JoinedElement>> joined =
+    const Result<std::vector<Joined>> joined =
         ReadBytes(Join({Head(5, 0, 10, {1, 2, 3, 4}), fill, Head(9, 1, 2, {7, 8}), Piece(0, {5, 6, 7}),
                         Piece(0, {8, 9, 10}), Head(40, 0, 1, {42})}));
     ASSERT_TRUE(joined) << joined.error().Message();
     ASSERT_EQ(joined->size(), 3u);
     // Completed in this order: channel 1's, then channel 0's first, then its second.
     EXPECT_EQ((*joined)[0].data, (Bytes{7, 8}));
-    EXPECT_EQ((*joined)[0].channel, 1u);
+    EXPECT_EQ((*joined)[0].element.channel, 1u);
     EXPECT_EQ((*joined)[1].data, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ((*joined)[1].time, 5u);
-    EXPECT_EQ((*joined)[1].dataType, MakeTag("IMAG"));
+    EXPECT_EQ((*joined)[1].element.time, 5u);
+    EXPECT_EQ((*joined)[1].element.dataType, MakeTag("IMAG"));
     EXPECT_EQ((*joined)[2].data, (Bytes{42}));
-    EXPECT_EQ((*joined)[2].time, 40u);
+    EXPECT_EQ((*joined)[2].element.time, 40u);
 }
 
 TEST(Join, PiecesOutOfOrderMissingOrOverlongAreRefused) {
@@ -79,12 +93,12 @@ TEST(Join, PiecesOutOfOrderMissingOrOverlongAreRefused) {
         {"more elements open than channels read", OpenOnChannels(kJoinOpenLimit + 1), ErrorCode::TooLarge},
     };
     for (const Case& c : cases) {
-        const Result<std::vector<JoinedElement>> joined = ReadBytes(c.stream);
+        const Result<std::vector<Joined>> joined = ReadBytes(c.stream);
         ASSERT_FALSE(joined) << c.name;
         EXPECT_EQ(joined.error().code, c.code) << c.name;
     }
     // As many open as are read: each is told missing by the one that started first.
-    const Result<std::vector<JoinedElement>> open = ReadBytes(OpenOnChannels(kJoinOpenLimit));
+    const Result<std::vector<Joined>> open = ReadBytes(OpenOnChannels(kJoinOpenLimit));
     ASSERT_FALSE(open);
     EXPECT_EQ(open.error().offset, 0);
     EXPECT_EQ(open.error().cause, "a join element is missing pieces");
