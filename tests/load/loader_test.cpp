@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "audio/sound_builder.h"
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
@@ -131,6 +133,41 @@ TEST_F(Loader, SameFileTwiceGivesTheSamePicture) {
             EXPECT_EQ(again->stream->offset(), 44);
         }
     }
+}
+
+// A film carries its frames' index and its sound as the file was when it was opened: the
+// file replaced on disk afterwards changes neither.
+TEST_F(Loader, AStreamsFilmIndexAndSoundComeFromTheSourceItWasLoadedFrom) {
+    constexpr int kSamplesPerFrame = 8 * 92;  // 8 stream ticks at 22050 Hz
+    Bytes file = testing::Join({testing::FilmHeader(8, 4, 2), testing::SoundHeader(22050, 1, 16, {})});
+    for (uint32_t k = 0; k < 2; ++k)
+        file = testing::Join({file, testing::SampleChunk(8 * k, testing::Pcm16Bytes(std::vector<int16_t>(kSamplesPerFrame, 100))),
+                              testing::TimedFrame(8 * k, testing::GreyFrame(8, 4, static_cast<uint8_t>(10 + 10 * k)))});
+    const std::string path = dir_.Write("film.str", file);
+    Result<LoadedFile> loaded = LoadResourceFile(path);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->contents);
+    std::filesystem::remove(path);
+    dir_.Write("film.str", testing::RedBlueCel());
+
+    const FilmIndex* index = loaded->contents->Film();
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(index->frames.size(), 2u);
+    EXPECT_EQ(index->frames[1].time, 8u);
+    // The frame a stream's walk stands on, by the offset of its chunk.
+    EXPECT_EQ(index->FrameAt(loaded->stream->offset()), 0);
+    ASSERT_TRUE(loaded->stream->Next());
+    EXPECT_EQ(index->FrameAt(loaded->stream->offset()), 1);
+    EXPECT_EQ(index->FrameAt(0), -1);
+    const Sound* sound = loaded->contents->StreamSound();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->format.rate, 22050);
+    EXPECT_EQ(sound->Frames(), 2 * kSamplesPerFrame);
+
+    // A picture has none.
+    const Result<LoadedFile> cel = LoadResourceFile(path);
+    ASSERT_TRUE(cel);
+    EXPECT_FALSE(cel->contents);
 }
 
 TEST_F(Loader, BrokenStreamIsNoPicture) {
