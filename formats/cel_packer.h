@@ -50,10 +50,18 @@ private:
         int32_t start;  // the packet ending here starts at this pixel
         Kind kind;
     };
+    void Choose(const uint32_t* values, int32_t i, int32_t bpp);
+    int32_t RepeatKey(int32_t i, int32_t bpp) const;
+    int32_t Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp);
+    template <class Writer>
+    void WriteRow(const uint32_t* values, int32_t bpp, int64_t words, bool endOfRow, Writer writer) const;
+
     // Scratch kept from row to row.
-    std::vector<int64_t> cost_;  // bits of the shortest packets for the first i pixels
+    std::vector<int32_t> key_;  // fewest bits for the first i pixels, less i values' bits
     std::vector<Step> step_;
-    std::vector<int32_t> window_;  // literal starts, as a queue of rising cost
+    std::vector<int32_t> window_;  // literal starts, as a queue of rising key
+    std::size_t front_ = 0, back_ = 0;  // the queue is window_[front_, back_)
+    int32_t runStart_ = 0;  // first pixel of the run of equal values that ends at the last one chosen
     std::vector<int32_t> ends_;  // where the chosen packets end, last first
 };
 
