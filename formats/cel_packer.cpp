@@ -26,7 +26,8 @@ public:
     // A literal's values: bytes, or big-endian 16-bit values.
     void PutValues(const uint32_t* values, int32_t count, int bits) {
         if (bits == 8) {
-            for (int32_t i = 0; i < count; ++i) at_[i] = static_cast<uint8_t>(values[i]);
+            uint8_t* at = at_;
+            for (int32_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(values[i]);
         } else {
             WithPixelRuns([&](auto runs) { runs.StoreBE16(values, count, at_); });
         }
@@ -111,17 +112,17 @@ int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, 
     int32_t* key = key_.data();
     Step* step = step_.data();
     int32_t t = i;
-    if (step[i].kind == kRepeat) {
+    if (step[i].kind() == kRepeat && i < width && values[i] == values[i - 1]) {
         const int32_t runStart = runStart_;
-        int32_t end = i;  // the run's end, up to where the repeat may go on
-        while (end < width && values[end] == values[i - 1]) ++end;
+        const uint32_t value = values[i - 1];
         // While the repeat starts at the run's start its key falls by a value's bits a pixel.
-        for (int32_t fixedStart = std::min(end, runStart + kPacketMost), repeat = key[t]; t < fixedStart; ++t) {
+        for (int32_t fixedStart = std::min(width, runStart + kPacketMost), repeat = key[t];
+             t < fixedStart && values[t] == value; ++t) {
             repeat -= bpp;
             key[t + 1] = repeat;
             step[t + 1] = {runStart, kRepeat};
         }
-        for (; t < end; ++t) {
+        for (; t < width && values[t] == value; ++t) {
             const int32_t repeat = RepeatKey(t + 1, bpp);
             if (repeat > key[t]) break;
             key[t + 1] = repeat;
@@ -154,9 +155,10 @@ void PackedRowWriter::WriteRow(const uint32_t* values, int32_t bpp, int64_t word
     writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
     for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
         const Step& packet = step_[static_cast<std::size_t>(*end)];
-        writer.Put(uint32_t{packet.kind} << 6 | static_cast<uint32_t>(*end - packet.start - 1), kHeaderBits);
-        if (packet.kind == kRepeat) writer.Put(values[packet.start], bpp);
-        if (packet.kind == kLiteral) PutValues(writer, values + packet.start, *end - packet.start, bpp);
+        const int32_t start = packet.start();
+        writer.Put(uint32_t{packet.kind()} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
+        if (packet.kind() == kRepeat) writer.Put(values[start], bpp);
+        if (packet.kind() == kLiteral) PutValues(writer, values + start, *end - start, bpp);
     }
     if (endOfRow) writer.Put(0, kHeaderBits);
     writer.Flush();
@@ -188,7 +190,7 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
                                                   std::to_string(FieldMost(bpp) + 2));
 
     ends_.clear();
-    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start) ends_.push_back(i);
+    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start()) ends_.push_back(i);
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(words) * 4, 0);
     uint8_t* row = out.data() + start;

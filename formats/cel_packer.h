@@ -46,9 +46,16 @@ public:
 
 private:
     enum Kind : uint8_t { kLiteral = 1, kTransparent = 2, kRepeat = 3 };
-    struct Step {
-        int32_t start;  // the packet ending here starts at this pixel
-        Kind kind;
+    // The packet that ends at a pixel: where it starts and its kind, in one word.
+    class Step {
+    public:
+        Step() = default;
+        Step(int32_t start, Kind kind) : word_(static_cast<uint32_t>(start) << 2 | kind) {}
+        int32_t start() const { return static_cast<int32_t>(word_ >> 2); }
+        Kind kind() const { return static_cast<Kind>(word_ & 3); }
+
+    private:
+        uint32_t word_;
     };
     void Choose(const uint32_t* values, int32_t i, int32_t bpp);
     int32_t RepeatKey(int32_t i, int32_t bpp) const;
