@@ -1,5 +1,6 @@
 // CEL and IMAG decoding of 320x240 pictures held in memory, each beside a plain copy of
-// the same number of output bytes (the floor any decoder pays to write its picture).
+// the same number of output bytes (the floor any decoder pays to write its picture), and
+// the same pictures encoded back in their own form.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,9 @@
 #include "formats/cel_reader.h"
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
+#include "formats/anim_writer.h"
 #include "formats/cel_writer.h"
+#include "formats/imag_writer.h"
 #include "formats/imag.h"
 #include "formats/vdl.h"
 #include "picture_fixtures.h"
@@ -127,6 +130,8 @@ void BM_DecodeCel_8bitCodedPacked(benchmark::State& state) { DecodeCelBench(stat
 void BM_DecodeCel_16bitUncodedUnpacked(benchmark::State& state) { DecodeCelBench(state, Cel(16, false, true)); }
 
 void BM_DecodeCel_16bitUncodedPacked(benchmark::State& state) { DecodeCelBench(state, Cel(16, true, true)); }
+void BM_DecodeCel_4bitCodedPacked(benchmark::State& state) { DecodeCelBench(state, Cel(4, true, false)); }
+void BM_DecodeCel_8bitUncodedPacked(benchmark::State& state) { DecodeCelBench(state, Cel(8, true, true)); }
 
 // The same pictures written back in their own form: the packer's row choices, the colour
 // lookups and the chunks, beside the decoding above.
@@ -148,6 +153,51 @@ void EncodeCelBench(benchmark::State& state, const FileImage& image) {
 void BM_EncodeCel_8bitCodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(8, true, false)); }
 void BM_EncodeCel_16bitUncodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(16, true, true)); }
 void BM_EncodeCel_16bitUncodedUnpacked(benchmark::State& state) { EncodeCelBench(state, Cel(16, false, true)); }
+void BM_EncodeCel_4bitCodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(4, true, false)); }
+void BM_EncodeCel_8bitUncodedPacked(benchmark::State& state) { EncodeCelBench(state, Cel(8, true, true)); }
+void BM_EncodeCel_16bitLeftRight(benchmark::State& state) { EncodeCelBench(state, LeftRightCel()); }
+
+// IMAG pictures and banner screens written back in their own form, beside their loading.
+void EncodeImagBench(benchmark::State& state, const FileImage& image) {
+    KeepFreedMemory();
+    const Result<ImagPicture> imag = ReadImag(image);
+    if (!imag) return state.SkipWithError("the IMAG did not load");
+    for (auto _ : state) {
+        const Result<std::vector<uint8_t>> file = EncodeImagLike(image, imag->picture);
+        if (!file) state.SkipWithError("the IMAG did not encode");
+        else benchmark::DoNotOptimize(file->data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+FileImage Banner() {
+    const Result<ImagPicture> imag = ReadImag(Imag());
+    const Result<std::vector<uint8_t>> banner = imag ? EncodeImag(imag->picture, ImagKind::Banner)
+                                                     : Result<std::vector<uint8_t>>(MakeError(ErrorCode::BadData, "IMAG"));
+    return banner ? Image(*banner) : FileImage{};
+}
+
+void BM_EncodeImag(benchmark::State& state) { EncodeImagBench(state, Imag()); }
+void BM_LoadBanner(benchmark::State& state) { LoadImagBench(state, Banner()); }
+void BM_EncodeBanner(benchmark::State& state) { EncodeImagBench(state, Banner()); }
+
+// A frame of the ANIM above written back in its place.
+void BM_EncodeAnimFrame_8bitCodedPacked(benchmark::State& state) {
+    KeepFreedMemory();
+    const FileImage cel = Cel(8, true, false);
+    std::vector<uint8_t> bytes = Bytes(cel);
+    const std::size_t pdat = static_cast<std::size_t>(4 * FindChunk(cel.bytes.get(), cel.size, MakeTag("PDAT")));
+    bytes.insert(bytes.end(), cel.bytes.get() + pdat, cel.bytes.get() + cel.size);
+    const FileImage anim = Image(bytes);
+    const Result<Picture> picture = PictureOfCel(cel);
+    if (!picture) return state.SkipWithError("the CEL did not decode");
+    for (auto _ : state) {
+        const Result<std::vector<uint8_t>> file = EncodeAnimFrameLike(anim, 1, *picture, false);
+        if (!file) state.SkipWithError("the frame did not encode");
+        else benchmark::DoNotOptimize(file->data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
 
 void BM_LoadImag(benchmark::State& state) { LoadImagBench(state, Imag()); }
 
@@ -171,7 +221,14 @@ BENCHMARK(BM_DecodeCel_16bitUncodedPacked);
 BENCHMARK(BM_EncodeCel_8bitCodedPacked);
 BENCHMARK(BM_EncodeCel_16bitUncodedPacked);
 BENCHMARK(BM_EncodeCel_16bitUncodedUnpacked);
+BENCHMARK(BM_DecodeCel_4bitCodedPacked);
+BENCHMARK(BM_EncodeCel_4bitCodedPacked);
+BENCHMARK(BM_DecodeCel_8bitUncodedPacked);
+BENCHMARK(BM_EncodeCel_8bitUncodedPacked);
 BENCHMARK(BM_LoadImag);
+BENCHMARK(BM_EncodeImag);
+BENCHMARK(BM_LoadBanner);
+BENCHMARK(BM_EncodeBanner);
 BENCHMARK(BM_LoadImag_VdlPerLine);
 BENCHMARK(BM_LoadImag_32bit);
 BENCHMARK(BM_LoadImagSample_Bars1Vdl);
@@ -181,7 +238,9 @@ BENCHMARK(BM_LoadImagSample_Bars32bit);
 BENCHMARK(BM_MapBands)->DenseRange(0, 2);
 BENCHMARK(BM_MapDeepColour)->DenseRange(0, 2);
 BENCHMARK(BM_DecodeCel_16bitLeftRight);
+BENCHMARK(BM_EncodeCel_16bitLeftRight);
 BENCHMARK(BM_AnimFrame_8bitCodedPacked);
+BENCHMARK(BM_EncodeAnimFrame_8bitCodedPacked);
 
 }  // namespace
 

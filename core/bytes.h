@@ -44,4 +44,9 @@ constexpr uint32_t Rgb555To888(uint16_t c) {
     return ((c & 0x1Fu) << 19) | (((c >> 5) & 0x1Fu) << 11) | (((c >> 10) & 0x1Fu) << 3);
 }
 
+// The colour of a pixel word at the console's five bits a part.
+constexpr uint16_t Rgb888To555(uint32_t word) {
+    return static_cast<uint16_t>((word >> 3 & 0x1F) << 10 | (word >> 11 & 0x1F) << 5 | (word >> 19 & 0x1F));
+}
+
 }  // namespace tarnwick

@@ -48,6 +48,46 @@ struct Avx2Runs {
         Rgb555PairsEight(words + 4 * (count - 8), upper + count - 8, lower + count - 8);
     }
 
+    [[gnu::target("avx2")]] static bool To555(const uint32_t* words, int32_t count, uint32_t undrawn, uint32_t* out) {
+        if (count < 8) return PlainRuns::To555(words, count, undrawn, out);
+        const __m256i undrawnValue = _mm256_set1_epi32(static_cast<int>(undrawn));
+        __m256i any = _mm256_setzero_si256();
+        for (int32_t i = 0; i < count - 8; i += 8) any = _mm256_or_si256(any, To555Eight(words + i, undrawnValue, out + i));
+        any = _mm256_or_si256(any, To555Eight(words + count - 8, undrawnValue, out + count - 8));
+        return !_mm256_testz_si256(any, any);
+    }
+
+    // Groups of eight and a plain tail: a group overlapping one done in place would look
+    // up entries again.
+    [[gnu::target("avx2")]] static bool LookUp(const uint32_t* values, int32_t count, const int32_t* table,
+                                               uint32_t* out) {
+        const __m256i low15 = _mm256_set1_epi32(0x7FFF);
+        __m256i negative = _mm256_setzero_si256();
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m256i v = Load(reinterpret_cast<const uint8_t*>(values + i));
+            const __m256i entry = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), _mm256_and_si256(v, low15), 4);
+            negative = _mm256_or_si256(negative, _mm256_andnot_si256(v, entry));  // sign bit: a looked-up entry below 0
+            Store(out + i, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(entry), _mm256_castsi256_ps(v),
+                                                                _mm256_castsi256_ps(v))));
+        }
+        const bool tail = PlainRuns::LookUp(values + i, count - i, table, out + i);
+        return tail || _mm256_movemask_ps(_mm256_castsi256_ps(negative)) != 0;
+    }
+
+    [[gnu::target("avx2")]] static void StoreBE16(const uint32_t* values, int32_t count, uint8_t* out) {
+        if (count < 16) return PlainRuns::StoreBE16(values, count, out);
+        for (int32_t i = 0; i < count - 16; i += 16) StoreBE16Sixteen(values + i, out + 2 * i);
+        StoreBE16Sixteen(values + count - 16, out + 2 * (count - 16));
+    }
+
+    [[gnu::target("avx2")]] static void StoreBE16Pairs(const uint32_t* upper, const uint32_t* lower, int32_t count,
+                                                       uint8_t* out) {
+        if (count < 8) return PlainRuns::StoreBE16Pairs(upper, lower, count, out);
+        for (int32_t i = 0; i < count - 8; i += 8) StoreBE16PairsEight(upper + i, lower + i, out + 4 * i);
+        StoreBE16PairsEight(upper + count - 8, lower + count - 8, out + 4 * (count - 8));
+    }
+
 private:
     // The palette in four registers. Each value picks an entry from all four by its low
     // three bits, and bits 3 and 4 choose among the picks: a gather would go to memory
@@ -98,6 +138,36 @@ private:
         const __m256i splitPairs = _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14, 1, 0, 5, 4, 9,
                                                     8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14);
         Expand16(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(Load(words), splitPairs), 0xD8), upper, lower);
+    }
+
+    // Eight words' colours stored, undrawn ones as `undrawn`; the undrawn lanes returned.
+    [[gnu::target("avx2")]] static __m256i To555Eight(const uint32_t* words, __m256i undrawn, uint32_t* out) {
+        const __m256i w = Load(reinterpret_cast<const uint8_t*>(words));
+        const __m256i c = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(w, 7), _mm256_set1_epi32(0x7C00)),
+                            _mm256_and_si256(_mm256_srli_epi32(w, 6), _mm256_set1_epi32(0x03E0))),
+            _mm256_and_si256(_mm256_srli_epi32(w, 19), _mm256_set1_epi32(0x1F)));
+        const __m256i isUndrawn = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), _mm256_set1_epi32(0xFF));
+        Store(out, _mm256_blendv_epi8(c, undrawn, isUndrawn));
+        return isUndrawn;
+    }
+
+    [[gnu::target("avx2")]] static void StoreBE16Sixteen(const uint32_t* values, uint8_t* out) {
+        const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7,
+                                              6, 9, 8, 11, 10, 13, 12, 15, 14);
+        const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+        const __m256i a = _mm256_and_si256(Load(reinterpret_cast<const uint8_t*>(values)), low16);
+        const __m256i b = _mm256_and_si256(Load(reinterpret_cast<const uint8_t*>(values + 8)), low16);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(packed, swap));
+    }
+
+    [[gnu::target("avx2")]] static void StoreBE16PairsEight(const uint32_t* upper, const uint32_t* lower, uint8_t* out) {
+        const __m256i swapWords = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                                                   5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+        const __m256i words = _mm256_or_si256(_mm256_slli_epi32(Load(reinterpret_cast<const uint8_t*>(upper)), 16),
+                                              _mm256_and_si256(Load(reinterpret_cast<const uint8_t*>(lower)), _mm256_set1_epi32(0xFFFF)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(words, swapWords));
     }
 
     [[gnu::target("avx2")]] static __m256i Load(const uint8_t* p) {

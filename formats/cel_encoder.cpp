@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "formats/cel_packer.h"
+#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 namespace {
@@ -16,6 +17,9 @@ constexpr uint32_t kPre0RowsShift = 6;
 constexpr uint32_t kPre1LowBlueFromData = 0x00001000;  // set in the kit's own cels
 
 bool Undrawn(uint32_t word) { return word >> 24 == 0xFF; }
+
+// An uncoded 8-bit value: the top three bits of red and green, two of blue.
+uint32_t ThreeThreeTwo(uint32_t colour) { return (colour >> 12 & 7) << 5 | (colour >> 7 & 7) << 2 | (colour >> 3 & 3); }
 
 std::string Place(int64_t index, int32_t width) {
     return "(" + std::to_string(index % width) + ", " + std::to_string(index / width) + ")";
@@ -54,24 +58,37 @@ CelForm CelForm::Of(const CelFile& cel) {
 
 int32_t CelForm::PaletteEntries() const { return bpp < 6 ? 1 << bpp : 32; }
 
-uint16_t Rgb888To555(uint32_t word) {
-    return static_cast<uint16_t>((word >> 3 & 0x1F) << 10 | (word >> 11 & 0x1F) << 5 | (word >> 19 & 0x1F));
-}
-
 Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut) {
     const bool coded = !form.uncoded;
-    std::vector<int16_t> entryOf;
+    std::vector<int32_t> entryOf;
     if (coded) {
         entryOf.assign(0x8000, -1);
         const auto entries = static_cast<int32_t>(std::min<std::size_t>(plut.size(), form.PaletteEntries()));
-        for (int32_t i = entries - 1; i >= 0; --i) entryOf[plut[static_cast<std::size_t>(i)] & 0x7FFF] = static_cast<int16_t>(i);
+        for (int32_t i = entries - 1; i >= 0; --i) entryOf[plut[static_cast<std::size_t>(i)] & 0x7FFF] = i;
     }
     // What an undrawn pixel becomes; -1 when this form cannot leave one undrawn.
     int64_t undrawnValue = kTransparentValue;
     if (!form.packed) undrawnValue = form.drawsBlack ? -1 : coded ? entryOf.empty() ? -1 : entryOf[0] : 0;
 
+    // Vector passes first, which leave undrawn pixels as kTransparentValue and entries not
+    // in the palette negative; the pixel by pixel pass below only when either needs it.
     const int64_t count = picture.pixelCount();
     std::vector<uint32_t> values(static_cast<std::size_t>(count));
+    bool anyUndrawn = false, missing = false;
+    WithPixelRuns([&](auto runs) {
+        for (int32_t y = 0; y < picture.height(); ++y) {
+            uint32_t* row = values.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width());
+            anyUndrawn |= runs.To555(picture.row(y), picture.width(), kTransparentValue, row);
+            if (coded) missing |= runs.LookUp(row, picture.width(), entryOf.data(), row);
+        }
+    });
+    if (!missing && (!anyUndrawn || undrawnValue == kTransparentValue)) {
+        if (!coded && form.bpp == 8)
+            for (uint32_t& value : values)
+                if (value != kTransparentValue) value = ThreeThreeTwo(value);
+        return values;
+    }
+
     const uint32_t* words = picture.pixels();
     for (int64_t i = 0; i < count; ++i) {
         const uint32_t word = words[i];
@@ -92,7 +109,7 @@ Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& f
                                                          Place(i, picture.width()) + " is in no entry of the palette");
             value = static_cast<uint32_t>(entryOf[c]);
         } else if (form.bpp == 8) {
-            value = (c >> 12 & 7) << 5 | (c >> 7 & 7) << 2 | (c >> 3 & 3);
+            value = ThreeThreeTwo(c);
         }
         values[static_cast<std::size_t>(i)] = value;
     }
@@ -138,14 +155,15 @@ Result<std::vector<uint8_t>> EncodeCelPixels(const std::vector<uint32_t>& values
                 return error;
             }
     } else if (form.leftRight) {
-        for (int32_t y = 0; y < height; y += 2) {
-            const std::size_t start = out.size();
-            for (std::size_t x = 0; x < w; ++x) {
-                AppendBE16(out, static_cast<uint16_t>(values[y * w + x]));
-                AppendBE16(out, y + 1 < height ? static_cast<uint16_t>(values[(y + 1) * w + x]) : 0);
+        const std::vector<uint32_t> black(w, 0);  // the lower half of an odd height's last band
+        WithPixelRuns([&](auto runs) {
+            for (int32_t y = 0; y < height; y += 2) {
+                const std::size_t start = out.size();
+                out.resize(start + static_cast<std::size_t>(RowBytes(form, width)), 0);
+                runs.StoreBE16Pairs(values.data() + y * w, y + 1 < height ? values.data() + (y + 1) * w : black.data(),
+                                    width, out.data() + start);
             }
-            out.resize(start + static_cast<std::size_t>(RowBytes(form, width)), 0);
-        }
+        });
     } else {
         for (int32_t y = 0; y < height; ++y) AppendUnpackedRow(values.data() + y * w, width, form.bpp, out);
     }

@@ -54,7 +54,4 @@ Status CheckCelSize(int32_t width, int32_t height, const CelForm& form);
 uint32_t CelPre0(const CelForm& form, int32_t height);
 uint32_t CelPre1(const CelForm& form, int32_t width);
 
-// The colour of a picture word at the console's five bits a part.
-uint16_t Rgb888To555(uint32_t word);
-
 }  // namespace tarnwick

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/pixel_loops.h"
+
 namespace tarnwick {
 namespace {
 
@@ -14,6 +16,34 @@ constexpr int kHeaderBits = 8;
 int FieldBits(int32_t bpp) { return bpp >= 8 ? 16 : 8; }
 int64_t FieldMost(int32_t bpp) { return bpp >= 8 ? 1023 : 255; }
 
+// Whole bytes, for depths of whole bytes: the field, headers and values all start on one.
+class ByteWriter {
+public:
+    explicit ByteWriter(uint8_t* at) : at_(at) {}
+    void Put(uint32_t value, int bits) {
+        for (int shift = bits - 8; shift >= 0; shift -= 8) *at_++ = static_cast<uint8_t>(value >> shift);
+    }
+    // A literal's values: bytes, or big-endian 16-bit values.
+    void PutValues(const uint32_t* values, int32_t count, int bits) {
+        if (bits == 8) {
+            uint8_t* at = at_;
+            for (int32_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(values[i]);
+        } else {
+            WithPixelRuns([&](auto runs) { runs.StoreBE16(values, count, at_); });
+        }
+        at_ += static_cast<std::ptrdiff_t>(count) * (bits / 8);
+    }
+    void Flush() {}
+
+private:
+    uint8_t* at_;
+};
+
+void PutValues(ByteWriter& writer, const uint32_t* values, int32_t count, int bits) { writer.PutValues(values, count, bits); }
+void PutValues(BitWriter& writer, const uint32_t* values, int32_t count, int bits) {
+    for (int32_t i = 0; i < count; ++i) writer.Put(values[i], bits);
+}
+
 }  // namespace
 
 int64_t UnpackedRowBytes(int32_t width, int32_t bpp) { return std::max<int64_t>(8, (int64_t{width} * bpp + 31) / 32 * 4); }
@@ -23,10 +53,7 @@ void AppendUnpackedRow(const uint32_t* values, int32_t width, int32_t bpp, std::
     out.resize(start + static_cast<std::size_t>(UnpackedRowBytes(width, bpp)), 0);
     uint8_t* row = out.data() + start;
     if (bpp == 16) {  // whole bytes: no bit stream needed
-        for (int32_t x = 0; x < width; ++x, row += 2) {
-            row[0] = static_cast<uint8_t>(values[x] >> 8);
-            row[1] = static_cast<uint8_t>(values[x]);
-        }
+        WithPixelRuns([&](auto runs) { runs.StoreBE16(values, width, row); });
         return;
     }
     BitWriter bits(row);
@@ -34,46 +61,120 @@ void AppendUnpackedRow(const uint32_t* values, int32_t width, int32_t bpp, std::
     bits.Flush();
 }
 
-// cost[i] is the fewest bits that draw pixels [0, i) exactly. It never falls as i grows
+// cost[i] is the fewest bits that draw pixels [0, i) exactly; key_[i] holds it less the
+// bits of i values, which is what literals are compared on. Cost never falls as i grows
 // (cutting the last packet short draws a shorter prefix for no more), so among the
 // repeat and transparent packets that may end at i the one that starts earliest is
-// best. A literal from j costs cost[j] - j * bpp + 8 + i * bpp: its best start is the
-// front of a queue of starts of rising cost[j] - j * bpp, kept within 64 pixels and
-// after the last transparent one. Each pixel is pushed and dropped at most once, so a
-// row costs time in proportion to its width.
+// best. A literal from j costs key[j] + 8 + i * bpp: its best start is the front of a
+// queue of starts of rising key, kept within 64 pixels and after the last transparent
+// one. Each pixel is pushed and dropped at most once, so a row costs time in proportion
+// to its width.
+void PackedRowWriter::Choose(const uint32_t* values, int32_t i, int32_t bpp) {
+    const uint32_t v = values[i - 1];
+    if (i == 1 || v != values[i - 2]) runStart_ = i - 1;
+    const int32_t earliest = std::max(runStart_, i - kPacketMost);
+    const auto at = static_cast<std::size_t>(i);
+    if (v == kTransparentValue) {
+        front_ = back_ = 0;  // no literal reaches over a transparent pixel
+        key_[at] = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
+        step_[at] = {earliest, kTransparent};
+        return;
+    }
+    const int32_t repeat = RepeatKey(i, bpp);
+    const int32_t j = i - 1;
+    while (back_ > front_ && key_[static_cast<std::size_t>(window_[back_ - 1])] >= key_[static_cast<std::size_t>(j)]) --back_;
+    window_[back_++] = j;
+    if (window_[front_] < i - kPacketMost) ++front_;
+    const int32_t start = window_[front_];
+    const int32_t literal = key_[static_cast<std::size_t>(start)] + kHeaderBits;
+    if (literal < repeat) {
+        key_[at] = literal;
+        step_[at] = {start, kLiteral};
+    } else {
+        key_[at] = repeat;
+        step_[at] = {earliest, kRepeat};
+    }
+}
+
+int32_t PackedRowWriter::RepeatKey(int32_t i, int32_t bpp) const {
+    const int32_t earliest = std::max(runStart_, i - kPacketMost);
+    return key_[static_cast<std::size_t>(earliest)] + kHeaderBits + bpp - (i - earliest) * bpp;
+}
+
+// After the choice at i, the choices that follow without a look at the queue; returns the
+// last pixel chosen. A repeat chosen at i stays the choice while its value goes on and
+// its key does not rise: the literals can only have grown dearer. A literal from the
+// queue's front f at key k, among values that each differ from the last, stays the
+// choice at the same key until f leaves the 64 pixels: each new start costs k more than
+// f, and a repeat of one value costs as much as a new start.
+int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp) {
+    if (values[i - 1] == kTransparentValue) return i;
+    int32_t* key = key_.data();
+    Step* step = step_.data();
+    int32_t t = i;
+    if (step[i].kind() == kRepeat && i < width && values[i] == values[i - 1]) {
+        const int32_t runStart = runStart_;
+        const uint32_t value = values[i - 1];
+        // While the repeat starts at the run's start its key falls by a value's bits a pixel.
+        for (int32_t fixedStart = std::min(width, runStart + kPacketMost), repeat = key[t];
+             t < fixedStart && values[t] == value; ++t) {
+            repeat -= bpp;
+            key[t + 1] = repeat;
+            step[t + 1] = {runStart, kRepeat};
+        }
+        for (; t < width && values[t] == value; ++t) {
+            const int32_t repeat = RepeatKey(t + 1, bpp);
+            if (repeat > key[t]) break;
+            key[t + 1] = repeat;
+            step[t + 1] = {t + 1 - kPacketMost, kRepeat};
+        }
+    } else {
+        const int32_t front = window_[front_];
+        const int32_t literal = key[i];
+        if (literal != key[front] + kHeaderBits) return i;
+        const int32_t last = std::min(width, front + kPacketMost);
+        while (t < last && values[t] != values[t - 1] && values[t] != kTransparentValue) {
+            ++t;
+            key[t] = literal;
+            step[t] = {front, kLiteral};
+        }
+        if (t > i) runStart_ = t - 1;
+    }
+    if (t == i) return i;
+    // The queue as the skipped pushes leave it: their keys never rose, so the last one
+    // alone stands for them.
+    const int32_t pushed = t - 1;
+    while (back_ > front_ && key[window_[back_ - 1]] >= key[pushed]) --back_;
+    window_[back_++] = pushed;
+    while (window_[front_] < t - kPacketMost) ++front_;
+    return t;
+}
+
+template <class Writer>
+void PackedRowWriter::WriteRow(const uint32_t* values, int32_t bpp, int64_t words, bool endOfRow, Writer writer) const {
+    writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
+    for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
+        const Step& packet = step_[static_cast<std::size_t>(*end)];
+        const int32_t start = packet.start();
+        writer.Put(uint32_t{packet.kind()} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
+        if (packet.kind() == kRepeat) writer.Put(values[start], bpp);
+        if (packet.kind() == kLiteral) PutValues(writer, values + start, *end - start, bpp);
+    }
+    if (endOfRow) writer.Put(0, kHeaderBits);
+    writer.Flush();
+}
+
 Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
     const auto n = static_cast<std::size_t>(width) + 1;
-    cost_.assign(n, 0);
+    key_.resize(n);
     step_.resize(n);
     window_.resize(n);
-    std::size_t front = 0, back = 0;  // the queue is window_[front, back)
-    const auto literalKey = [&](int32_t j) { return cost_[static_cast<std::size_t>(j)] - int64_t{j} * bpp; };
-    int32_t runStart = 0;  // first pixel of the run of equal values that ends at i - 1
+    key_[0] = 0;
+    front_ = back_ = 0;
+    runStart_ = 0;
     for (int32_t i = 1; i <= width; ++i) {
-        const uint32_t v = values[i - 1];
-        if (i == 1 || v != values[i - 2]) runStart = i - 1;
-        const int32_t earliest = std::max(runStart, i - kPacketMost);
-        int64_t best;
-        Step step{earliest, kTransparent};
-        if (v == kTransparentValue) {
-            front = back = 0;  // no literal reaches over a transparent pixel
-            best = cost_[static_cast<std::size_t>(earliest)] + kHeaderBits;
-        } else {
-            step.kind = kRepeat;
-            best = cost_[static_cast<std::size_t>(earliest)] + kHeaderBits + bpp;
-            const int32_t j = i - 1;
-            while (back > front && literalKey(window_[back - 1]) >= literalKey(j)) --back;
-            window_[back++] = j;
-            if (window_[front] < i - kPacketMost) ++front;
-            const int32_t start = window_[front];
-            const int64_t literal = literalKey(start) + kHeaderBits + int64_t{i} * bpp;
-            if (literal < best) {
-                best = literal;
-                step = {start, kLiteral};
-            }
-        }
-        cost_[static_cast<std::size_t>(i)] = best;
-        step_[static_cast<std::size_t>(i)] = step;
+        Choose(values, i, bpp);
+        i = Skip(values, i, width, bpp);
     }
 
     // Pixels after the last drawn one are left to an end-of-row packet. A full row needs
@@ -81,7 +182,7 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
     int32_t drawn = width;
     while (drawn > 0 && values[drawn - 1] == kTransparentValue) --drawn;
     const int endBits = drawn < width ? kHeaderBits : 0;
-    const int64_t bits = FieldBits(bpp) + cost_[static_cast<std::size_t>(drawn)] + endBits;
+    const int64_t bits = FieldBits(bpp) + int64_t{key_[static_cast<std::size_t>(drawn)]} + int64_t{drawn} * bpp + endBits;
     const int64_t words = std::max<int64_t>(2, (bits + 31) / 32);
     if (words - 2 > FieldMost(bpp))
         return MakeError(ErrorCode::TooLarge, "a packed row needs " + std::to_string(words) +
@@ -89,20 +190,12 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
                                                   std::to_string(FieldMost(bpp) + 2));
 
     ends_.clear();
-    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start) ends_.push_back(i);
+    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start()) ends_.push_back(i);
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(words) * 4, 0);
-    BitWriter writer(out.data() + start);
-    writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
-    for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
-        const Step& packet = step_[static_cast<std::size_t>(*end)];
-        writer.Put(uint32_t{packet.kind} << 6 | static_cast<uint32_t>(*end - packet.start - 1), kHeaderBits);
-        if (packet.kind == kRepeat) writer.Put(values[packet.start], bpp);
-        if (packet.kind == kLiteral)
-            for (int32_t x = packet.start; x < *end; ++x) writer.Put(values[x], bpp);
-    }
-    if (endBits > 0) writer.Put(0, kHeaderBits);  // end of row
-    writer.Flush();
+    uint8_t* row = out.data() + start;
+    if (bpp % 8 == 0) WriteRow(values, bpp, words, endBits > 0, ByteWriter(row));
+    else WriteRow(values, bpp, words, endBits > 0, BitWriter(row));
     return {};
 }
 

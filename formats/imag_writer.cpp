@@ -7,6 +7,7 @@
 #include "formats/cel_encoder.h"
 #include "formats/cel_writer.h"
 #include "formats/chunk_list.h"
+#include "formats/pixel_loops.h"
 
 namespace tarnwick {
 namespace {
@@ -24,17 +25,17 @@ constexpr uint8_t kPixelOrderLeftRight = 1;
 // black lower half.
 std::vector<uint8_t> Bands(const Picture& picture) {
     const int32_t width = picture.width(), height = picture.height();
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<std::size_t>((height + 1) / 2) * static_cast<std::size_t>(width) * 4);
-    const auto colour = [](uint32_t word) -> uint16_t { return word >> 24 == 0xFF ? 0 : Rgb888To555(word); };
-    for (int32_t y = 0; y < height; y += 2) {
-        const uint32_t* upper = picture.row(y);
-        const uint32_t* lower = y + 1 < height ? picture.row(y + 1) : nullptr;
-        for (int32_t x = 0; x < width; ++x) {
-            AppendBE16(out, colour(upper[x]));
-            AppendBE16(out, lower ? colour(lower[x]) : 0);
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<uint8_t> out(static_cast<std::size_t>((height + 1) / 2) * w * 4);
+    std::vector<uint32_t> upper(w), lower(w);
+    WithPixelRuns([&](auto runs) {
+        for (int32_t y = 0; y < height; y += 2) {
+            runs.To555(picture.row(y), width, 0, upper.data());
+            if (y + 1 < height) runs.To555(picture.row(y + 1), width, 0, lower.data());
+            else std::fill(lower.begin(), lower.end(), 0);
+            runs.StoreBE16Pairs(upper.data(), lower.data(), width, out.data() + static_cast<std::size_t>(y / 2) * w * 4);
         }
-    }
+    });
     return out;
 }
 

@@ -27,6 +27,45 @@ struct PlainRuns {
             lower[i] = Rgb555To888(ReadBE16(words + 4 * i + 2));
         }
     }
+
+    // The encoders' loops. Picture words to 5:5:5 colours, and undrawn words (alpha byte
+    // 0xFF) to `undrawn`; true when there was one.
+    static bool To555(const uint32_t* words, int32_t count, uint32_t undrawn, uint32_t* out) {
+        bool any = false;
+        for (int32_t i = 0; i < count; ++i) {
+            const bool isUndrawn = words[i] >> 24 == 0xFF;
+            any |= isUndrawn;
+            out[i] = isUndrawn ? undrawn : Rgb888To555(words[i]);
+        }
+        return any;
+    }
+    // Each value through `table` (0x8000 entries), but values with the top bit set kept as
+    // they are; true when the table gave a negative entry. In place when out is values.
+    static bool LookUp(const uint32_t* values, int32_t count, const int32_t* table, uint32_t* out) {
+        bool negative = false;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t v = values[i];
+            const int32_t entry = table[v & 0x7FFF];
+            negative |= v >> 31 == 0 && entry < 0;
+            out[i] = v >> 31 ? v : static_cast<uint32_t>(entry);
+        }
+        return negative;
+    }
+    // The low 16 bits of each value, big-endian.
+    static void StoreBE16(const uint32_t* values, int32_t count, uint8_t* out) {
+        for (int32_t i = 0; i < count; ++i) {
+            out[2 * i] = static_cast<uint8_t>(values[i] >> 8);
+            out[2 * i + 1] = static_cast<uint8_t>(values[i]);
+        }
+    }
+    // Big-endian words of two 16-bit values, one from `upper` and one from `lower`: two
+    // rows to a word.
+    static void StoreBE16Pairs(const uint32_t* upper, const uint32_t* lower, int32_t count, uint8_t* out) {
+        for (int32_t i = 0; i < count; ++i) {
+            StoreBE16(upper + i, 1, out + 4 * i);
+            StoreBE16(lower + i, 1, out + 4 * i + 2);
+        }
+    }
 };
 
 // `count` big-endian words of a 32-bit-per-pixel IMAG as picture words (see

@@ -75,6 +75,38 @@ void CheckRuns() {
             ASSERT_EQ(out[i + 1], parts[2 * i].word) << count << " " << i;
             ASSERT_EQ(lower[i + 1], parts[2 * i + 1].word) << count << " " << i;
         }
+
+        // The encoders' way back: picture words, with bits below the five that count and
+        // some undrawn (alpha 0xFF), to colours; then values to big-endian bytes, alone
+        // and two rows to a word, of which only the low 16 bits count.
+        std::vector<uint32_t> words(static_cast<std::size_t>(count)), colours(words.size());
+        bool anyUndrawn = false;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const bool undrawn = rng() % 5 == 0;
+            anyUndrawn |= undrawn;
+            words[i] = undrawn ? 0xFF000000u | (rng() & 0xFFFFFF) : parts[i].word | (rng() & 0x070707);
+            colours[i] = undrawn ? kSentinel - 1 : (uint32_t{parts[i].high} << 8 | parts[i].low) & 0x7FFF;
+        }
+        std::fill(out.begin(), out.end(), kSentinel);
+        EXPECT_EQ(Runs::To555(words.data(), count, kSentinel - 1, out.data() + 1), anyUndrawn) << count;
+        EXPECT_EQ(out.front(), kSentinel) << count;
+        EXPECT_EQ(out.back(), kSentinel) << count;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1], colours[i]) << count << " " << i;
+
+        std::vector<uint8_t> bytes(4 * static_cast<std::size_t>(count) + 2, 0xEE);
+        Runs::StoreBE16(colours.data(), count, bytes.data() + 1);
+        EXPECT_EQ(bytes[0], 0xEE) << count;
+        EXPECT_EQ(bytes[2 * static_cast<std::size_t>(count) + 1], 0xEE) << count;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(ReadBE16(bytes.data() + 1 + 2 * i), colours[i] & 0xFFFF) << count << " " << i;
+
+        std::fill(bytes.begin(), bytes.end(), 0xEE);
+        Runs::StoreBE16Pairs(colours.data(), words.data(), count, bytes.data() + 1);
+        EXPECT_EQ(bytes.front(), 0xEE) << count;
+        EXPECT_EQ(bytes.back(), 0xEE) << count;
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(ReadBE16(bytes.data() + 1 + 4 * i), colours[i] & 0xFFFF) << count << " " << i;
+            ASSERT_EQ(ReadBE16(bytes.data() + 3 + 4 * i), words[i] & 0xFFFF) << count << " " << i;
+        }
     }
 }
 
