@@ -1,11 +1,13 @@
 // Stepping through and playing stream frames, and writing them as numbered BMP files.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "core/bmp.h"
 #include "core/bytes.h"
@@ -236,24 +238,40 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
 namespace tarnwick::testing {
 namespace {
 
-// An ANIM of 1 x 1 uncoded 16-bit frames in these colours, 3/60 s (five ticks) each.
-Bytes Anim(const std::vector<uint16_t>& colours) {
-    Bytes file = Join({StreamChunk("ANIM", Join({Be32(0), Be32(1), Be32(static_cast<uint32_t>(colours.size())), Be32(3),
+// An ANIM of 1 x 1 uncoded 16-bit frames with these pixel data, 3/60 s (five ticks) each.
+Bytes AnimOf(const std::vector<Bytes>& frames, uint32_t flags) {
+    Bytes file = Join({StreamChunk("ANIM", Join({Be32(0), Be32(1), Be32(static_cast<uint32_t>(frames.size())), Be32(3),
                                                  Be32(0), Be32(0)}))});
-    for (std::size_t k = 0; k < colours.size(); ++k) {
-        const Bytes pixels = {static_cast<uint8_t>(colours[k] >> 8), static_cast<uint8_t>(colours[k]), 0, 0, 0, 0, 0, 0};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
         if (k == 0) {
             CelSpec spec;
             spec.width = spec.height = 1;
-            spec.flags = kPreambleInCcb;
+            spec.flags = kPreambleInCcb | flags;
             spec.pre0 = DepthCode(16) | kUncoded;
-            spec.pixels = pixels;
+            spec.pixels = frames[k];
             file = Join({file, BuildCel(spec)});
         } else {
-            file = Join({file, StreamChunk("PDAT", pixels)});
+            file = Join({file, StreamChunk("PDAT", frames[k])});
         }
     }
     return file;
+}
+
+// Unpacked frames in these colours.
+Bytes Anim(const std::vector<uint16_t>& colours) {
+    std::vector<Bytes> frames;
+    for (uint16_t colour : colours)
+        frames.push_back({static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour), 0, 0, 0, 0, 0, 0});
+    return AnimOf(frames, 0);
+}
+
+// Packed frames in these colours; a frame without one leaves its pixel undrawn.
+Bytes PackedAnim(const std::vector<std::optional<uint16_t>>& colours) {
+    std::vector<Bytes> frames;
+    for (const std::optional<uint16_t>& colour : colours) {
+        AppendPackedRow(frames.emplace_back(), 16, colour ? std::vector<uint32_t>{*colour} : std::vector<uint32_t>{});
+    }
+    return AnimOf(frames, kPacked);
 }
 
 class AnimPlaybackTest : public WindowTest {
@@ -299,6 +317,42 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     }
     EXPECT_EQ(advanced, (std::vector<int>{1, 6, 11}));
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));
+}
+
+TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRuns) {
+    // The first and third frames draw nothing.
+    dir_.Write("holes.anim", PackedAnim({std::nullopt, 0x7C00, std::nullopt}));
+    StartWindow();
+    Select("holes.anim");
+    window_->setZoom({false, 8});
+    ASSERT_TRUE(window_->showUndrawnAction->isChecked());
+    const QRgb board = qRgb(0x99, 0x99, 0x99), red = qRgb(0xF8, 0, 0);
+    // The frame's one pixel, 8 x 8 on screen, in the panel or where the hidden panel sits.
+    const auto shown = [&] {
+        const QImage area = window_->centralWidget()->grab().toImage();
+        return area.pixel(window_->picturePanel->geometry().topLeft() + QPoint(3, 3));
+    };
+    EXPECT_EQ(shown(), board);
+    window_->stepButton->click();
+    EXPECT_EQ(shown(), red);
+    window_->stepButton->click();
+    EXPECT_EQ(shown(), board);
+
+    // A run from the first frame: red, then the undrawn last frame, where the run ends.
+    window_->firstFrameAction->trigger();
+    window_->noDelayCheck->setChecked(true);
+    window_->playButton->click();
+    window_->onTick();
+    ASSERT_TRUE(window_->openFrames()->playback().playing);
+    EXPECT_EQ(shown(), red);
+    window_->onTick();
+    EXPECT_EQ(shown(), board);
+    for (int tick = 0; tick < 5 && window_->openFrames()->playback().playing; ++tick) window_->onTick();
+    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    window_->onTick();  // the panel is back, keeping the last frame played
+    EXPECT_TRUE(window_->picturePanel->isVisible());
+    EXPECT_EQ(shown(), board);
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 // Channel 3 comes first with red then blue; channel 0 sends green, white and black.

@@ -19,6 +19,7 @@
 #include "ui/log_view.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 #include "window_fixture.h"
 
 namespace tarnwick::testing {
@@ -133,6 +134,38 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     EXPECT_EQ(device_->firstFrame, 0);
     window_->onTick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
+}
+
+TEST_F(RealSpeedTest, ARunFromAFrameSoughtMidFilmPlaysItsSoundAndStopLeavesSilence) {
+    StartFilm();
+    window_->seekSlider->setValue(2);  // as a drag would
+    ASSERT_EQ(PanelWords(), Grey(2));
+    window_->playButton->click();
+    ASSERT_EQ(device_->starts, 1);
+    EXPECT_EQ(device_->firstFrame, 2 * kSamplesPerFrame);  // frame 2's time, not the film's start
+    // The picture moves on with the sound from there.
+    device_->position = 8 * kTick + 1e-4;
+    window_->onTick();
+    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(3));
+    EXPECT_TRUE(Playback().playing);
+
+    // Sought during the run, the film stops there, silent; the next run starts from that frame.
+    window_->seekSlider->setValue(1);
+    EXPECT_FALSE(device_->playing);
+    EXPECT_FALSE(Playback().playing);
+    EXPECT_EQ(PanelWords(), Grey(1));
+    window_->playButton->click();
+    EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);
+    EXPECT_TRUE(device_->playing);
+    window_->stopButton->click();
+    EXPECT_FALSE(device_->playing);
+    EXPECT_FALSE(Playback().playing);
+    const int starts = device_->starts;
+    // Nothing starts the sound again until the next play.
+    for (int tick = 0; tick < 5; ++tick) window_->onTick();
+    EXPECT_FALSE(device_->playing);
+    EXPECT_EQ(device_->starts, starts);
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce) {
