@@ -39,6 +39,10 @@ Result<int64_t> SearchFilmChunk(ByteSource& source, int64_t start, std::optional
         if (IsFilmChunk(chunk->type)) return chunk->offset;
     }
     if (walk.end() == WalkEnd::BadSize && !cutShort) cutShort = walk.cutShort();
+    // A stream whose file ends inside a chunk, the leading one included, was cut before any
+    // frame: a known kind, refused.
+    if (walk.end() == WalkEnd::PastTheEnd || start > source.Size())
+        return Refuse(ErrorCode::BadData, 4, "the stream is cut short before its first frame", last);
     return Refuse(ErrorCode::NotThisKind, 4, "no film chunk", last);
 }
 

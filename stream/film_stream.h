@@ -25,8 +25,8 @@ class FilmStream {
 public:
     // Opens a stream and decodes its first frame (the picture starts cleared to 0).
     // Refused with legacyCode 1 cannot be opened (or 2 GiB and over); 2 no known leading
-    // tag (NotThisKind); 4 no film chunk (NotThisKind); 5 the film header's subtype is not
-    // "FHDR"; 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or
+    // tag (NotThisKind); 4 no film chunk (NotThisKind, or BadData when cut short before
+    // one); 5 the film header's subtype is not "FHDR"; 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or
     // the first frame failed or drew no pixel. Errors name the source.
     static Result<FilmStream> Open(std::shared_ptr<ByteSource> source);
     static Result<FilmStream> Open(const std::string& path);
