@@ -9,10 +9,6 @@
 namespace tarnwick {
 namespace {
 
-Error Folded(Error error, const std::string& name) {
-    error.legacyCode = 1;
-    return std::move(error).InFile(name);
-}
 
 Result<LoadedFile> FromCel(CelFile cel) {
     Result<Picture> picture = DecodeCel(cel);
@@ -50,7 +46,7 @@ Result<LoadedFile> FromPictureReaders(const FileImage& image, const std::string&
     Result<CelFile> cel = ReadCel(image);
     if (cel) {
         // A CEL of a depth that is not decoded is no other kind of file either.
-        if (cel->BitsPerPixel() < 0) return Folded(DecodeCel(*cel).error(), name);
+        if (cel->BitsPerPixel() < 0) return DecodeCel(*cel).error().InFile(name);
         Result<LoadedFile> loaded = FromCel(std::move(cel).value());
         if (loaded) return loaded;
         KeepTelling(telling, loaded.error());
@@ -96,13 +92,13 @@ Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
         Result<LoadedFile> picture = FromPictureReaders(*image, name, telling);
         if (picture || picture.error().code != ErrorCode::NotThisKind) return picture;
     } else if (read.error().code == ErrorCode::CannotOpen) {
-        return Folded(std::move(read).error(), name);
+        return std::move(read).error().InFile(name);
     }
     if (Result<FrameSequences> animation = OpenStreamedFrames(source)) return FromSequences(std::move(*animation));
     Result<FilmStream> stream = FilmStream::Open(std::move(source));
     if (!stream) {
         KeepTelling(telling, stream.error());
-        return Folded(telling ? std::move(*telling) : std::move(stream).error(), name);
+        return (telling ? std::move(*telling) : std::move(stream).error()).InFile(name);
     }
     LoadedFile loaded;
     loaded.kind = LoadedKind::Stream;
@@ -113,7 +109,7 @@ Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
 
 Result<LoadedFile> LoadResourceFile(const std::string& path) {
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
-    if (!source) return Folded(std::move(source).error(), path);
+    if (!source) return std::move(source).error().InFile(path);
     return LoadResourceFile(std::move(source).value());
 }
 

@@ -45,8 +45,7 @@ struct LoadedFile {
 };
 
 // ANIM files are tried first (they may start as a CEL does), then CEL, IMAG, streamed
-// animations and slide shows, and film. Refused (legacyCode 1) when no reader takes the
-// source. The error is CannotOpen when it cannot be read at all, Unsupported for a CEL
+// animations and slide shows, and film. Refused when no reader takes the source. The error is CannotOpen when it cannot be read at all, Unsupported for a CEL
 // whose depth is not decoded (no other reader is tried then), and otherwise the stream
 // reader's refusal. Errors name the source. A stream or animation keeps the source open.
 Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source);

@@ -62,16 +62,13 @@ void WriteFilmFrames(FilmStream& stream, ByteSource& source, const std::string& 
     if (!write()) return;
     for (int64_t previous = stream.offset();;) {
         const Status next = stream.Next();
-        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
+        if (stream.offset() <= previous || (!next && next.error().code == ErrorCode::NotFound)) break;
         previous = stream.offset();
         if (next) {
             if (!write()) return;
-        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
-            const int legacy = next.error().legacyCode;
-            report.errors.push_back(MakeError(next.error().code,
-                                              "the frame at offset " + std::to_string(previous) +
-                                                  " cannot be decoded (" + std::to_string(legacy) + ")",
-                                              legacy)
+        } else if (next.error().code != ErrorCode::NotThisKind) {  // NotThisKind: a film chunk with no frame
+            report.errors.push_back(MakeError(next.error().code, "the frame at offset " + std::to_string(previous) +
+                                                                     " cannot be decoded: " + next.error().cause)
                                         .InFile(path));
         }
     }
@@ -122,7 +119,7 @@ Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const
     if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
     Result<FilmStream> stream = FilmStream::Open(source);
     if (!stream) {
-        if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) return std::move(stream).error();
+        if (!IsNoFilm(stream.error())) return std::move(stream).error();
         return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
     }
     if (!ready()) return report;

@@ -58,7 +58,6 @@ TEST_F(Loader, TriesCelThenImagThenStream) {
     }
     const Result<LoadedFile> junk = LoadResourceFile(dir_.Write("junk", {'h', 'i'}));
     ASSERT_FALSE(junk);
-    EXPECT_EQ(junk.error().legacyCode, 1);
     EXPECT_EQ(junk.error().code, ErrorCode::NotThisKind);
     const std::string missing = (dir_.path() / "missing").string();
     const Result<LoadedFile> none = LoadResourceFile(missing);
@@ -91,7 +90,7 @@ TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
             LoadResourceFile(dir_.Write("odd.cel", testing::RedBlueCel(code | testing::kUncoded)));
         ASSERT_FALSE(loaded) << code;
         EXPECT_EQ(loaded.error().code, ErrorCode::Unsupported) << code;
-        EXPECT_EQ(loaded.error().legacyCode, 1) << code;
+        EXPECT_EQ(loaded.error().cause, "depth code " + std::to_string(code) + " is not decoded");
     }
 }
 
@@ -138,7 +137,8 @@ TEST_F(Loader, BrokenStreamIsNoPicture) {
     broken.resize(44 + 30);
     const Result<LoadedFile> loaded = LoadResourceFile(dir_.Write("broken.str", broken));
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().legacyCode, 1);
+    EXPECT_EQ(loaded.error().code, ErrorCode::BadData);
+    EXPECT_TRUE(loaded.error().cause.starts_with("the first frame cannot be decoded: ")) << loaded.error().cause;
 }
 
 TEST_F(Loader, TwoThreadsReadTwoFilesAtOnce) {
