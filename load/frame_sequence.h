@@ -11,6 +11,7 @@
 
 #include "core/byte_source.h"
 #include "core/picture.h"
+#include "load/file_description.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
@@ -30,8 +31,9 @@ struct Frame {
 class FrameSequence {
 public:
     virtual ~FrameSequence() = default;
-    // One line for `info`, such as "ANIM 50x50, 16 bpp, 23 frames".
-    virtual std::string Describe() const = 0;
+    // What the sequence is: kind, size, depth, frames, pace and where its walk was cut
+    // short. The caller adds the channels and the sound.
+    virtual FileDescription Describe() const = 0;
     virtual std::size_t FrameCount() const = 0;
     // The frame after the one given last, the first at the start; after the last frame
     // the first again.
@@ -63,9 +65,15 @@ std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream);
 
 using FrameSequences = std::vector<std::unique_ptr<FrameSequence>>;
 
-// ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
-// when the file is none of them.
-Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source);
-Result<FrameSequences> OpenFrameSequences(const std::string& path);
+// Whether a film counts among the files with frames.
+enum class WithFilm : bool { No, Yes };
+
+// The frame readers in the reader order: ANIM files, streamed cel animations (one sequence
+// per channel) and slide shows, and with `film` a film as FilmFrames. The first reader that
+// knows the file for its kind decides: its sequences or its refusal (a film's refusal only
+// when the file holds a film). NotThisKind when the file is none of them. Errors name the
+// source.
+Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source, WithFilm film = WithFilm::No);
+Result<FrameSequences> OpenFrameSequences(const std::string& path, WithFilm film = WithFilm::No);
 
 }  // namespace tarnwick

@@ -83,7 +83,7 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
         showStatus();
         return false;
     }
-    shownFacts_ = LoadedPictureFacts(*loaded);
+    shownFacts_ = DescribedFacts(loaded->description);
     picture_ = std::move(loaded->picture);
     frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
     if (frames_ && !frames_->film()) {

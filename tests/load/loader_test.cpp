@@ -51,7 +51,7 @@ TEST_F(Loader, TriesCelThenImagThenStream) {
         SCOPED_TRACE(c.name);
         const Result<LoadedFile> loaded = LoadResourceFile(dir_.Write(c.name, c.file));
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->kind, c.kind);
+        EXPECT_EQ(loaded->description.kind, c.kind);
         EXPECT_EQ(loaded->stream.has_value(), c.kind == LoadedKind::Stream);
         EXPECT_EQ(loaded->shown().order(), c.order);
         EXPECT_EQ(Words(loaded->shown()), c.picture);
@@ -71,17 +71,13 @@ TEST_F(Loader, TellsWhatItLoaded) {
     ASSERT_TRUE(cel);
     EXPECT_EQ(cel->width(), 2);
     EXPECT_EQ(cel->height(), 1);
-    EXPECT_EQ(cel->bitsPerPixel, 16);
-    EXPECT_FALSE(cel->coded);
-    EXPECT_FALSE(cel->packed);
-    EXPECT_STREQ(LoadedKindName(cel->kind), "CEL");
+    EXPECT_EQ(cel->description.Text(), "CEL 2x1, 16 bpp, uncoded, unpacked");
     const Result<LoadedFile> stream = LoadResourceFile(dir_.Write("clip.str", Stream()));
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->width(), 8);
     EXPECT_EQ(stream->height(), 4);
-    EXPECT_EQ(stream->bitsPerPixel, 24);
-    EXPECT_EQ(stream->stream->facts().frameCount, 2);
-    EXPECT_STREQ(LoadedKindName(stream->kind), "STREAM");
+    EXPECT_EQ(stream->description.bitsPerPixel, 24);
+    EXPECT_EQ(stream->description.Text(), "STREAM 8x4, cvid, 2 frames");
 }
 
 TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
