@@ -74,7 +74,7 @@ void WriteFilmFrames(FilmStream& stream, ByteSource& source, const std::string& 
     }
 }
 
-void WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences, const std::string& path,
+void WriteSequenceFrames(FrameSequences& sequences, const std::string& path,
                          const std::string& base, const PictureWriter& writer, const InputIdentities& inputs,
                          FrameExportReport& report) {
     for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
@@ -108,24 +108,18 @@ Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const
         return false;
 
     };
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(source);
-    if (sequences) {
-        if (!ready()) return report;
-        WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
-        if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
+    // A file a reader knows for its kind but refuses is told by that reader's cause.
+    Result<FrameSequences> sequences = OpenFrameSequences(source, WithFilm::Yes);
+    if (!sequences) return std::move(sequences).error();
+    if (!ready()) return report;
+    if (FilmStream* film = sequences->front()->film()) {
+        WriteFilmFrames(*film, *source, path, base, writer, inputs, report);
+        // Told even after a stop: the walk's own error names no file.
+        if (const std::optional<Error>& cut = film->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
         return report;
     }
-    // A file a reader knows for its kind but refuses is told by that reader's cause.
-    if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
-    Result<FilmStream> stream = FilmStream::Open(source);
-    if (!stream) {
-        if (!IsNoFilm(stream.error())) return std::move(stream).error();
-        return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
-    }
-    if (!ready()) return report;
-    WriteFilmFrames(*stream, *source, path, base, writer, inputs, report);
-    // Told even after a stop: the walk's own error names no file.
-    if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
+    WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
+    if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
     return report;
 }
 
