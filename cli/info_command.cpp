@@ -3,20 +3,13 @@
 #include <optional>
 
 #include "archive/big_listing.h"
-#include "audio/sound_file.h"
-#include "audio/stream_sound.h"
 #include "cli/command.h"
 #include "cli/input_source.h"
-#include "cli/stream_facts.h"
 #include "core/escaped_name.h"
-#include "core/file_image.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
-#include "formats/cel_reader.h"
-#include "formats/imag.h"
-#include "load/frame_sequence.h"
-#include "stream/film_stream.h"
+#include "load/loader.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -46,79 +39,11 @@ constexpr const char* kHelp =
     "Exit status: 0 when every FILE could be read or is of no kind known here, 1 when\n"
     "some could not be opened or were refused, 2 on a usage error.\n";
 
-std::string Size(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-// A describer's answer: the line, or why its reader refused the file (NotThisKind when it
-// is not that reader's kind at all).
-using Description = Result<std::string>;
-
-Description DescribeCel(const Input& input) {
-    const Result<FileImage> image = ReadFileImage(*input.source);
-    if (!image) return image.error();
-    const Result<CelFile> cel = ReadCel(*image);
-    if (!cel) return cel.error();
-    const int32_t bpp = cel->BitsPerPixel();
-    std::string text = "CEL " + Size(cel->width, cel->height) + ", ";
-    if (bpp < 0)
-        text += "depth code " + std::to_string(cel->DepthCode()) + " (not decoded)";
-    else
-        text += std::to_string(bpp) + " bpp";
-    text += cel->Uncoded() ? ", uncoded" : ", coded";
-    text += cel->Packed() ? ", packed" : ", unpacked";
-    return text;
-}
-
-Description DescribeImag(const Input& input) {
-    const Result<FileImage> image = ReadFileImage(*input.source);
-    if (!image) return image.error();
-    const Result<ImagPicture> imag = ReadImag(*image);
-    if (!imag) return imag.error();
-    return (imag->kind == ImagKind::Banner ? "BANNER " : "IMAG ") + Size(imag->picture.width(), imag->picture.height());
-}
-
-Description DescribeStream(const Input& input) {
-    const Result<FilmStream> stream = FilmStream::Open(input.source);
-    if (!stream) return stream.error();
-    const FilmFacts& facts = stream->facts();
-    return "STREAM " + Size(facts.width, facts.height) + ", " + facts.CodecName() + ", " +
-           std::to_string(facts.frameCount) + " frames" + StreamFilmAndSoundFacts(*input.source);
-}
-
 std::optional<std::string> DescribeBig(const Input& input) {
     const Result<uint32_t> count = BigListing::CountMembers(*input.source);
     if (!count) return std::nullopt;
     const uint32_t members = *count;
     return "BIG archive, " + std::to_string(members) + (members == 1 ? " member" : " members");
-}
-
-// The frames told are those before a chunk that ended the walk early.
-std::string CutShortText(const Error& cut) {
-    return cut.offset >= 0 ? ", cut short at offset " + std::to_string(cut.offset) : ", cut short";
-}
-
-// An animation with several channels is told by its first channel and the channel count;
-// a slide show with the sound that goes with it.
-Description DescribeFrames(const Input& input) {
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(input.source);
-    if (!sequences) return sequences.error();
-    std::string text = sequences->front()->Describe();
-    if (sequences->size() > 1) text += ", " + std::to_string(sequences->size()) + " channels";
-    if (const std::optional<Error> cut = sequences->front()->CutShort()) text += CutShortText(*cut);
-    if (text.starts_with("SLIDES"))
-        if (const Result<Sound> sound = ReadStreamSound(*input.source, SoundReading::Count)) text += ", sound " + DescribeSound(*sound);
-    return text;
-}
-
-// Sound files, and streams whose sound is all that can be read.
-Description DescribeSoundFile(const Input& input) {
-    const auto sound = ReadSound(*input.source, SoundReading::Count);
-    if (!sound) return sound.error();
-    switch (sound->container) {
-        case SoundContainer::Aiff: return "AIFF " + DescribeSound(*sound);
-        case SoundContainer::Aifc: return "AIFC " + DescribeSound(*sound);
-        case SoundContainer::Stream: break;
-    }
-    return "STREAM sound " + DescribeSound(*sound);
 }
 
 std::string Hex(uint32_t value) {
@@ -164,10 +89,6 @@ Result<std::string> DescribeDisc(DiscImage& image) {
     return text;
 }
 
-// Tried in order; the first that reads the file describes it.
-using Describer = Description (*)(const Input& input);
-const Describer kDescribers[] = {DescribeFrames, DescribeCel, DescribeImag, DescribeStream, DescribeSoundFile};
-
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -202,21 +123,14 @@ int RunInfo(const std::vector<std::string>& args) {
             }
         }
         std::optional<std::string> description;
-        // The first reader that knew the file for its kind but refused it tells why.
-        std::optional<Error> refusal;
-        for (Describer describe : kDescribers) {
-            Description described = describe(*input);
-            if (described) {
-                description = std::move(described).value();
-                break;
-            }
-            if (!refusal && described.error().code != ErrorCode::NotThisKind) refusal = std::move(described).error();
-        }
+        // Refused by the first reader that knew the file for its kind, when none took it.
+        Result<FileDescription> described = DescribeFile(input->source);
+        if (described) description = described->Text();
         // An archive may also read as a picture or stream; both are told.
         if (const std::optional<std::string> archive = DescribeBig(*input))
             description = description ? *description + "; " + *archive : *archive;
-        if (!description && refusal) {
-            std::cerr << std::move(*refusal).InFile(input->name).Message() << '\n';
+        if (!description && described.error().code != ErrorCode::NotThisKind) {
+            std::cerr << std::move(described).error().InFile(input->name).Message() << '\n';
             status = 1;
             continue;
         }

@@ -62,7 +62,7 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
     // frames, so only Cinepak ones.
     Result<FilmStream> stream = FilmStream::Open(source);
     if (!stream) {
-        if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) {
+        if (!IsNoFilm(stream.error())) {
             std::cerr << stream.error().Message() << '\n';
             return 1;
         }

@@ -19,10 +19,9 @@ std::string Error::Message() const {
     return text;
 }
 
-Error MakeError(ErrorCode code, std::string cause, int legacyCode) {
+Error MakeError(ErrorCode code, std::string cause) {
     Error error;
     error.code = code;
-    error.legacyCode = legacyCode;
     error.cause = std::move(cause);
     return error;
 }

@@ -12,6 +12,7 @@ enum class ErrorCode {
     CannotOpen,    // the file cannot be opened or read (cause: strerror)
     TooLarge,      // over a size, dimension or memory limit
     NotThisKind,   // the reader does not recognise the file
+    NotFound,      // recognised, but what the reader looks for is not in it (no film chunk to go to)
     BadData,       // recognised, but its contents are wrong or cut short
     Unsupported,   // recognised, but a variant that is not decoded
     OutOfMemory,   // the memory it needs cannot be had
@@ -22,8 +23,6 @@ enum class ErrorCode {
 
 struct Error {
     ErrorCode code = ErrorCode::BadData;
-    // The small number the window's log has always shown for this failure; 0 when none.
-    int legacyCode = 0;
     std::string file;
     int64_t offset = -1;  // where in the file it matters, -1 when it does not
     std::string cause;
@@ -41,7 +40,7 @@ struct Error {
     }
 };
 
-Error MakeError(ErrorCode code, std::string cause, int legacyCode = 0);
+Error MakeError(ErrorCode code, std::string cause);
 // An error whose cause is strerror(errnoValue), after `what` and a colon when given.
 Error SystemError(ErrorCode code, int errnoValue, const std::string& what = {});
 

@@ -8,10 +8,10 @@ namespace {
 
 Result<FileImage> AllocateImage(int64_t size) {
     if (size < 0 || size > kFileImageLimit)
-        return MakeError(ErrorCode::TooLarge, "the file is larger than 100,000,000 bytes", 2);
+        return MakeError(ErrorCode::TooLarge, "the file is larger than 100,000,000 bytes");
     FileImage image;
     image.bytes.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(size + kFileImageSlack)]);
-    if (!image.bytes) return MakeError(ErrorCode::OutOfMemory, "not enough memory for the file", 2);
+    if (!image.bytes) return MakeError(ErrorCode::OutOfMemory, "not enough memory for the file");
     std::memset(image.bytes.get() + size, 0, kFileImageSlack);
     image.size = size;
     return image;
@@ -25,9 +25,7 @@ Result<FileImage> ReadFileImage(ByteSource& source) {
     const auto size = static_cast<std::size_t>(image->size);
     Result<std::size_t> got = source.ReadAt(0, image->bytes.get(), size);
     if (!got || *got != size) {
-        Error error = got ? SystemError(ErrorCode::CannotOpen, EIO).InFile(source.Name()) : std::move(got).error();
-        error.legacyCode = 1;
-        return error;
+        return got ? SystemError(ErrorCode::CannotOpen, EIO).InFile(source.Name()) : std::move(got).error();
     }
     return image;
 }

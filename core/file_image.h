@@ -19,8 +19,8 @@ struct FileImage {
     int64_t size = 0;
 };
 
-// Refused with legacyCode 1 when the file cannot be opened or read, 2 when it is larger
-// than kFileImageLimit or its memory cannot be had.
+// Refused as CannotOpen when the file cannot be opened or read, TooLarge when it is larger
+// than kFileImageLimit, OutOfMemory when its memory cannot be had.
 Result<FileImage> ReadFileImage(ByteSource& source);
 Result<FileImage> ReadFileImage(const std::string& path);
 

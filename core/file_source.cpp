@@ -38,11 +38,7 @@ Result<std::shared_ptr<ByteSource>> OpenFileSource(const std::string& path) {
     errno = 0;
     File file = File::OpenRead(path);
     const int64_t size = file.IsOpen() ? file.Size() : -1;
-    if (size < 0) {
-        Error error = OpenReadError(errno ? errno : EIO).InFile(path);
-        error.legacyCode = 1;
-        return error;
-    }
+    if (size < 0) return OpenReadError(errno ? errno : EIO).InFile(path);
     return std::shared_ptr<ByteSource>(std::make_shared<FileSource>(std::move(file), size, path));
 }
 

@@ -295,13 +295,9 @@ void DecodePixels(const PixelData& data, const Canvas& pic, int32_t bpp, bool pa
 Result<Picture> DecodeCel(const CelFile& cel) {
     const int32_t bpp = cel.BitsPerPixel();
     if (bpp < 0)
-        return MakeError(ErrorCode::Unsupported, "depth code " + std::to_string(cel.DepthCode()) + " is not decoded", 1);
+        return MakeError(ErrorCode::Unsupported, "depth code " + std::to_string(cel.DepthCode()) + " is not decoded");
     Result<Picture> picture = Picture::Allocate(cel.width, cel.height, PixelOrder::RedLow);
-    if (!picture) {
-        Error error = std::move(picture).error();
-        error.legacyCode = 2;
-        return error;
-    }
+    if (!picture) return std::move(picture).error();
     const PixelData data{cel.pdat.data(), static_cast<int64_t>(cel.pdat.size()) / 4 * 4};
     const Canvas pic{picture->pixels(), cel.width, cel.height};
     uint32_t colors[256];

@@ -35,8 +35,8 @@ private:
 
 // A RedLow picture of cel.width x cel.height. Pixels the data leaves undrawn, or whose
 // data lies past the copied bytes, are 0xFF000000.
-// Refused with legacyCode 1 (Unsupported) for depth codes 0 and 7, 2 when the picture's
-// memory cannot be had.
+// Refused as Unsupported for depth codes 0 and 7, OutOfMemory when the picture's memory
+// cannot be had.
 Result<Picture> DecodeCel(const CelFile& cel);
 
 // Pixel words of an indexed value (1 to 8 bits) and of a 16-bit value, by the CEL's

@@ -42,10 +42,11 @@ struct CelFile {
     bool Uncoded() const { return ccb[kCcbPre0] & kPre0UncodedFlag; }
 };
 
-// Refused with legacyCode 1 cannot be opened; 2 over the file size limit; 3 not "CCB " at
-// the start (NotThisKind); 4 no "PDAT"; 5 the picture or its data is out of bounds (size,
-// empty or negative sides, a control block or pixel data past the end of the file, a
-// pixel-data chunk too small for its own header and preamble) or the copy cannot be had.
+// Refused as NotThisKind when "CCB " is not at the start; BadData for no "PDAT" or a
+// picture or data out of bounds (empty or negative sides, a control block or pixel data
+// past the end of the file, a pixel-data chunk too small for its own header and preamble);
+// TooLarge over the pixel limit; OutOfMemory when the copy cannot be had. The file's read
+// refuses as ReadFileImage.
 Result<CelFile> ReadCel(const FileImage& image);
 Result<CelFile> ReadCelFile(const std::string& path);
 

@@ -97,8 +97,8 @@ struct Layout {
     bool deepColour = false;  // 32 bits per pixel, one word a pixel, rows one after the other
 };
 
-Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
-    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
+Error Refuse(ErrorCode code, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause)).AtOffset(offset);
 }
 
 Result<Layout> FindLayout(const FileImage& image) {
@@ -106,9 +106,9 @@ Result<Layout> FindLayout(const FileImage& image) {
     if (IsBannerScreen(image))
         return Layout{ImagKind::Banner, ReadBE16(b + 14), ReadBE16(b + 12), kBannerPixelsAt,
                       image.size - kBannerMinimumSize};
-    if (!b || LoadWord(b, 0) != kImagTag) return Refuse(ErrorCode::NotThisKind, 3, "not an IMAG file");
+    if (!b || LoadWord(b, 0) != kImagTag) return Refuse(ErrorCode::NotThisKind, "not an IMAG file");
     const int32_t k = FindChunk(b, image.size, kPdatTag);
-    if (k == -1) return Refuse(ErrorCode::BadData, 3, "no pixel data chunk");
+    if (k == -1) return Refuse(ErrorCode::BadData, "no pixel data chunk");
     // Counted from the tag: the pixels may run up to 8 bytes into the slack.
     return Layout{ImagKind::Imag, ReadBE32(b + 8), ReadBE32(b + 12), 4 * int64_t{k} + 8, image.size - 4 * int64_t{k},
                   b[kImagDepthAt] == kDeepColourDepth};
@@ -126,16 +126,12 @@ Result<ImagPicture> ReadImag(const FileImage& image) {
     const Result<Layout> layout = FindLayout(image);
     if (!layout) return layout.error();
     const int64_t count = int64_t{layout->width} * layout->height;
-    if (layout->width <= 0 || layout->height <= 0) return Refuse(ErrorCode::BadData, 4, "the picture has no pixels");
-    if (count > kImagPixelLimit) return Refuse(ErrorCode::TooLarge, 4, "the picture has over 16,777,216 pixels");
+    if (layout->width <= 0 || layout->height <= 0) return Refuse(ErrorCode::BadData, "the picture has no pixels");
+    if (count > kImagPixelLimit) return Refuse(ErrorCode::TooLarge, "the picture has over 16,777,216 pixels");
     if (layout->bytesForPixels < (layout->deepColour ? 4 : 2) * count)
-        return Refuse(ErrorCode::BadData, 4, "the pixels reach past the end of the file", layout->pixelsAt);
+        return Refuse(ErrorCode::BadData, "the pixels reach past the end of the file", layout->pixelsAt);
     Result<Picture> picture = Picture::Allocate(layout->width, layout->height, PixelOrder::RedLow);
-    if (!picture) {
-        Error error = std::move(picture).error();
-        error.legacyCode = 4;
-        return error;
-    }
+    if (!picture) return std::move(picture).error();
     if (layout->deepColour) {
         MapDeepColour(image.bytes.get() + layout->pixelsAt, count, picture->pixels());
     } else if (const std::optional<VdlTables> tables =

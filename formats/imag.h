@@ -21,9 +21,9 @@ struct ImagPicture {
     int32_t bitsPerPixel = 16;  // 24 for deep colour
 };
 
-// Refused with legacyCode 1 cannot be opened; 2 over the file size limit; 3 neither "IMAG"
-// nor a banner screen at the start (NotThisKind), or no "PDAT"; 4 the picture is empty,
-// over the pixel limit, longer than the file, or its memory cannot be had.
+// Refused as NotThisKind when neither "IMAG" nor a banner screen is at the start; BadData
+// for no "PDAT", an empty picture or one longer than the file; TooLarge over the pixel
+// limit; OutOfMemory when its memory cannot be had. The file's read refuses as ReadFileImage.
 Result<ImagPicture> ReadImag(const FileImage& image);
 Result<ImagPicture> ReadImagFile(const std::string& path);
 

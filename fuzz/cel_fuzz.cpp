@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image) fuzz::Fail("no file image");
     const Result<CelFile> cel = ReadCel(*image);
     if (!cel) {
-        const int code = cel.error().legacyCode;
-        if (code < 3 || code > 5) fuzz::Fail("unexpected reader result " + std::to_string(code));
+        fuzz::ExpectRefusal(cel.error(), {ErrorCode::NotThisKind, ErrorCode::BadData, ErrorCode::TooLarge, ErrorCode::OutOfMemory});
         return 0;
     }
     if (cel->width <= 0 || cel->height <= 0 || int64_t{cel->width} * cel->height > kCelPixelLimit)
@@ -24,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cel->BitsPerPixel() < 0) return 0;
     const Result<Picture> picture = DecodeCel(*cel);
     if (!picture) {
-        if (picture.error().legacyCode == 2) return 0;  // no memory for the picture
-        fuzz::Fail("decoding failed");
+        fuzz::ExpectRefusal(picture.error(), {ErrorCode::OutOfMemory});
+        return 0;
     }
     if (!fuzz::TopBytesAre(picture->pixels(), picture->pixelCount(), 3, 0)) fuzz::Fail("pixel word with a stray top byte");
     return 0;

@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const uint32_t stripsBefore = decoder.stripCount();
         const tarnwick::Status decoded = decoder.DecodeFrame(bytes.get(), length, pixels.get(), width, height);
-        const int result = decoded ? 0 : decoded.error().legacyCode;
-        if (result < 0 || result > 8 || result == 1 || result == 6 || result == 7)
-            tarnwick::fuzz::Fail("unexpected decoder result " + std::to_string(result));
+        if (!decoded)
+            tarnwick::fuzz::ExpectRefusal(decoded.error(), {tarnwick::ErrorCode::BadData, tarnwick::ErrorCode::TooLarge,
+                                                            tarnwick::ErrorCode::OutOfMemory});
         if (decoder.stripCount() < stripsBefore) tarnwick::fuzz::Fail("strip count went down");
         at += length;
     }

@@ -96,4 +96,10 @@ void Fail(const std::string& what) {
     std::abort();
 }
 
+void ExpectRefusal(const Error& error, std::initializer_list<ErrorCode> expected) {
+    for (const ErrorCode code : expected)
+        if (error.code == code) return;
+    Fail("unexpected refusal: " + error.Message());
+}
+
 }  // namespace tarnwick::fuzz

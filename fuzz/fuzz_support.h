@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "core/error.h"
 
 namespace tarnwick::fuzz {
 
@@ -17,6 +20,9 @@ void WriteWholeFile(const std::string& path, const uint8_t* data, std::size_t si
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 [[noreturn]] void Fail(const std::string& what);
+
+// Ends the run unless a reader's refusal is of one of the kinds `expected`.
+void ExpectRefusal(const Error& error, std::initializer_list<ErrorCode> expected);
 
 // Whether every one of `count` pixel words has a top byte in `allowed` (a bit per value
 // 0 and 0xFF: 1 allows 0x00, 2 allows 0xFF, 3 both), ignoring words equal to `skip`.

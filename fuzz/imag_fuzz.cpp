@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image) fuzz::Fail("no file image");
     const Result<ImagPicture> imag = ReadImag(*image);
     if (!imag) {
-        const int code = imag.error().legacyCode;
-        if (code < 3 || code > 4) fuzz::Fail("unexpected reader result " + std::to_string(code));
+        fuzz::ExpectRefusal(imag.error(), {ErrorCode::NotThisKind, ErrorCode::BadData, ErrorCode::TooLarge, ErrorCode::OutOfMemory});
         return 0;
     }
     const Picture& picture = imag->picture;

@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     {
         Result<FilmStream> stream = FilmStream::Open(path);
-        const int opened = stream ? 0 : stream.error().legacyCode;
-        if (opened < 0 || opened > 7 || opened == 3) fuzz::Fail("unexpected open result " + std::to_string(opened));
+        if (!stream)
+            fuzz::ExpectRefusal(stream.error(), {ErrorCode::CannotOpen, ErrorCode::TooLarge, ErrorCode::NotThisKind,
+                                                 ErrorCode::NotFound, ErrorCode::BadData, ErrorCode::Unsupported,
+                                                 ErrorCode::OutOfMemory});
         if (stream) {
             const Picture& picture = stream->picture();
             if (picture.width() <= 0 || picture.height() <= 0 || picture.width() > kFilmSideLimit ||
@@ -34,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int call = 0; call < kFrameCalls && wraps < kWraps; ++call) {
                 const int64_t before = stream->offset();
                 const Status next = stream->Next();
-                const int result = next ? 0 : next.error().legacyCode;
                 if (stream->offset() < before) ++wraps;
-                if (result < 0 || result == 1 || result == 6 || result == 7 || result > 8)
-                    fuzz::Fail("unexpected frame result " + std::to_string(result));
+                if (!next)
+                    fuzz::ExpectRefusal(next.error(), {ErrorCode::NotFound, ErrorCode::NotThisKind, ErrorCode::BadData,
+                                                       ErrorCode::TooLarge, ErrorCode::OutOfMemory});
                 if (stream->offset() < 0) fuzz::Fail("walk went before the file: " + std::to_string(stream->offset()));
             }
         }

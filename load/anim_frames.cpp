@@ -9,6 +9,7 @@
 #include "formats/anim.h"
 #include "formats/cel_picture.h"
 #include "formats/cel_reader.h"
+#include "load/reader_order.h"
 #include "stream/chunk_walker.h"
 #include "stream/join.h"
 #include "stream/sanm.h"
@@ -22,11 +23,17 @@ int32_t StreamTicksToMilliseconds(uint32_t ticks) {
     return static_cast<int32_t>(std::lround(ticks * 1000.0 / kStreamTicksPerSecond));
 }
 
-std::string Plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+FileDescription Described(LoadedKind kind, int32_t width, int32_t height, int32_t bitsPerPixel, std::size_t frames,
+                          std::optional<Error> cutShort) {
+    FileDescription d;
+    d.kind = kind;
+    d.width = width;
+    d.height = height;
+    d.bitsPerPixel = bitsPerPixel;
+    d.frames = static_cast<int64_t>(frames);
+    d.cutShort = std::move(cutShort);
+    return d;
 }
-
-std::string SizeText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // Steps through frames 0 .. count-1 and round again; subclasses decode frame k.
 class IndexedFrames : public FrameSequence {
@@ -43,27 +50,28 @@ public:
     Status Prepare() {
         Result<Frame> first = Decode(0);
         if (!first) return std::move(first).error();
-        size_ = SizeText(first->picture.width(), first->picture.height());
+        width_ = first->picture.width();
+        height_ = first->picture.height();
         return {};
     }
 
 protected:
     virtual Result<Frame> Decode(std::size_t k) = 0;
-    const std::string& size() const { return size_; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
 
 private:
     std::size_t next_ = 0;
-    std::string size_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
 };
 
 class AnimFrames final : public IndexedFrames {
 public:
     AnimFrames(std::shared_ptr<const FileImage> image, AnimFile anim) : image_(std::move(image)), anim_(std::move(anim)) {}
 
-    std::string Describe() const override {
-        std::string text = "ANIM " + size();
-        if (const int32_t bits = FirstFrameBits(); bits > 0) text += ", " + std::to_string(bits) + " bpp";
-        return text + ", " + Plural(FrameCount(), "frame");
+    FileDescription Describe() const override {
+        return Described(LoadedKind::Anim, width(), height(), FirstFrameBits(), FrameCount(), CutShort());
     }
     std::size_t FrameCount() const override { return anim_.frames.size(); }
     std::optional<Error> CutShort() const override { return anim_.cutShort; }
@@ -98,13 +106,13 @@ public:
     SanmFrames(std::shared_ptr<ByteSource> source, std::shared_ptr<const SanmStream> stream, std::size_t channel)
         : source_(std::move(source)), stream_(std::move(stream)), channel_(stream_->channels[channel]) {}
 
-    std::string Describe() const override {
+    // The cels are shown as 16-bit pictures.
+    FileDescription Describe() const override {
         const auto& ccb = stream_->ccbs[channel_.frames.front().ccb];
-        std::string text = "SANM " + SizeText(static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16])) + ", " +
-                           Plural(FrameCount(), "frame");
-        // A header rate of 0 (frames further apart than a second) tells nothing.
-        if (channel_.framesPerSecond > 0) text += ", " + std::to_string(channel_.framesPerSecond) + " fps";
-        return text;
+        FileDescription d = Described(LoadedKind::Sanm, static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16]),
+                                      16, FrameCount(), CutShort());
+        d.framesPerSecond = channel_.framesPerSecond;
+        return d;
     }
     std::size_t FrameCount() const override { return channel_.frames.size(); }
     std::optional<Error> CutShort() const override { return stream_->cutShort; }
@@ -131,7 +139,9 @@ public:
     SlideFrames(std::shared_ptr<ByteSource> source, std::vector<JoinedElement> slides, std::optional<Error> cutShort)
         : source_(std::move(source)), slides_(std::move(slides)), cutShort_(std::move(cutShort)) {}
 
-    std::string Describe() const override { return "SLIDES " + size() + ", " + Plural(FrameCount(), "picture"); }
+    FileDescription Describe() const override {
+        return Described(LoadedKind::Slides, width(), height(), 16, FrameCount(), CutShort());
+    }
     std::size_t FrameCount() const override { return slides_.size(); }
     std::optional<Error> CutShort() const override { return cutShort_; }
     std::optional<uint32_t> StreamTime(std::size_t k) const override { return slides_[k].time; }
@@ -219,16 +229,42 @@ Result<FrameSequences> OpenStreamedFrames(std::shared_ptr<ByteSource> source) {
     return frames;
 }
 
-Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source) {
-    Result<FileImage> image = ReadWholePictureFile(*source);
-    if (image) {
-        Result<FrameSequences> anim =
-            OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), source->Name());
-        if (anim || anim.error().code != ErrorCode::NotThisKind) return anim;
-    } else if (image.error().code == ErrorCode::CannotOpen) {
-        return std::move(image).error();
+Result<FileFrames> OpenFileFrames(std::shared_ptr<ByteSource> source, WithFilm film) {
+    for (const Reader reader : kReaderOrder) {
+        Result<FrameSequences> opened = MakeError(ErrorCode::NotThisKind, "no frames");
+        switch (reader) {
+            case Reader::Anim: {
+                Result<FileImage> image = ReadWholePictureFile(*source);
+                if (image)
+                    opened = OpenAnimFrames(std::make_shared<const FileImage>(std::move(image).value()), source->Name());
+                else if (image.error().code == ErrorCode::CannotOpen)
+                    return std::move(image).error();
+                break;
+            }
+            case Reader::StreamedFrames: opened = OpenStreamedFrames(source); break;
+            case Reader::Film: {
+                if (film == WithFilm::No) break;
+                Result<FilmStream> stream = FilmStream::Open(source);
+                if (stream) return FileFrames{std::move(stream).value(), {}};
+                if (!IsNoFilm(stream.error())) return std::move(stream).error();
+                break;
+            }
+            case Reader::Cel:
+            case Reader::Imag:
+            case Reader::Sound: break;
+        }
+        if (opened) return FileFrames{std::nullopt, std::move(opened).value()};
+        if (opened.error().code != ErrorCode::NotThisKind) return std::move(opened).error();
     }
-    return OpenStreamedFrames(std::move(source));
+    return MakeError(ErrorCode::NotThisKind, film == WithFilm::Yes ? "no film, animation or slide show in this file"
+                                                                   : "no animation or slide show in this file")
+        .InFile(source->Name());
+}
+
+Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source) {
+    Result<FileFrames> frames = OpenFileFrames(std::move(source), WithFilm::No);
+    if (!frames) return std::move(frames).error();
+    return std::move(frames->sequences);
 }
 
 Result<FrameSequences> OpenFrameSequences(const std::string& path) {

@@ -12,6 +12,8 @@
 #include "core/byte_source.h"
 #include "core/error.h"
 #include "core/picture.h"
+#include "load/file_description.h"
+#include "stream/film_stream.h"
 
 namespace tarnwick {
 
@@ -29,8 +31,9 @@ struct Frame {
 class FrameSequence {
 public:
     virtual ~FrameSequence() = default;
-    // One line for `info`, such as "ANIM 50x50, 16 bpp, 23 frames".
-    virtual std::string Describe() const = 0;
+    // What the sequence is: kind, size, depth, frames, pace and where its walk was cut
+    // short. The caller adds the channels and the sound.
+    virtual FileDescription Describe() const = 0;
     virtual std::size_t FrameCount() const = 0;
     // The frame after the one given last, the first at the start; after the last frame
     // the first again.
@@ -47,8 +50,22 @@ public:
 
 using FrameSequences = std::vector<std::unique_ptr<FrameSequence>>;
 
-// ANIM files, streamed cel animations (one sequence per channel) and slide shows; NotThisKind
-// when the file is none of them.
+// Whether a film counts among the files with frames.
+enum class WithFilm : bool { No, Yes };
+
+// What a file with frames holds: a film, stepped as its stream steps, or the sequences of
+// an animation or slide show.
+struct FileFrames {
+    std::optional<FilmStream> film;
+    FrameSequences sequences;
+};
+
+// The frame readers in the reader order: ANIM files, streamed cel animations (one sequence
+// per channel) and slide shows, and with `film` a film. The first reader that knows the
+// file for its kind decides: its frames or its refusal (a film's refusal only when the file
+// holds a film). NotThisKind when the file is none of them. Errors name the source.
+Result<FileFrames> OpenFileFrames(std::shared_ptr<ByteSource> source, WithFilm film);
+// The sequences of an animation or slide show; NotThisKind for any other file.
 Result<FrameSequences> OpenFrameSequences(std::shared_ptr<ByteSource> source);
 Result<FrameSequences> OpenFrameSequences(const std::string& path);
 

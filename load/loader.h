@@ -1,28 +1,24 @@
 #pragma once
-// Turns a file into a picture by trying every reader in turn: ANIM, CEL, IMAG (and banner
-// screens), streamed animations and slide shows, then film. The file is opened once, and
-// every reader reads that one source.
+// Turns a file into a picture by asking the readers in the one reader order (see
+// load/reader_order.h). The file is opened once, and every reader reads that one source.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/byte_source.h"
 #include "core/error.h"
 #include "core/picture.h"
+#include "load/file_description.h"
 #include "load/frame_sequence.h"
 #include "load/stream_contents.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
 
-enum class LoadedKind { Cel, Imag, Banner, Stream, Animation };
-
-// "CEL", "IMAG", "BANNER", "STREAM" or "ANIMATION".
-const char* LoadedKindName(LoadedKind kind);
-
 struct LoadedFile {
-    LoadedKind kind = LoadedKind::Cel;
+    FileDescription description;
     // The picture of a CEL, IMAG or banner, or an animation's first frame; empty for a
     // stream, whose picture is its own.
     Picture picture;
@@ -36,11 +32,6 @@ struct LoadedFile {
     // Of a film, streamed animation or slide show: its film's frames and its sound, read
     // from the same open source when asked.
     std::unique_ptr<StreamContents> contents;
-    // The source's bits per pixel (a CEL's depth, 16 for IMAG and banners, 24 for a
-    // stream's frames); for a CEL also whether it is coded (palette) and packed.
-    int32_t bitsPerPixel = 16;
-    bool coded = false;
-    bool packed = false;
 
     // What is shown: the picture, or the stream's current frame.
     const Picture& shown() const { return stream ? stream->picture() : picture; }
@@ -48,13 +39,20 @@ struct LoadedFile {
     int32_t height() const { return shown().height(); }
 };
 
-// ANIM files are tried first (they may start as a CEL does), then CEL, IMAG, streamed
-// animations and slide shows, and film. Refused (legacyCode 1) when no reader takes the
-// source. The error is CannotOpen when it cannot be read at all, Unsupported for a CEL
-// whose depth is not decoded (no other reader is tried then), and otherwise the stream
-// reader's refusal. Errors name the source. A stream or animation keeps the source open.
+// The pictures, animations and films of the reader order; sound files are no picture.
+// Refused when no reader takes the source. The error is CannotOpen when it cannot be read
+// at all, Unsupported for a CEL whose depth is not decoded (no other reader is tried then),
+// and otherwise the first refusal of a reader that knew the file for its kind, or the film
+// reader's. Errors name the source. A stream or animation keeps the source open.
 Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source);
 // The file at `path`, opened once.
 Result<LoadedFile> LoadResourceFile(const std::string& path);
+
+// What the source holds, from every reader of the order, sound included, without decoding
+// more than the readers need to know the file: a CEL of a depth that is not decoded is
+// described too; a film is told with its rate and sound, a slide show with its sound.
+// NotThisKind when no reader knows the source; otherwise the first refusal of a reader
+// that knew it for its kind. Errors name the source.
+Result<FileDescription> DescribeFile(std::shared_ptr<ByteSource> source);
 
 }  // namespace tarnwick

@@ -62,22 +62,19 @@ void WriteFilmFrames(FilmStream& stream, ByteSource& source, const std::string& 
     if (!write()) return;
     for (int64_t previous = stream.offset();;) {
         const Status next = stream.Next();
-        if (stream.offset() <= previous || (!next && next.error().legacyCode == 2)) break;
+        if (stream.offset() <= previous || (!next && next.error().code == ErrorCode::NotFound)) break;
         previous = stream.offset();
         if (next) {
             if (!write()) return;
-        } else if (next.error().legacyCode != 4) {  // 4: a film chunk that holds no frame
-            const int legacy = next.error().legacyCode;
-            report.errors.push_back(MakeError(next.error().code,
-                                              "the frame at offset " + std::to_string(previous) +
-                                                  " cannot be decoded (" + std::to_string(legacy) + ")",
-                                              legacy)
+        } else if (next.error().code != ErrorCode::NotThisKind) {  // NotThisKind: a film chunk with no frame
+            report.errors.push_back(MakeError(next.error().code, "the frame at offset " + std::to_string(previous) +
+                                                                     " cannot be decoded: " + next.error().cause)
                                         .InFile(path));
         }
     }
 }
 
-void WriteSequenceFrames(std::vector<std::unique_ptr<FrameSequence>>& sequences, const std::string& path,
+void WriteSequenceFrames(FrameSequences& sequences, const std::string& path,
                          const std::string& base, const PictureWriter& writer, const InputIdentities& inputs,
                          FrameExportReport& report) {
     for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
@@ -111,24 +108,18 @@ Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const
         return false;
 
     };
-    Result<std::vector<std::unique_ptr<FrameSequence>>> sequences = OpenFrameSequences(source);
-    if (sequences) {
-        if (!ready()) return report;
-        WriteSequenceFrames(*sequences, path, base, writer, inputs, report);
-        if (const std::optional<Error> cut = sequences->front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
+    // A file a reader knows for its kind but refuses is told by that reader's cause.
+    Result<FileFrames> frames = OpenFileFrames(source, WithFilm::Yes);
+    if (!frames) return std::move(frames).error();
+    if (!ready()) return report;
+    if (std::optional<FilmStream>& film = frames->film) {
+        WriteFilmFrames(*film, *source, path, base, writer, inputs, report);
+        // Told even after a stop: the walk's own error names no file.
+        if (const std::optional<Error>& cut = film->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
         return report;
     }
-    // A file a reader knows for its kind but refuses is told by that reader's cause.
-    if (sequences.error().code != ErrorCode::NotThisKind) return std::move(sequences).error();
-    Result<FilmStream> stream = FilmStream::Open(source);
-    if (!stream) {
-        if (stream.error().code != ErrorCode::NotThisKind && stream.error().legacyCode != 4) return std::move(stream).error();
-        return MakeError(ErrorCode::NotThisKind, "no film, animation or slide show in this file").InFile(path);
-    }
-    if (!ready()) return report;
-    WriteFilmFrames(*stream, *source, path, base, writer, inputs, report);
-    // Told even after a stop: the walk's own error names no file.
-    if (const std::optional<Error>& cut = stream->walkCutShort()) report.cutShort = Error(*cut).InFile(path);
+    WriteSequenceFrames(frames->sequences, path, base, writer, inputs, report);
+    if (const std::optional<Error> cut = frames->sequences.front()->CutShort()) report.cutShort = Error(*cut).InFile(path);
     return report;
 }
 

@@ -414,11 +414,11 @@ constexpr std::size_t kCodebookBytes = sizeof(CodebookEntry) * kCvidCodebookEntr
 
 Status Failure(int code) {
     switch (code) {
-        case kTooManyStrips: return MakeError(ErrorCode::TooLarge, "the frame has 9600 strips or more", code);
+        case kTooManyStrips: return MakeError(ErrorCode::TooLarge, "the frame has 9600 strips or more");
         case kNoV4Memory:
-        case kNoV1Memory: return MakeError(ErrorCode::OutOfMemory, "not enough memory for the codebooks", code);
-        case kBadStrip: return MakeError(ErrorCode::BadData, "a strip's coordinates do not fit the picture", code);
-        default: return MakeError(ErrorCode::BadData, "the frame data ends before what it announces", code);
+        case kNoV1Memory: return MakeError(ErrorCode::OutOfMemory, "not enough memory for the codebooks");
+        case kBadStrip: return MakeError(ErrorCode::BadData, "a strip's coordinates do not fit the picture");
+        default: return MakeError(ErrorCode::BadData, "the frame data ends before what it announces");
     }
 }
 

@@ -36,9 +36,9 @@ public:
     // Decodes the `length` bytes at `data` into `pixels` (width x height words, 0x00RRGGBB);
     // pixels no block touches keep their value. Each layer is read only within its parent:
     // a chunk within its strip, a strip within the frame, the frame within `length`.
-    // Refused with legacyCode 2 too many strips; 3, 4 a codebook could not be allocated;
-    // 5 the data ends before what it announces (or a chunk of size zero); 8 a strip's
-    // coordinates are wrong. Blocks drawn before a failure stay.
+    // Refused as TooLarge for too many strips; OutOfMemory when a codebook cannot be had;
+    // BadData when the data ends before what it announces (or a chunk of size zero) or a
+    // strip's coordinates are wrong. Blocks drawn before a failure stay.
     Status DecodeFrame(const uint8_t* data, std::size_t length, uint32_t* pixels, int32_t width, int32_t height);
 
     // Strips whose codebooks exist; never decreases.

@@ -18,8 +18,8 @@ constexpr uint32_t kRawCodec = MakeTag("raw ");
 // The header is read from the first bytes of its chunk.
 constexpr std::size_t kHeaderBytes = 256;
 
-Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
-    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
+Error Refuse(ErrorCode code, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause)).AtOffset(offset);
 }
 
 // Up to `count` bytes at `offset`; those past the end of the source read as 0.
@@ -42,8 +42,8 @@ Result<int64_t> SearchFilmChunk(ByteSource& source, int64_t start, std::optional
     // A stream whose file ends inside a chunk, the leading one included, was cut before any
     // frame: a known kind, refused.
     if (walk.end() == WalkEnd::PastTheEnd || start > source.Size())
-        return Refuse(ErrorCode::BadData, 4, "the stream is cut short before its first frame", last);
-    return Refuse(ErrorCode::NotThisKind, 4, "no film chunk", last);
+        return Refuse(ErrorCode::BadData, "the stream is cut short before its first frame", last);
+    return Refuse(ErrorCode::NotThisKind, "no film chunk", last);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ std::string FilmFacts::CodecName() const { return std::string(reinterpret_cast<c
 Result<FoundFilmHeader> FindFilmHeader(ByteSource& source, std::optional<Error>& cutShort) {
     uint8_t header[kHeaderBytes];
     if (Status read = ReadZeroFilled(source, 0, header, sizeof header); !read) return std::move(read).error();
-    const Error notStream = Refuse(ErrorCode::NotThisKind, 2, "not a stream file");
+    const Error notStream = Refuse(ErrorCode::NotThisKind, "not a stream file");
     if (source.Size() < 4) return notStream;
     const uint32_t tag = LoadWord(header, 0);
     FoundFilmHeader found;
@@ -65,7 +65,7 @@ Result<FoundFilmHeader> FindFilmHeader(ByteSource& source, std::optional<Error>&
         const int32_t size = ReadBE32(header + kBareHeaderNextChunkAt + 4);
         found.walkFrom = int64_t{size} + kBareHeaderNextChunkAt;
         if (size <= 0 || found.walkFrom >= source.Size())
-            return Refuse(ErrorCode::BadData, 4, "no film chunk after the header", kBareHeaderNextChunkAt);
+            return Refuse(ErrorCode::NotFound, "no film chunk after the header", kBareHeaderNextChunkAt);
         shift = kBareHeaderShift;
         found.bare = true;
     } else if (tag == kCtrlTag || tag == kFillTag || tag == kShdrTag) {
@@ -82,11 +82,11 @@ Result<FoundFilmHeader> FindFilmHeader(ByteSource& source, std::optional<Error>&
     }
     const auto field = [&](std::size_t at) { return header + at - shift; };
     if (LoadWord(field(kFilmSubtypeAt), 0) != kFhdrTag)
-        return Refuse(ErrorCode::BadData, 5, "the film chunk is not a film header", found.offset);
+        return Refuse(ErrorCode::BadData, "the film chunk is not a film header", found.offset);
     FilmFacts& facts = found.facts;
     facts.codec = LoadWord(field(kFilmCodecAt), 0);
     if (facts.codec != kCvidCodec && facts.codec != kRawCodec)
-        return Refuse(ErrorCode::Unsupported, 6, "the codec is neither cvid nor raw", found.offset);
+        return Refuse(ErrorCode::Unsupported, "the codec is neither cvid nor raw", found.offset);
     facts.height = ReadBE32(field(kFilmHeightAt));
     facts.width = ReadBE32(field(kFilmWidthAt));
     facts.frameCount = ReadBE32(field(kFilmFrameCountAt));

@@ -30,12 +30,12 @@ struct FoundFilmHeader {
     bool bare = false;  // a bare header: the fields stand at the file's start
 };
 
-// The stream's leading chunk tells where the header is. Refused with legacyCode 2
-// (NotThisKind) when the stream begins with none of "FILM", "EZFL", "CTRL", "FILL", "FHDR"
-// and "SHDR"; 4 when no film chunk comes after the leading chunk (NotThisKind: a stream
-// without a film; BadData when the file ends inside a chunk before one) or a bare header
-// leads nowhere (BadData); 5 when the first film chunk is not a film header; 6 (Unsupported)
-// for a codec other than "cvid" and "raw ". The first zero-size or backward chunk that ends
+// The stream's leading chunk tells where the header is. Refused as NotThisKind when the
+// stream begins with none of "FILM", "EZFL", "CTRL", "FILL", "FHDR" and "SHDR", or when no
+// film chunk comes after the leading chunk (a stream without a film); BadData when the file
+// ends inside a chunk before one; NotFound when a bare header leads nowhere; BadData when
+// the first film chunk is not a film header; Unsupported for a codec other than "cvid" and
+// "raw ". The first zero-size or backward chunk that ends
 // the search is kept in `cutShort` unless it already holds one.
 Result<FoundFilmHeader> FindFilmHeader(ByteSource& source, std::optional<Error>& cutShort);
 

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t kShdrTag = MakeTag("SHDR");
 
-Error Refuse(ErrorCode code, int legacyCode, std::string cause, int64_t offset = -1) {
-    return MakeError(code, std::move(cause), legacyCode).AtOffset(offset);
+Error Refuse(ErrorCode code, std::string cause, int64_t offset = -1) {
+    return MakeError(code, std::move(cause)).AtOffset(offset);
 }
 
 }  // namespace
@@ -29,25 +29,21 @@ Result<FilmStream> FilmStream::Open(std::shared_ptr<ByteSource> source) {
     const std::string name = source->Name();
     const auto refuse = [&](Error error) { return std::move(error).InFile(name); };
     if (source->Size() > std::numeric_limits<int32_t>::max())
-        return refuse(Refuse(ErrorCode::TooLarge, 1, "the stream is 2 GiB or larger"));
+        return refuse(Refuse(ErrorCode::TooLarge, "the stream is 2 GiB or larger"));
     FilmStream s;
     s.source_ = std::move(source);
     Result<FoundFilmHeader> header = FindFilmHeader(*s.source_, s.cutShort_);
     if (!header) return refuse(std::move(header).error());
     s.facts_ = header->facts;
     if (s.facts_.width <= 0 || s.facts_.height <= 0)
-        return refuse(Refuse(ErrorCode::BadData, 7, "the picture has no pixels", header->offset));
+        return refuse(Refuse(ErrorCode::BadData, "the picture has no pixels", header->offset));
     if (s.facts_.width > kFilmSideLimit || s.facts_.height > kFilmSideLimit)
-        return refuse(Refuse(ErrorCode::TooLarge, 7,
+        return refuse(Refuse(ErrorCode::TooLarge,
                              "the picture of " + std::to_string(s.facts_.width) + " x " +
                                  std::to_string(s.facts_.height) + " is larger than 4096 x 4096",
                              header->offset));
     Result<Picture> picture = Picture::Allocate(s.facts_.width, s.facts_.height, PixelOrder::RedHigh);
-    if (!picture) {
-        Error error = std::move(picture).error();
-        error.legacyCode = 7;
-        return refuse(std::move(error));
-    }
+    if (!picture) return refuse(std::move(picture).error());
     s.picture_ = std::move(picture).value();
     std::fill_n(s.picture_.pixels(), s.picture_.pixelCount(), 0u);
     s.startOffset_ = s.offset_ = header->walkFrom;
@@ -55,11 +51,10 @@ Result<FilmStream> FilmStream::Open(std::shared_ptr<ByteSource> source) {
     if (Status first = s.Next(); !first) {
         Error error = std::move(first).error();
         error.cause = "the first frame cannot be decoded: " + error.cause;
-        error.legacyCode = 7;
         return refuse(std::move(error));
     }
     if (!s.paused_ && !s.decoder_.drewBlocks())
-        return refuse(Refuse(ErrorCode::BadData, 7, "the first frame draws no pixel", s.offset_));
+        return refuse(Refuse(ErrorCode::BadData, "the first frame draws no pixel", s.offset_));
     return s;
 }
 
@@ -99,23 +94,23 @@ Status FilmStream::Next() {
     }
     NoteCut(wrap);
     offset_ = last;
-    return Refuse(ErrorCode::BadData, 2, "no film chunk, even from the start", last);
+    return Refuse(ErrorCode::NotFound, "no film chunk, even from the start", last);
 }
 
 // Reads the film chunk and decodes it when it is a frame.
 Status FilmStream::DecodeFilmChunk(const StreamChunk& film) {
     const int64_t offset = film.offset;
-    if (film.size > kFilmChunkLimit) return Refuse(ErrorCode::TooLarge, 3, "the film chunk is over 1,000,000 bytes", offset);
+    if (film.size > kFilmChunkLimit) return Refuse(ErrorCode::TooLarge, "the film chunk is over 1,000,000 bytes", offset);
     // Only bytes actually read count: the fixed fields of a short chunk read as 0.
     const std::size_t capacity = std::max<std::size_t>(film.held, kFrameDataAt);
     std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[capacity]);
-    if (!chunk) return Refuse(ErrorCode::OutOfMemory, 3, "not enough memory for the film chunk", offset);
+    if (!chunk) return Refuse(ErrorCode::OutOfMemory, "not enough memory for the film chunk", offset);
     std::memset(chunk.get(), 0, kFrameDataAt);
     Result<std::size_t> read = source_->ReadAt(offset, chunk.get(), film.held);
     const int64_t got = read ? static_cast<int64_t>(*read) : 0;
 
     if (got < static_cast<int64_t>(kFrameDurationAt) || LoadWord(chunk.get(), kFilmSubtypeAt) != kFrmeTag)
-        return Refuse(ErrorCode::NotThisKind, 4, "the film chunk is not a frame", offset);
+        return Refuse(ErrorCode::NotThisKind, "the film chunk is not a frame", offset);
     frameDuration_ = ReadBE32(chunk.get() + kFrameDurationAt);
     frameTime_ = static_cast<uint32_t>(ReadBE32(chunk.get() + kChunkTimeAt));
     frameRead_ = true;

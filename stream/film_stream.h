@@ -21,22 +21,28 @@ constexpr uint32_t kFilmChunkLimit = 1'000'000;
 // The console's own screens are at most 640 x 480; larger pictures are refused.
 constexpr int32_t kFilmSideLimit = 4096;
 
+// An Open refusal that means the source holds no film, rather than a film that fails.
+inline bool IsNoFilm(const Error& error) {
+    return error.code == ErrorCode::NotThisKind || error.code == ErrorCode::NotFound;
+}
+
 class FilmStream {
 public:
     // Opens a stream and decodes its first frame (the picture starts cleared to 0).
-    // Refused with legacyCode 1 cannot be opened (or 2 GiB and over); 2 no known leading
-    // tag (NotThisKind); 4 no film chunk (NotThisKind, or BadData when cut short before
-    // one); 5 the film header's subtype is not "FHDR"; 6 unknown codec; 7 a side over kFilmSideLimit or not positive, no memory, or
-    // the first frame failed or drew no pixel. Errors name the source.
+    // Refused as FindFilmHeader refuses; CannotOpen when the source cannot be read, TooLarge
+    // for 2 GiB and over or a side over kFilmSideLimit, BadData for a side not positive, or
+    // the refusal of the first frame (its cause after "the first frame cannot be decoded: ")
+    // or BadData when it draws no pixel. Errors name the source.
     static Result<FilmStream> Open(std::shared_ptr<ByteSource> source);
     static Result<FilmStream> Open(const std::string& path);
 
     // Decodes the next frame chunk into picture(). Success also when a stream header
     // ("SHDR") stopped the walk with the picture unchanged (see pausedAtStreamHeader()).
-    // Refused with legacyCode 2 no film chunk even after wrapping to the start; 3 the
-    // film chunk is over kFilmChunkLimit bytes; 4 the film chunk is not a frame (at the end
-    // of the file this is the header met after wrapping: the next call starts over);
-    // otherwise the decoder's code. The stream stays usable after every refusal.
+    // Refused as NotFound when there is no film chunk even after wrapping to the start;
+    // TooLarge when the film chunk is over kFilmChunkLimit bytes (OutOfMemory when it cannot
+    // be held); NotThisKind when the film chunk is not a frame (at the end of the file this
+    // is the header met after wrapping: the next call starts over); otherwise as the decoder
+    // refuses. The stream stays usable after every refusal.
     Status Next();
 
     const Picture& picture() const { return picture_; }  // RedHigh

@@ -5,45 +5,62 @@
 #include <QStringList>
 
 #include "archive/big_listing.h"
-#include "load/loader.h"
+#include "audio/sound.h"
+#include "load/file_description.h"
 
 namespace tarnwick {
 
-PictureFacts LoadedPictureFacts(const LoadedFile& loaded) {
+namespace {
+
+QString KindText(const FileDescription& d) {
+    switch (d.kind) {
+        case LoadedKind::Cel: return QStringLiteral("CEL");
+        case LoadedKind::Imag: return QStringLiteral("IMAG");
+        case LoadedKind::Banner: return QCoreApplication::translate("StatusText", "Banner");
+        case LoadedKind::Stream: return QCoreApplication::translate("StatusText", "Stream");
+        case LoadedKind::Anim: return QStringLiteral("ANIM");
+        case LoadedKind::Sanm: return QStringLiteral("SANM");
+        case LoadedKind::Slides: return QStringLiteral("SLIDES");
+        case LoadedKind::Sound:
+            if (d.sound && d.sound->container == SoundContainer::Aiff) return QStringLiteral("AIFF");
+            if (d.sound && d.sound->container == SoundContainer::Aifc) return QStringLiteral("AIFC");
+            return QCoreApplication::translate("StatusText", "Stream");
+    }
+    return {};
+}
+
+}  // namespace
+
+PictureFacts DescribedFacts(const FileDescription& d) {
     PictureFacts facts;
-    facts.size = QSize(loaded.width(), loaded.height());
-    facts.bitsPerPixel = loaded.bitsPerPixel;
-    switch (loaded.kind) {
-    case LoadedKind::Cel:
-        facts.kind = QStringLiteral("CEL");
-        facts.coding = (loaded.coded ? QCoreApplication::translate("StatusText", "coded")
-                                     : QCoreApplication::translate("StatusText", "uncoded")) +
-                       QStringLiteral(", ") +
-                       (loaded.packed ? QCoreApplication::translate("StatusText", "packed")
-                                      : QCoreApplication::translate("StatusText", "unpacked"));
-        break;
-    case LoadedKind::Imag:
-        facts.kind = QStringLiteral("IMAG");
-        break;
-    case LoadedKind::Banner:
-        facts.kind = QCoreApplication::translate("StatusText", "Banner");
-        break;
-    case LoadedKind::Stream: {
-        const FilmFacts& film = loaded.stream->facts();
-        facts.kind = QCoreApplication::translate("StatusText", "Stream");
-        facts.bitsPerPixel = 24;
-        const QString codec = QString::fromStdString(film.CodecName()).trimmed();
-        facts.coding = codec == QLatin1String("cvid") ? QStringLiteral("Cinepak") : codec;
-        facts.frameCount = film.frameCount;
-        break;
+    facts.kind = KindText(d);
+    if (d.kind == LoadedKind::Sound) {
+        // The sound's facts stand in place of its waveform's.
+        if (d.sound) facts.sound = QString::fromStdString(DescribeSound(*d.sound));
+        return facts;
     }
-    case LoadedKind::Animation: {
-        // The kind is the first word of the sequence's own description ("ANIM", "SANM", "SLIDES").
-        const std::string described = loaded.frames->Describe();
-        facts.kind = QString::fromStdString(described.substr(0, described.find(' ')));
-        facts.frameCount = static_cast<int32_t>(loaded.frames->FrameCount());
-        break;
-    }
+    facts.size = QSize(d.width, d.height);
+    facts.bitsPerPixel = d.bitsPerPixel;
+    switch (d.kind) {
+        case LoadedKind::Cel:
+            facts.coding = (d.coded ? QCoreApplication::translate("StatusText", "coded")
+                                    : QCoreApplication::translate("StatusText", "uncoded")) +
+                           QStringLiteral(", ") +
+                           (d.packed ? QCoreApplication::translate("StatusText", "packed")
+                                     : QCoreApplication::translate("StatusText", "unpacked"));
+            break;
+        case LoadedKind::Stream: {
+            const QString codec = QString::fromStdString(d.codec).trimmed();
+            facts.coding = codec == QLatin1String("cvid") ? QStringLiteral("Cinepak") : codec;
+            facts.frameCount = static_cast<int32_t>(d.frames);
+            break;
+        }
+        case LoadedKind::Anim:
+        case LoadedKind::Sanm:
+        case LoadedKind::Slides: facts.frameCount = static_cast<int32_t>(d.frames); break;
+        case LoadedKind::Imag:
+        case LoadedKind::Banner:
+        case LoadedKind::Sound: break;
     }
     return facts;
 }

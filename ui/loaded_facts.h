@@ -6,11 +6,12 @@
 
 namespace tarnwick {
 
-struct LoadedFile;
+struct FileDescription;
 struct Error;
 class BigListing;
 
-PictureFacts LoadedPictureFacts(const LoadedFile& loaded);
+// What the loader told of the file, in the status line's words.
+PictureFacts DescribedFacts(const FileDescription& description);
 // "BIG archive · 12 members · 1.2 MB".
 QString ArchiveSummary(const BigListing& archive);
 // Why no reader took the file, in the readers' own words, or "not a 3DO resource".

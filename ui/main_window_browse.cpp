@@ -86,7 +86,7 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
         showStatus();
         return false;
     }
-    shownFacts_ = LoadedPictureFacts(*loaded);
+    shownFacts_ = DescribedFacts(loaded->description);
     picture_ = std::move(loaded->picture);
     if (loaded->stream) film_.emplace(std::move(*loaded->stream));
     frames_ = std::move(loaded->frames);

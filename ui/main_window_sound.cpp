@@ -2,31 +2,19 @@
 
 #include "ui/main_window.h"
 
-#include <QCoreApplication>
 #include <cmath>
 
 #include "audio/sound_timing.h"
 #include "audio/waveform.h"
 #include "core/display.h"
+#include "load/file_description.h"
 #include "load/sound_loader.h"
+#include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
 #include "ui/seek_slider.h"
 
 namespace tarnwick {
-namespace {
-
-QString SoundKindName(SoundContainer container) {
-    switch (container) {
-        case SoundContainer::Aiff: return QStringLiteral("AIFF");
-        case SoundContainer::Aifc: return QStringLiteral("AIFC");
-        case SoundContainer::Stream: break;
-    }
-    return QCoreApplication::translate("StatusText", "Stream");
-}
-
-}  // namespace
-
 bool MainWindow::showSoundFile(ByteSource& source) {
     Result<LoadedSound> loaded = LoadSoundFile(source);
     if (!loaded) return false;
@@ -37,9 +25,10 @@ bool MainWindow::showSoundFile(ByteSource& source) {
     for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
     picturePanel->PictureChanged();
     pictureShown_ = true;
-    shownFacts_ = {};
-    shownFacts_.kind = SoundKindName(loaded->sound.container);
-    shownFacts_.sound = QString::fromStdString(DescribeSound(loaded->sound));
+    FileDescription described;
+    described.kind = LoadedKind::Sound;
+    described.sound = SoundFacts(loaded->sound);
+    shownFacts_ = DescribedFacts(described);
     player_->SetSound(std::move(loaded->sound));
     seekSlider->SetRange(static_cast<int>(std::llround(player_->LoadedSound()->Seconds() * 1000)));
     showStatus();

@@ -33,7 +33,7 @@ Thumbnail Pictured(ThumbnailState state, const Picture& picture, QString kind, Q
 }
 
 QString PictureKind(const LoadedFile& loaded) {
-    PictureFacts facts = LoadedPictureFacts(loaded);
+    PictureFacts facts = DescribedFacts(loaded.description);
     facts.frameCount = 0;  // a thumbnail is no position in the frames
     return StatusText(facts, {}, {});
 }

@@ -17,15 +17,15 @@ TEST(FileImage, ReadsTheWholeFileAndZeroesTheSlack) {
     for (int64_t i = 3; i < 3 + kFileImageSlack; ++i) EXPECT_EQ(image->bytes[i], 0);
 }
 
-TEST(FileImage, RefusesMissingFilesAndFoldersWithOne) {
+TEST(FileImage, RefusesMissingFilesAndFoldersAsUnreadable) {
     testing::TempDir dir;
     const Result<FileImage> missing = ReadFileImage((dir.path() / "missing").string());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().legacyCode, 1);
+    EXPECT_EQ(missing.error().code, ErrorCode::CannotOpen);
     EXPECT_EQ(missing.error().cause, "No such file or directory");
     const Result<FileImage> folder = ReadFileImage(dir.path().string());
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().legacyCode, 1);
+    EXPECT_EQ(folder.error().code, ErrorCode::CannotOpen);
     EXPECT_EQ(folder.error().cause, "Is a directory");
 }
 
@@ -37,7 +37,6 @@ TEST(FileImage, SizeLimitIsInclusive) {
     std::filesystem::resize_file(path, kFileImageLimit + 1);
     const Result<FileImage> image = ReadFileImage(path);
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error().legacyCode, 2);
     EXPECT_EQ(image.error().code, ErrorCode::TooLarge);
 }
 

@@ -192,7 +192,7 @@ TEST_F(HostileFiles, CelChunkSizesThatPointNowhereAreRefused) {
         PutBE32At(b, c.at, c.size);
         const Result<CelFile> cel = ReadCelFile(dir.Write("damaged.cel", b));
         ASSERT_FALSE(cel);
-        EXPECT_EQ(cel.error().legacyCode, 5);
+        EXPECT_EQ(cel.error().code, ErrorCode::BadData);
         EXPECT_FALSE(LoadResourceFile(dir.Write("damaged.cel", b)));
     }
 }
@@ -215,32 +215,50 @@ TEST_F(HostileFiles, StreamsOfOnePixelAndOfWidthsBetweenBlocksPlay) {
     }
 }
 
-// Inputs the fuzz targets turned up, in regress/<reader>/<what>.<result>: each gets the
-// result its name gives from its reader, and a picture it is accepted as decodes.
+// The kind of a refusal as the found inputs' names spell it.
+std::string KindName(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::CannotOpen: return "CannotOpen";
+        case ErrorCode::TooLarge: return "TooLarge";
+        case ErrorCode::NotThisKind: return "NotThisKind";
+        case ErrorCode::NotFound: return "NotFound";
+        case ErrorCode::BadData: return "BadData";
+        case ErrorCode::Unsupported: return "Unsupported";
+        case ErrorCode::OutOfMemory: return "OutOfMemory";
+        case ErrorCode::WriteFailed: return "WriteFailed";
+        case ErrorCode::Refused: return "Refused";
+        case ErrorCode::Usage: return "Usage";
+    }
+    return "?";
+}
+
+// Inputs the fuzz targets turned up, in regress/<reader>/<what>.<result>, the result "read"
+// or the kind of the refusal: each gets the result its name gives from its reader, and a
+// picture it is accepted as decodes.
 TEST_F(HostileFiles, FoundInputsGetTheirDocumentedResult) {
     int checked = 0;
     for (const fs::directory_entry& folder : fs::directory_iterator(fs::path(TARNWICK_FIXTURES_DIR) / "regress")) {
         for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
             const std::string reader = folder.path().filename(), path = file.path().string();
             SCOPED_TRACE(path);
-            const int expected = std::stoi(file.path().extension().string().substr(1));
-            const auto code = [](const auto& result) { return result ? 0 : result.error().legacyCode; };
-            int result = -1;
+            const std::string expected = file.path().extension().string().substr(1);
+            const auto outcome = [](const auto& result) { return result ? "read" : KindName(result.error().code); };
+            std::string result;
             if (reader == "cel") {
                 const Result<CelFile> cel = ReadCelFile(path);
-                result = code(cel);
-                if (result == 0) {
+                result = outcome(cel);
+                if (cel) {
                     EXPECT_TRUE(DecodeCel(*cel));
                 }
             } else if (reader == "imag") {
-                result = code(ReadImagFile(path));
+                result = outcome(ReadImagFile(path));
             } else if (reader == "stream") {
-                result = code(FilmStream::Open(path));
+                result = outcome(FilmStream::Open(path));
             } else if (reader == "big") {
-                result = BigListing::Open(path).ok() ? 1 : 0;
+                result = outcome(BigListing::Open(path));
             }
             EXPECT_EQ(result, expected);
-            if (expected == 0) {
+            if (expected == "read") {
                 EXPECT_TRUE(LoadResourceFile(path));
             }
             ++checked;

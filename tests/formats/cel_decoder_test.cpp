@@ -98,7 +98,7 @@ TEST(DecodeCel, DepthCodesZeroAndSevenAreNotDecoded) {
         spec.pixels.assign(8, 0);
         const Result<Picture> picture = DecodeCelBytes(BuildCel(spec));
         ASSERT_FALSE(picture) << code;
-        EXPECT_EQ(picture.error().legacyCode, 1) << code;
+        EXPECT_EQ(picture.error().cause, "depth code " + std::to_string(code) + " is not decoded");
         EXPECT_EQ(picture.error().code, ErrorCode::Unsupported) << code;
     }
 }

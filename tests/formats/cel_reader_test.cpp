@@ -15,7 +15,7 @@ namespace {
 using testing::BuildCel;
 using testing::CelSpec;
 using testing::LoadCelBytes;
-using testing::LoadCelCode;
+using testing::LoadCelOutcome;
 
 constexpr std::size_t kWidthAt = 72;
 constexpr std::size_t kHeightAt = 76;
@@ -114,32 +114,32 @@ TEST(CelReader, TrailingBytesOfAnOddPayloadAreNotCopied) {
 struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> apply;
-    int result;
+    const char* outcome;
 };
 
-TEST(CelReader, ResultCodes) {
+TEST(CelReader, Refusals) {
     const Damage cases[] = {
-        {"intact", [](std::vector<uint8_t>&) {}, 0},
-        {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, 3},
-        {"not CCB", [](std::vector<uint8_t>& b) { b[3] = '_'; }, 3},
-        {"no PDAT", [](std::vector<uint8_t>& b) { b[83] = 'X'; }, 4},
-        {"width zero", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 0); }, 5},
-        {"height negative", [](std::vector<uint8_t>& b) { SetBE32(b, kHeightAt, 0xFFFFFFFF); }, 5},
-        {"1000 x 1000", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 1000), SetBE32(b, kHeightAt, 1000); }, 0},
-        {"1000 x 1001", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 1000), SetBE32(b, kHeightAt, 1001); }, 5},
+        {"intact", [](std::vector<uint8_t>&) {}, "read"},
+        {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, "not a CEL file"},
+        {"not CCB", [](std::vector<uint8_t>& b) { b[3] = '_'; }, "not a CEL file"},
+        {"no PDAT", [](std::vector<uint8_t>& b) { b[83] = 'X'; }, "no pixel data chunk"},
+        {"width zero", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 0); }, "the picture has no pixels"},
+        {"height negative", [](std::vector<uint8_t>& b) { SetBE32(b, kHeightAt, 0xFFFFFFFF); }, "the picture has no pixels"},
+        {"1000 x 1000", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 1000), SetBE32(b, kHeightAt, 1000); }, "read"},
+        {"1000 x 1001", [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 1000), SetBE32(b, kHeightAt, 1001); }, "the picture has over 1,000,000 pixels"},
         {"product wraps in 32 bits",
-         [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 65536), SetBE32(b, kHeightAt, 65536); }, 5},
-        {"block past the end", [](std::vector<uint8_t>& b) { SetBE32(b, 4, static_cast<uint32_t>(b.size() + 4)); }, 5},
-        {"pixel-data size below 8", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 7); }, 5},
-        {"payload 8 past the end", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 8 + 16 + 8); }, 0},
-        {"payload 9 past the end", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 8 + 16 + 9); }, 5},
+         [](std::vector<uint8_t>& b) { SetBE32(b, kWidthAt, 65536), SetBE32(b, kHeightAt, 65536); }, "the picture has over 1,000,000 pixels"},
+        {"block past the end", [](std::vector<uint8_t>& b) { SetBE32(b, 4, static_cast<uint32_t>(b.size() + 4)); }, "the control block reaches past the end of the file"},
+        {"pixel-data size below 8", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 7); }, "the pixel data reaches past the end of the file"},
+        {"payload 8 past the end", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 8 + 16 + 8); }, "read"},
+        {"payload 9 past the end", [](std::vector<uint8_t>& b) { SetBE32(b, kPdatSizeAt, 8 + 16 + 9); }, "the pixel data reaches past the end of the file"},
         {"preamble longer than the payload",
-         [](std::vector<uint8_t>& b) { SetBE32(b, 12, 0), SetBE32(b, kPdatSizeAt, 8 + 4); }, 5},
+         [](std::vector<uint8_t>& b) { SetBE32(b, 12, 0), SetBE32(b, kPdatSizeAt, 8 + 4); }, "the pixel data has no room for its preamble"},
     };
     for (const Damage& c : cases) {
         std::vector<uint8_t> b = BuildCel(TwoByTwo());
         c.apply(b);
-        EXPECT_EQ(LoadCelCode(b), c.result) << c.what;
+        EXPECT_EQ(LoadCelOutcome(b), c.outcome) << c.what;
     }
 }
 
@@ -172,7 +172,6 @@ TEST(CelReader, FilesOnDisk) {
     const std::string missing = (dir.path() / "missing.cel").string();
     const Result<CelFile> none = ReadCelFile(missing);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().legacyCode, 1);
     EXPECT_EQ(none.error().code, ErrorCode::CannotOpen);
     EXPECT_EQ(none.error().Message(), missing + ": No such file or directory");
     const Result<CelFile> two = ReadCelFile(dir.Write("two.cel", BuildCel(TwoByTwo())));
@@ -182,7 +181,6 @@ TEST(CelReader, FilesOnDisk) {
     std::filesystem::resize_file(big, kFileImageLimit + 1);
     const Result<CelFile> tooBig = ReadCelFile(big);
     ASSERT_FALSE(tooBig);
-    EXPECT_EQ(tooBig.error().legacyCode, 2);
     EXPECT_EQ(tooBig.error().code, ErrorCode::TooLarge);
     // A refusal names the file and, where it matters, the offset.
     std::vector<uint8_t> b = BuildCel(TwoByTwo());

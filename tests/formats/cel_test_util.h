@@ -2,6 +2,7 @@
 // Reading hand-made CEL bytes, and decoding them in one step.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/file_image.h"
@@ -16,10 +17,10 @@ inline Result<CelFile> LoadCelBytes(const std::vector<uint8_t>& bytes) {
     return ReadCel(*image);
 }
 
-// 0 read, else the refusal's number.
-inline int LoadCelCode(const std::vector<uint8_t>& bytes) {
+// "read", else the refusal's cause.
+inline std::string LoadCelOutcome(const std::vector<uint8_t>& bytes) {
     const Result<CelFile> cel = LoadCelBytes(bytes);
-    return cel ? 0 : cel.error().legacyCode;
+    return cel ? "read" : cel.error().cause;
 }
 
 // The loader chain's steps for a CEL: read, then decode.

@@ -247,7 +247,7 @@ TEST(ImagColourTables, ThirtyTwoBitPicturesTakeOneWordAPixel) {
     const std::vector<uint8_t> cut(pixels.begin(), pixels.end() - 12);
     const Result<ImagPicture> refused = Read(Imag(2, 2, 32, cut));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().legacyCode, 4);
+    EXPECT_EQ(refused.error().cause, "the pixels reach past the end of the file");
 }
 
 // The development kit's colour bars in three encodings. Decoded right they look alike:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cel_builder.h"
@@ -44,30 +46,32 @@ std::vector<uint8_t> Banner(uint16_t width, uint16_t height, std::vector<uint8_t
 
 // The picture the last read gave; empty after a refusal.
 ImagPicture last;
+constexpr const char* kRead = "read";
 
-int Keep(Result<ImagPicture> imag) {
+// "read", or the refusal's cause.
+std::string Keep(Result<ImagPicture> imag) {
     last = ImagPicture{};
-    if (!imag) return imag.error().legacyCode;
+    if (!imag) return imag.error().cause;
     last = std::move(imag).value();
-    return 0;
+    return kRead;
 }
 
-int LoadBytes(const std::vector<uint8_t>& bytes) {
+std::string LoadBytes(const std::vector<uint8_t>& bytes) {
     Result<FileImage> image = MakeFileImage(bytes.data(), static_cast<int64_t>(bytes.size()));
-    if (!image) return -1;
+    if (!image) return "no file image";
     return Keep(ReadImag(*image));
 }
 
-int LoadImag(const std::string& path) { return Keep(ReadImagFile(path)); }
+std::string LoadImag(const std::string& path) { return Keep(ReadImagFile(path)); }
 
 uint32_t Pixel(int32_t x, int32_t y) { return last.picture.row(y)[x]; }
 
 TEST(Imag, TwoRowsShareEachWord) {
-    ASSERT_EQ(LoadBytes(Imag(1, 2, {0xAA, 0xBB, 0xCC, 0xDD})), 0);
+    ASSERT_EQ(LoadBytes(Imag(1, 2, {0xAA, 0xBB, 0xCC, 0xDD})), kRead);
     EXPECT_EQ(Pixel(0, 0), Rgb555To888(0xAABB));
     EXPECT_EQ(Pixel(0, 1), Rgb555To888(0xCCDD));
 
-    ASSERT_EQ(LoadBytes(Imag(2, 2, {0x00, 0x1F, 0x7C, 0x00, 0x03, 0xE0, 0x7F, 0xFF})), 0);
+    ASSERT_EQ(LoadBytes(Imag(2, 2, {0x00, 0x1F, 0x7C, 0x00, 0x03, 0xE0, 0x7F, 0xFF})), kRead);
     EXPECT_EQ(Pixel(0, 0), 0x00F80000u);  // blue
     EXPECT_EQ(Pixel(1, 0), 0x0000F800u);  // green
     EXPECT_EQ(Pixel(0, 1), 0x000000F8u);  // red
@@ -78,18 +82,18 @@ TEST(Imag, LengthTestCountsFromTheTag) {
     // 320 x 240 with "PDAT" at 24 needs 153,600 bytes from the tag: a file of 153,624.
     std::vector<uint8_t> b = Imag(320, 240, std::vector<uint8_t>(153'600 - 8, 0x42));
     ASSERT_EQ(b.size(), 153'624u);
-    EXPECT_EQ(LoadBytes(b), 0);
+    EXPECT_EQ(LoadBytes(b), kRead);
     EXPECT_EQ(Pixel(319, 239), 0u);  // from the zeroed slack
     EXPECT_EQ(Pixel(319, 237), Rgb555To888(0x4242));
     b.pop_back();
-    EXPECT_EQ(LoadBytes(b), 4);
+    EXPECT_EQ(LoadBytes(b), "the pixels reach past the end of the file");
     EXPECT_TRUE(last.picture.empty());
 }
 
 TEST(Imag, OddHeightTakesTheMissingHalfRowAsZero) {
     // 40 x 3 passes the length test with 232 pixel bytes; the last row's words run to
     // byte 320, past the file and its slack.
-    ASSERT_EQ(LoadBytes(Imag(40, 3, std::vector<uint8_t>(232, 0x7F))), 0);
+    ASSERT_EQ(LoadBytes(Imag(40, 3, std::vector<uint8_t>(232, 0x7F))), kRead);
     for (int32_t x = 0; x < 40; ++x) EXPECT_EQ(Pixel(x, 1), Rgb555To888(0x7F7F)) << x;
     EXPECT_EQ(Pixel(17, 2), Rgb555To888(0x7F7F));
     EXPECT_EQ(Pixel(18, 2), 0u);
@@ -100,7 +104,7 @@ TEST(Imag, Refusals) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        int result;
+        const char* cause;
     };
     std::vector<uint8_t> noPdat = Imag(1, 2, {1, 2, 3, 4});
     noPdat[24] = 'X';
@@ -110,22 +114,22 @@ TEST(Imag, Refusals) {
     std::vector<uint8_t> notScreen = Banner(1, 2, std::vector<uint8_t>(64, 0));
     notScreen[7] = 'X';
     const Case cases[] = {
-        {"empty file", {}, 3},
-        {"a CEL", {'C', 'C', 'B', ' ', 0, 0, 0, 80}, 3},
-        {"no PDAT", noPdat, 3},
-        {"IMAG not at the start", misaligned, 3},
-        {"01 APP without SCRN", notScreen, 3},
-        {"width zero", Imag(0, 2, {1, 2, 3, 4}), 4},
-        {"height negative", Imag(1, -2, {1, 2, 3, 4}), 4},
-        {"sides whose product wraps", Imag(65536, 65536, {1, 2, 3, 4}), 4},
+        {"empty file", {}, "not an IMAG file"},
+        {"a CEL", {'C', 'C', 'B', ' ', 0, 0, 0, 80}, "not an IMAG file"},
+        {"no PDAT", noPdat, "no pixel data chunk"},
+        {"IMAG not at the start", misaligned, "not an IMAG file"},
+        {"01 APP without SCRN", notScreen, "not an IMAG file"},
+        {"width zero", Imag(0, 2, {1, 2, 3, 4}), "the picture has no pixels"},
+        {"height negative", Imag(1, -2, {1, 2, 3, 4}), "the picture has no pixels"},
+        {"sides whose product wraps", Imag(65536, 65536, {1, 2, 3, 4}), "the picture has over 16,777,216 pixels"},
     };
-    for (const Case& c : cases) EXPECT_EQ(LoadBytes(c.bytes), c.result) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(LoadBytes(c.bytes), c.cause) << c.what;
 }
 
 TEST(Imag, PixelCountLimitIsInclusive) {
     std::vector<uint8_t> pixels(2 * (kImagPixelLimit + 1), 0);
-    EXPECT_EQ(LoadBytes(Imag(4096, 4096, pixels)), 0);
-    EXPECT_EQ(LoadBytes(Imag(1, static_cast<int32_t>(kImagPixelLimit + 1), pixels)), 4);
+    EXPECT_EQ(LoadBytes(Imag(4096, 4096, pixels)), kRead);
+    EXPECT_EQ(LoadBytes(Imag(1, static_cast<int32_t>(kImagPixelLimit + 1), pixels)), "the picture has over 16,777,216 pixels");
 }
 
 TEST(Imag, BannerScreens) {
@@ -135,15 +139,15 @@ TEST(Imag, BannerScreens) {
     Result<FileImage> image = MakeFileImage(b.data(), static_cast<int64_t>(b.size()));
     ASSERT_TRUE(image);
     EXPECT_TRUE(IsBannerScreen(*image));
-    ASSERT_EQ(LoadBytes(b), 0);
+    ASSERT_EQ(LoadBytes(b), kRead);
     EXPECT_EQ(last.kind, ImagKind::Banner);
     EXPECT_EQ(last.picture.width(), 2);
     EXPECT_EQ(last.picture.height(), 2);
     EXPECT_EQ(Pixel(1, 0), 0x0000F800u);
     EXPECT_EQ(Pixel(1, 1), 0x00F8F8F8u);
     b.pop_back();
-    EXPECT_EQ(LoadBytes(b), 4);
-    EXPECT_EQ(LoadBytes(Banner(0, 2, std::vector<uint8_t>(64, 0))), 4);
+    EXPECT_EQ(LoadBytes(b), "the pixels reach past the end of the file");
+    EXPECT_EQ(LoadBytes(Banner(0, 2, std::vector<uint8_t>(64, 0))), "the picture has no pixels");
 
     image = MakeFileImage(b.data() + 1, 80);
     ASSERT_TRUE(image);
@@ -152,18 +156,18 @@ TEST(Imag, BannerScreens) {
 
 TEST(Imag, FilesOnDisk) {
     testing::TempDir dir;
-    EXPECT_EQ(LoadImag((dir.path() / "missing.img").string()), 1);
+    EXPECT_EQ(LoadImag((dir.path() / "missing.img").string()), std::strerror(ENOENT));
     const std::string path = dir.Write("one.img", Imag(1, 2, {0xAA, 0xBB, 0xCC, 0xDD}));
-    EXPECT_EQ(LoadImag(path), 0);
+    EXPECT_EQ(LoadImag(path), kRead);
     EXPECT_EQ(Pixel(0, 1), Rgb555To888(0xCCDD));
     std::filesystem::resize_file(path, kFileImageLimit + 1);
-    EXPECT_EQ(LoadImag(path), 2);
+    EXPECT_EQ(LoadImag(path), "the file is larger than 100,000,000 bytes");
 }
 
 TEST(Imag, SkySample) {
     const std::string path = testing::SamplePath("Sky.img");
     if (path.empty()) GTEST_SKIP() << "samples not present";
-    ASSERT_EQ(LoadImag(path), 0);
+    ASSERT_EQ(LoadImag(path), kRead);
     EXPECT_EQ(last.kind, ImagKind::Imag);
     ASSERT_EQ(last.picture.width(), 320);
     ASSERT_EQ(last.picture.height(), 240);

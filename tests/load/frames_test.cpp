@@ -33,7 +33,7 @@ TEST(FrameSamples, GlobeAnimTurnsThroughItsFrames) {
     auto sequences = Open(path);
     ASSERT_EQ(sequences.size(), 1u);
     FrameSequence& globe = *sequences[0];
-    EXPECT_EQ(globe.Describe(), "ANIM 50x50, 16 bpp, 23 frames");
+    EXPECT_EQ(globe.Describe().Text(), "ANIM 50x50, 16 bpp, 23 frames");
     ASSERT_EQ(globe.FrameCount(), 23u);
     std::vector<Picture> frames;
     for (std::size_t k = 0; k < 23; ++k) {
@@ -77,7 +77,7 @@ TEST(FrameSamples, CountSanimHasFourChannelsAtTheirOwnPace) {
     for (std::size_t c = 0; c < 4; ++c) {
         FrameSequence& s = *channels[c];
         EXPECT_EQ(s.Label(), want[c].label);
-        EXPECT_EQ(s.Describe(), want[c].fps > 0 ? "SANM 32x32, 10 frames, " + std::to_string(want[c].fps) + " fps"
+        EXPECT_EQ(s.Describe().Text(), want[c].fps > 0 ? "SANM 32x32, 10 frames, " + std::to_string(want[c].fps) + " fps"
                                                 : std::string("SANM 32x32, 10 frames"));
         ASSERT_EQ(s.FrameCount(), 10u);
         for (std::size_t k = 0; k < 10; ++k) {
@@ -98,7 +98,7 @@ TEST(Slides, PicturesJoinedFromTheStreamStayUntilTheNext) {
     auto sequences = Open(path);
     ASSERT_EQ(sequences.size(), 1u);
     FrameSequence& show = *sequences[0];
-    EXPECT_EQ(show.Describe(), "SLIDES 2x2, 3 pictures");
+    EXPECT_EQ(show.Describe().Text(), "SLIDES 2x2, 3 pictures");
     EXPECT_EQ(show.StreamTime(1), 480u);
     const struct {
         uint16_t colour;

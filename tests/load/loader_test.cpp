@@ -53,14 +53,13 @@ TEST_F(Loader, TriesCelThenImagThenStream) {
         SCOPED_TRACE(c.name);
         const Result<LoadedFile> loaded = LoadResourceFile(dir_.Write(c.name, c.file));
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(loaded->kind, c.kind);
+        EXPECT_EQ(loaded->description.kind, c.kind);
         EXPECT_EQ(loaded->stream.has_value(), c.kind == LoadedKind::Stream);
         EXPECT_EQ(loaded->shown().order(), c.order);
         EXPECT_EQ(Words(loaded->shown()), c.picture);
     }
     const Result<LoadedFile> junk = LoadResourceFile(dir_.Write("junk", {'h', 'i'}));
     ASSERT_FALSE(junk);
-    EXPECT_EQ(junk.error().legacyCode, 1);
     EXPECT_EQ(junk.error().code, ErrorCode::NotThisKind);
     const std::string missing = (dir_.path() / "missing").string();
     const Result<LoadedFile> none = LoadResourceFile(missing);
@@ -74,17 +73,13 @@ TEST_F(Loader, TellsWhatItLoaded) {
     ASSERT_TRUE(cel);
     EXPECT_EQ(cel->width(), 2);
     EXPECT_EQ(cel->height(), 1);
-    EXPECT_EQ(cel->bitsPerPixel, 16);
-    EXPECT_FALSE(cel->coded);
-    EXPECT_FALSE(cel->packed);
-    EXPECT_STREQ(LoadedKindName(cel->kind), "CEL");
+    EXPECT_EQ(cel->description.Text(), "CEL 2x1, 16 bpp, uncoded, unpacked");
     const Result<LoadedFile> stream = LoadResourceFile(dir_.Write("clip.str", Stream()));
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->width(), 8);
     EXPECT_EQ(stream->height(), 4);
-    EXPECT_EQ(stream->bitsPerPixel, 24);
-    EXPECT_EQ(stream->stream->facts().frameCount, 2);
-    EXPECT_STREQ(LoadedKindName(stream->kind), "STREAM");
+    EXPECT_EQ(stream->description.bitsPerPixel, 24);
+    EXPECT_EQ(stream->description.Text(), "STREAM 8x4, cvid, 2 frames");
 }
 
 TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
@@ -93,7 +88,7 @@ TEST_F(Loader, CelOfAnUndecodedDepthIsRefusedOutright) {
             LoadResourceFile(dir_.Write("odd.cel", testing::RedBlueCel(code | testing::kUncoded)));
         ASSERT_FALSE(loaded) << code;
         EXPECT_EQ(loaded.error().code, ErrorCode::Unsupported) << code;
-        EXPECT_EQ(loaded.error().legacyCode, 1) << code;
+        EXPECT_EQ(loaded.error().cause, "depth code " + std::to_string(code) + " is not decoded");
     }
 }
 
@@ -175,7 +170,8 @@ TEST_F(Loader, BrokenStreamIsNoPicture) {
     broken.resize(44 + 30);
     const Result<LoadedFile> loaded = LoadResourceFile(dir_.Write("broken.str", broken));
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().legacyCode, 1);
+    EXPECT_EQ(loaded.error().code, ErrorCode::BadData);
+    EXPECT_TRUE(loaded.error().cause.starts_with("the first frame cannot be decoded: ")) << loaded.error().cause;
 }
 
 TEST_F(Loader, TwoThreadsReadTwoFilesAtOnce) {

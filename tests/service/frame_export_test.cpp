@@ -49,7 +49,10 @@ TEST(ServiceFrames, ReportsEachFrameWrittenAndEachThatDoesNotDecode) {
                                                                              {"out/clip_fr_1.pic", GreyWord(30)}}));
     ASSERT_EQ(report->errors.size(), 1u);
     EXPECT_EQ(report->errors[0].file, path);
-    EXPECT_NE(report->errors[0].legacyCode, 0);
+    EXPECT_EQ(report->errors[0].code, ErrorCode::BadData);
+    EXPECT_EQ(report->errors[0].cause,
+              "the frame at offset " + std::to_string(testing::FilmHeader(8, 4, 3).size() + Grey(10).size()) +
+                  " cannot be decoded: the frame data ends before what it announces");
     EXPECT_FALSE(report->stopped);
     EXPECT_FALSE(report->cutShort);
     EXPECT_FALSE(report->Complete());

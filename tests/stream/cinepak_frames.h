@@ -3,17 +3,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "stream/cinepak.h"
 
 namespace tarnwick::testing {
 
-// The decoder's result as a number: 0 decoded, else the refusal's legacyCode.
-inline int DecodeCode(CinepakDecoder& decoder, const uint8_t* data, std::size_t length, uint32_t* pixels,
-                      int32_t width, int32_t height) {
+// The decoder's result: kDecoded, else the refusal's cause.
+inline constexpr const char* kDecoded = "decoded";
+inline std::string DecodeOutcome(CinepakDecoder& decoder, const uint8_t* data, std::size_t length, uint32_t* pixels,
+                                 int32_t width, int32_t height) {
     const Status decoded = decoder.DecodeFrame(data, length, pixels, width, height);
-    return decoded ? 0 : decoded.error().legacyCode;
+    return decoded ? kDecoded : decoded.error().cause;
 }
 
 using Bytes = std::vector<uint8_t>;

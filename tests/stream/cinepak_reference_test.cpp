@@ -49,9 +49,9 @@ TEST_P(CinepakReference, FramesMatchFfmpegsDecoding) {
         ASSERT_LE(offset + length, encoded.size());
         ASSERT_LT((frame + 1) * pixels * 3, reference.size() + 1);
         ASSERT_EQ(
-            testing::DecodeCode(context, encoded.data() + offset, static_cast<int32_t>(length),
+            testing::DecodeOutcome(context, encoded.data() + offset, static_cast<int32_t>(length),
                             picture.data(), clip.width, clip.height),
-            0);
+            testing::kDecoded);
         int mismatches = 0;
         for (std::size_t i = 0; i < pixels; ++i) {
             const uint8_t* want = reference.data() + (frame * pixels + i) * 3;

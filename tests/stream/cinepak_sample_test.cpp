@@ -23,9 +23,9 @@ TEST(CinepakSample, EveryFrameOfARealFilmDecodes) {
     CinepakDecoder context;
     std::vector<uint32_t> first;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        ASSERT_EQ(testing::DecodeCode(context, frames[i].data(),
+        ASSERT_EQ(testing::DecodeOutcome(context, frames[i].data(),
                                   static_cast<int32_t>(frames[i].size()), picture.data(), 160, 120),
-                  0)
+                  testing::kDecoded)
             << "frame " << i;
         if (i == 0) {
             // The key frame covers the whole picture, bottom rows included.

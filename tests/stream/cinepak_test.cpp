@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "stream/cinepak_frames.h"
@@ -25,6 +27,11 @@ using testing::Join;
 
 constexpr uint32_t kUntouched = 0xFF123456;
 
+using testing::kDecoded;
+constexpr const char* kTooManyStrips = "the frame has 9600 strips or more";
+constexpr const char* kCutShort = "the frame data ends before what it announces";
+constexpr const char* kBadStrip = "a strip's coordinates do not fit the picture";
+
 constexpr uint32_t Grey(uint32_t level) {
     return level * 0x010101u;
 }
@@ -40,8 +47,8 @@ public:
           words_(2 * kGuard + static_cast<std::size_t>(std::max(0, width) * std::max(0, height)),
                  kUntouched) {}
 
-    int Decode(CinepakDecoder& context, const Bytes& frame) {
-        return testing::DecodeCode(context, frame.data(), frame.size(),
+    std::string Decode(CinepakDecoder& context, const Bytes& frame) {
+        return testing::DecodeOutcome(context, frame.data(), frame.size(),
                                words_.data() + kGuard, width_, height_);
     }
     uint32_t At(int x, int y) const { return words_[kGuard + y * width_ + x]; }
@@ -108,7 +115,7 @@ TEST(Cinepak, ColourEntriesBecomeOutputWordsWhenLoaded) {
         Picture picture(4, 4);
         ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(c.chunk, c.entry),
                                                             CvidChunk(0x3200, {0})})),
-                  0);
+                  kDecoded);
         // A V1 block enlarges each of the entry's four pixels to 2x2.
         const auto& w = c.words;
         EXPECT_EQ(picture.Row(0), (std::vector<uint32_t>{w[0], w[0], w[1], w[1]}));
@@ -129,7 +136,7 @@ TEST(Cinepak, KeyBlocksFollowTheirFlagBits) {
         picture.Decode(context, OneStripFrame(8, {CvidChunk(0x2400, v4),
                                                   CvidChunk(0x2600, GreyEntry(100, 110, 120, 130)),
                                                   CvidChunk(0x3000, blocks)})),
-        0);
+        kDecoded);
     const uint32_t expected[4][8] = {
         {9, 10, 1, 2, 100, 100, 110, 110},
         {11, 12, 3, 4, 100, 100, 110, 110},
@@ -149,10 +156,10 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
         CinepakDecoder context;
         Picture picture(12, 4);
         ASSERT_EQ(picture.Decode(context, OneStripFrame(12, {books, CvidChunk(0x3200, {0, 0, 0})})),
-                  0);
+                  kDecoded);
         // Bits: keep; replace, V1; replace, V4.
         const Bytes blocks = Join({Be32(0x58000000), {1}, {0, 0, 0, 0}});
-        ASSERT_EQ(picture.Decode(context, OneStripFrame(12, {CvidChunk(0x3100, blocks)})), 0);
+        ASSERT_EQ(picture.Decode(context, OneStripFrame(12, {CvidChunk(0x3100, blocks)})), kDecoded);
         EXPECT_EQ(picture.FlatBlock(0, 0), Grey(50));
         EXPECT_EQ(picture.FlatBlock(1, 0), Grey(60));
         EXPECT_EQ(picture.FlatBlock(2, 0), Grey(80));
@@ -162,11 +169,11 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
         Picture picture(33 * 4, 4);
         ASSERT_EQ(
             picture.Decode(context, OneStripFrame(132, {books, CvidChunk(0x3200, Bytes(33, 0))})),
-            0);
+            kDecoded);
         // 31 blocks kept; block 31's replace bit is the word's last, so its kind (V4) is the
         // next word's first bit; block 32 is replaced by a V1 block.
         const Bytes blocks = Join({Be32(0x00000001), Be32(0xC0000000), {0, 0, 0, 0}, {2}});
-        ASSERT_EQ(picture.Decode(context, OneStripFrame(132, {CvidChunk(0x3100, blocks)})), 0);
+        ASSERT_EQ(picture.Decode(context, OneStripFrame(132, {CvidChunk(0x3100, blocks)})), kDecoded);
         for (int b = 0; b < 31; ++b) EXPECT_EQ(picture.FlatBlock(b, 0), Grey(50)) << b;
         EXPECT_EQ(picture.FlatBlock(31, 0), Grey(80));
         EXPECT_EQ(picture.FlatBlock(32, 0), Grey(70));
@@ -178,12 +185,12 @@ TEST(Cinepak, ChangedBlocksReplaceOnlyFlaggedBlocks) {
         const Bytes all50 = CvidChunk(0x3200, {0, 0});
         ASSERT_EQ(picture.Decode(context, CvidFrame(2, {CvidStrip(4, 8, {books, all50}),
                                                         CvidStrip(4, 8, {all50})})),
-                  0);
+                  kDecoded);
         const Bytes keepAll = CvidChunk(0x3100, Be32(0));
         const Bytes keepThenV1 = CvidChunk(0x3100, Join({Be32(0x40000000), {1}}));
         ASSERT_EQ(picture.Decode(context, CvidFrame(2, {CvidStrip(4, 8, {keepAll}),
                                                         CvidStrip(4, 8, {keepThenV1})})),
-                  0);
+                  kDecoded);
         EXPECT_EQ(picture.FlatBlock(0, 0), Grey(50));
         EXPECT_EQ(picture.FlatBlock(1, 0), Grey(50));
         EXPECT_EQ(picture.FlatBlock(0, 1), Grey(50));
@@ -196,11 +203,11 @@ TEST(Cinepak, SelectiveUpdatesLoadOnlyFlaggedEntries) {
     Picture picture(16, 4);
     const Bytes draw = CvidChunk(0x3200, {0, 1, 2, 3});
     const Bytes grey = Join({FlatGrey(10), FlatGrey(20), FlatGrey(30), FlatGrey(40)});
-    ASSERT_EQ(picture.Decode(context, OneStripFrame(16, {CvidChunk(0x2600, grey), draw})), 0);
+    ASSERT_EQ(picture.Decode(context, OneStripFrame(16, {CvidChunk(0x2600, grey), draw})), kDecoded);
 
     // Grey selective update of entries 1 and 3.
     const Bytes greyUpdate = Join({Be32(0x50000000), FlatGrey(21), FlatGrey(41)});
-    ASSERT_EQ(picture.Decode(context, OneStripFrame(16, {CvidChunk(0x2700, greyUpdate), draw})), 0);
+    ASSERT_EQ(picture.Decode(context, OneStripFrame(16, {CvidChunk(0x2700, greyUpdate), draw})), kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(10));
     EXPECT_EQ(picture.FlatBlock(1, 0), Grey(21));
     EXPECT_EQ(picture.FlatBlock(2, 0), Grey(30));
@@ -211,7 +218,7 @@ TEST(Cinepak, SelectiveUpdatesLoadOnlyFlaggedEntries) {
                                      Be32(0x40000000), ColourEntry(99, 99, 99, 99, 0, 0)});
     const Bytes draw33 = CvidChunk(0x3200, {0, 1, 2, 33});
     ASSERT_EQ(picture.Decode(context, OneStripFrame(16, {CvidChunk(0x2300, colourUpdate), draw33})),
-              0);
+              kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(10));
     EXPECT_EQ(picture.FlatBlock(1, 0), Grey(21));
     EXPECT_EQ(picture.FlatBlock(2, 0), Grey(90));
@@ -223,10 +230,10 @@ TEST(Cinepak, SelectiveUpdateStopsWhenTheEntriesRunOut) {
     CinepakDecoder context;
     Picture picture(4, 4);
     const Bytes update = Join({Be32(0xFFFFFFFF), GreyEntry(1, 2, 3, 4)});
-    ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x2500, update)})), 0);
+    ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x2500, update)})), kDecoded);
     EXPECT_TRUE(picture.Untouched());
     const Bytes v4Block = Join({Be32(0x80000000), {0, 0, 0, 0}});
-    ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x3000, v4Block)})), 0);
+    ASSERT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x3000, v4Block)})), kDecoded);
     EXPECT_EQ(picture.Row(0), (std::vector<uint32_t>{Grey(1), Grey(2), Grey(1), Grey(2)}));
     EXPECT_EQ(picture.Row(3), (std::vector<uint32_t>{Grey(3), Grey(4), Grey(3), Grey(4)}));
 }
@@ -242,7 +249,7 @@ TEST(Cinepak, StripsStartWithTheCodebooksOfTheStripBefore) {
                                    {CvidChunk(0x2200, Join({ColourEntry(0, 0, 0, 0, 0, 0),
                                                             ColourEntry(77, 77, 77, 77, 0, 0)}))}),
                      });
-    ASSERT_EQ(picture.Decode(context, first), 0);
+    ASSERT_EQ(picture.Decode(context, first), kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(50));
     EXPECT_EQ(picture.FlatBlock(0, 1), kUntouched);
 
@@ -253,7 +260,7 @@ TEST(Cinepak, StripsStartWithTheCodebooksOfTheStripBefore) {
                          CvidStrip(4, 4, {CvidChunk(0x2600, FlatGrey(90)), CvidChunk(0x3200, {1})}),
                          CvidStrip(4, 4, {CvidChunk(0x3200, {0})}),
                      });
-    ASSERT_EQ(picture.Decode(context, second), 0);
+    ASSERT_EQ(picture.Decode(context, second), kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), 0u);
     EXPECT_EQ(picture.FlatBlock(0, 1), Grey(90));
 }
@@ -271,7 +278,7 @@ TEST(Cinepak, OtherChunksAreSkippedBySize) {
                       {CvidChunk(0x2600, FlatGrey(33)),
                        CvidChunk(0x2800, CvidChunk(0x2600, FlatGrey(99))), CvidChunk(0x3200, {0})}),
         });
-    ASSERT_EQ(picture.Decode(context, frame), 0);
+    ASSERT_EQ(picture.Decode(context, frame), kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(33));
 }
 
@@ -283,7 +290,7 @@ TEST(Cinepak, BlocksAreClippedToThePicture) {
         Picture picture(4, 6);
         ASSERT_EQ(picture.Decode(
                       context, CvidFrame(1, {CvidStrip(8, 4, {books, CvidChunk(0x3200, {0, 1})})})),
-                  0);
+                  kDecoded);
         EXPECT_EQ(picture.Row(3), (std::vector<uint32_t>{Grey(3), Grey(3), Grey(4), Grey(4)}));
         EXPECT_EQ(picture.Row(4), (std::vector<uint32_t>{Grey(5), Grey(5), Grey(6), Grey(6)}));
         EXPECT_EQ(picture.Row(5), (std::vector<uint32_t>{Grey(5), Grey(5), Grey(6), Grey(6)}));
@@ -293,7 +300,7 @@ TEST(Cinepak, BlocksAreClippedToThePicture) {
         // Width 6: the second block keeps its left two columns; nothing wraps into the next row.
         CinepakDecoder context;
         Picture picture(6, 4);
-        ASSERT_EQ(picture.Decode(context, OneStripFrame(6, {books, CvidChunk(0x3200, {0, 1})})), 0);
+        ASSERT_EQ(picture.Decode(context, OneStripFrame(6, {books, CvidChunk(0x3200, {0, 1})})), kDecoded);
         EXPECT_EQ(picture.Row(0),
                   (std::vector<uint32_t>{Grey(1), Grey(1), Grey(2), Grey(2), Grey(5), Grey(5)}));
         EXPECT_EQ(picture.Row(1),
@@ -318,7 +325,7 @@ TEST(Cinepak, OddPictureSizesWriteNothingOutside) {
         Picture picture(c.width, c.height);
         EXPECT_EQ(picture.Decode(
                       context, CvidFrame(1, {CvidStrip(8, static_cast<uint16_t>(c.width), {v4})})),
-                  0);
+                  kDecoded);
         EXPECT_TRUE(picture.GuardsIntact());
         if (c.width > 0 && c.height > 0) {
             EXPECT_EQ(picture.At(0, 0), Grey(1));
@@ -329,23 +336,23 @@ TEST(Cinepak, OddPictureSizesWriteNothingOutside) {
 TEST(Cinepak, TooManyStripsChangesNothing) {
     CinepakDecoder context;
     Picture picture(4, 4);
-    EXPECT_EQ(picture.Decode(context, CvidFrame(9600, {})), 2);
-    EXPECT_EQ(picture.Decode(context, CvidFrame(0xFFFF, {})), 2);
+    EXPECT_EQ(picture.Decode(context, CvidFrame(9600, {})), kTooManyStrips);
+    EXPECT_EQ(picture.Decode(context, CvidFrame(0xFFFF, {})), kTooManyStrips);
     EXPECT_EQ(context.stripCount(), 0u);
     EXPECT_TRUE(picture.Untouched());
-    EXPECT_EQ(picture.Decode(context, CvidFrame(0, {})), 0);
+    EXPECT_EQ(picture.Decode(context, CvidFrame(0, {})), kDecoded);
     EXPECT_TRUE(picture.Untouched());
 }
 
 TEST(Cinepak, MostStripsAreAcceptedAndTheDataDecides) {
     CinepakDecoder context;
     Picture picture(4, 4);
-    EXPECT_EQ(picture.Decode(context, CvidFrame(9599, {CvidStrip(4, 4, {})})), 5);
+    EXPECT_EQ(picture.Decode(context, CvidFrame(9599, {CvidStrip(4, 4, {})})), kCutShort);
     EXPECT_EQ(context.stripCount(), 9599u);
     // Codebooks stay for the stream: a one-strip frame still decodes.
     EXPECT_EQ(picture.Decode(context, OneStripFrame(4, {CvidChunk(0x2600, FlatGrey(7)),
                                                         CvidChunk(0x3200, {0})})),
-              0);
+              kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 0), Grey(7));
     EXPECT_EQ(context.stripCount(), 9599u);
 }
@@ -353,10 +360,10 @@ TEST(Cinepak, MostStripsAreAcceptedAndTheDataDecides) {
 TEST(Cinepak, StripCoordinatesFailOnlyWhenAllFourAreWrong) {
     struct Case {
         uint16_t top, left, bottom, right;
-        int result;
+        std::string_view result;
     };
     const Case cases[] = {
-        {4, 4, 8, 8, 8}, {0, 4, 8, 8, 0}, {4, 0, 8, 8, 0}, {4, 4, 4, 8, 0}, {4, 4, 8, 4, 0},
+        {4, 4, 8, 8, kBadStrip}, {0, 4, 8, 8, kDecoded}, {4, 0, 8, 8, kDecoded}, {4, 4, 4, 8, kDecoded}, {4, 4, 8, 4, kDecoded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -368,11 +375,11 @@ TEST(Cinepak, StripCoordinatesFailOnlyWhenAllFourAreWrong) {
             {CvidStrip(c.bottom, c.right, {CvidChunk(0x2600, FlatGrey(9)), CvidChunk(0x3200, {0})},
                        c.top, c.left)});
         EXPECT_EQ(picture.Decode(context, frame), c.result);
-        EXPECT_EQ(picture.FlatBlock(0, 0), c.result == 0 ? Grey(9) : kUntouched);
+        EXPECT_EQ(picture.FlatBlock(0, 0), c.result == kDecoded ? Grey(9) : kUntouched);
     }
 }
 
-TEST(Cinepak, DataEndingEarlyGivesFiveAndKeepsWhatWasDrawn) {
+TEST(Cinepak, DataEndingEarlyIsRefusedAndKeepsWhatWasDrawn) {
     const Bytes frame = CvidFrame(
         2,
         {
@@ -388,17 +395,17 @@ TEST(Cinepak, DataEndingEarlyGivesFiveAndKeepsWhatWasDrawn) {
         CinepakDecoder context;
         Picture picture(4, 8);
         const Bytes cut(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(length));
-        EXPECT_EQ(picture.Decode(context, cut), 5);
+        EXPECT_EQ(picture.Decode(context, cut), kCutShort);
         EXPECT_EQ(picture.FlatBlock(0, 0), length >= secondStrip ? Grey(9) : kUntouched);
         EXPECT_EQ(picture.FlatBlock(0, 1), kUntouched);
     }
     CinepakDecoder context;
     Picture picture(4, 8);
-    EXPECT_EQ(picture.Decode(context, frame), 0);
+    EXPECT_EQ(picture.Decode(context, frame), kDecoded);
     EXPECT_EQ(picture.FlatBlock(0, 1), Grey(1));
 }
 
-TEST(Cinepak, ChunkSizesThatCannotBeWalkedGiveFive) {
+TEST(Cinepak, ChunkSizesThatCannotBeWalkedAreRefused) {
     const Bytes draw = CvidChunk(0x3200, {0});
     const Bytes cases[] = {
         // A chunk of size zero before the strip, and inside it.
@@ -410,7 +417,7 @@ TEST(Cinepak, ChunkSizesThatCannotBeWalkedGiveFive) {
     for (const Bytes& frame : cases) {
         CinepakDecoder context;
         Picture picture(4, 4);
-        EXPECT_EQ(picture.Decode(context, frame), 5);
+        EXPECT_EQ(picture.Decode(context, frame), kCutShort);
         EXPECT_TRUE(picture.Untouched());
     }
 }
@@ -445,8 +452,8 @@ TEST(Cinepak, DamagedFramesNeverReachOutside) {
         const int32_t width = static_cast<int32_t>(random() % 14);
         const int32_t height = static_cast<int32_t>(random() % 14);
         Picture picture(width, height);
-        const int result = picture.Decode(context, frame);
-        EXPECT_TRUE(result == 0 || result == 2 || result == 5 || result == 8) << result;
+        const std::string result = picture.Decode(context, frame);
+        EXPECT_TRUE(result == kDecoded || result == kTooManyStrips || result == kCutShort || result == kBadStrip) << result;
         EXPECT_TRUE(picture.GuardsIntact()) << round;
     }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -27,6 +30,12 @@ using testing::Tag;
 
 constexpr uint16_t kW = 8, kH = 4;
 
+constexpr const char* kOk = "ok";
+constexpr const char* kNotAFrame = "the film chunk is not a frame";
+constexpr const char* kNoFilmChunk = "no film chunk";
+constexpr const char* kNoFilmAfterBareHeader = "no film chunk after the header";
+constexpr const char* kNoFilmEvenFromTheStart = "no film chunk, even from the start";
+
 Bytes Frame(uint8_t level, int32_t duration = 1, std::string_view tag = "FILM") {
     return FilmFrame(GreyFrame(kW, kH, level), duration, tag);
 }
@@ -41,18 +50,18 @@ Bytes ChunkWithSize(std::string_view tag, uint32_t size, std::size_t payload = 8
 class StreamReader : public ::testing::Test {
 protected:
     std::string Write(const Bytes& bytes) const { return dir_.Write("clip.str", bytes); }
-    int Open(const Bytes& bytes) { return OpenPath(Write(bytes)); }
-    // 0 open, else the refusal's number; a refused open leaves no stream.
-    int OpenPath(const std::string& path) {
+    std::string Open(const Bytes& bytes) { return OpenPath(Write(bytes)); }
+    // kOk, else the refusal's cause; a refused open leaves no stream.
+    std::string OpenPath(const std::string& path) {
         stream_.reset();
         Result<FilmStream> opened = FilmStream::Open(path);
-        if (!opened) return opened.error().legacyCode;
+        if (!opened) return opened.error().cause;
         stream_.emplace(std::move(opened).value());
-        return 0;
+        return kOk;
     }
-    int Next() {
+    std::string Next() {
         const Status next = stream_->Next();
-        return next ? 0 : next.error().legacyCode;
+        return next ? kOk : next.error().cause;
     }
     bool PictureIs(uint32_t word) const {
         const Picture& picture = stream_->picture();
@@ -87,7 +96,7 @@ TEST_F(StreamReader, OpensEveryLeadingFormAtItsFirstFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Open(c.file), 0);
+        ASSERT_EQ(Open(c.file), kOk);
         EXPECT_EQ(stream_->startOffset(), c.startOffset);
         EXPECT_EQ(stream_->facts().frameCount, std::string_view(c.name) == "bare FHDR" ? 9 : 5);
         EXPECT_EQ(stream_->facts().width, kW);
@@ -96,7 +105,7 @@ TEST_F(StreamReader, OpensEveryLeadingFormAtItsFirstFrame) {
         EXPECT_EQ(stream_->frameDuration(), 7);
         EXPECT_TRUE(stream_->frameRead());
         EXPECT_TRUE(PictureIs(GreyWord(10)));
-        EXPECT_EQ(Next(), 0);
+        EXPECT_EQ(Next(), kOk);
         EXPECT_TRUE(PictureIs(GreyWord(20)));
         EXPECT_EQ(stream_->frameDuration(), 1);
     }
@@ -108,39 +117,39 @@ TEST_F(StreamReader, RefusesWhatIsNoPlayableStreamAndStaysClosed) {
     struct Case {
         const char* name;
         Bytes file;
-        int result;
+        std::string result;
     };
     const Case cases[] = {
-        {"empty file", {}, 2},
-        {"unknown leading tag", Join({StreamChunk("JUNK", {}), header, Frame(10)}), 2},
-        {"CTRL of size zero", Join({ChunkWithSize("CTRL", 0), header, Frame(10)}), 4},
-        {"CTRL of negative size", Join({ChunkWithSize("CTRL", 0xFFFFFFF8), header, Frame(10)}), 4},
-        {"CTRL as large as the file", Join({ChunkWithSize("CTRL", static_cast<uint32_t>(16 + header.size() + Frame(10).size())), header, Frame(10)}), 4},
-        {"CTRL cut short", Tag("CTRL"), 4},
-        {"no film chunk", Join({ctrl, StreamChunk("XTRA", Bytes(8, 0))}), 4},
-        {"zero size before the film chunk", Join({ctrl, ChunkWithSize("XTRA", 0), header, Frame(10)}), 4},
-        {"negative size before the film chunk", Join({ctrl, ChunkWithSize("XTRA", 0xFFFFFFF8), header, Frame(10)}), 4},
-        {"SHDR as large as the file", ChunkWithSize("SHDR", 16), 4},
-        {"SHDR larger than the file", Join({ChunkWithSize("SHDR", 1000), header, Frame(10)}), 4},
-        {"bare FHDR with zero at 32", Join({BareHeader(0), Frame(10)}), 4},
-        {"bare FHDR pointing past the end", Join({BareHeader(1000), Frame(10)}), 4},
-        {"first film chunk is a frame", Join({ctrl, Frame(10), Frame(20)}), 5},
-        {"unknown codec", Join({FilmHeader(kW, kH, 5, "rle "), Frame(10)}), 6},
-        {"width zero", Join({FilmHeader(0, kH, 5), Frame(10)}), 7},
-        {"negative height", Join({FilmHeader(kW, -4, 5), Frame(10)}), 7},
-        {"byte count over 31 bits", Join({FilmHeader(32768, 16384, 5), Frame(10)}), 7},
-        {"wider than 4096", Join({FilmHeader(4097, 4, 5), Frame(10)}), 7},
-        {"taller than 4096", Join({FilmHeader(8, 4097, 5), Frame(10)}), 7},
-        {"first frame without strips", Join({header, FilmFrame(testing::CvidFrame(0, {}))}), 7},
-        {"no frame after the header", header, 7},
-        {"film chunk of another subtype", Join({header, FilmChunk("XXXX", Bytes(12, 0))}), 7},
-        {"first frame does not decode", Join({header, FilmFrame({0, 0, 0, 10, 0, 8, 0, 4, 0, 1})}), 7},
+        {"empty file", {}, "not a stream file"},
+        {"unknown leading tag", Join({StreamChunk("JUNK", {}), header, Frame(10)}), "not a stream file"},
+        {"CTRL of size zero", Join({ChunkWithSize("CTRL", 0), header, Frame(10)}), kNoFilmChunk},
+        {"CTRL of negative size", Join({ChunkWithSize("CTRL", 0xFFFFFFF8), header, Frame(10)}), kNoFilmChunk},
+        {"CTRL as large as the file", Join({ChunkWithSize("CTRL", static_cast<uint32_t>(16 + header.size() + Frame(10).size())), header, Frame(10)}), kNoFilmChunk},
+        {"CTRL cut short", Tag("CTRL"), kNoFilmChunk},
+        {"no film chunk", Join({ctrl, StreamChunk("XTRA", Bytes(8, 0))}), kNoFilmChunk},
+        {"zero size before the film chunk", Join({ctrl, ChunkWithSize("XTRA", 0), header, Frame(10)}), kNoFilmChunk},
+        {"negative size before the film chunk", Join({ctrl, ChunkWithSize("XTRA", 0xFFFFFFF8), header, Frame(10)}), kNoFilmChunk},
+        {"SHDR as large as the file", ChunkWithSize("SHDR", 16), kNoFilmChunk},
+        {"SHDR larger than the file", Join({ChunkWithSize("SHDR", 1000), header, Frame(10)}), "the stream is cut short before its first frame"},
+        {"bare FHDR with zero at 32", Join({BareHeader(0), Frame(10)}), kNoFilmAfterBareHeader},
+        {"bare FHDR pointing past the end", Join({BareHeader(1000), Frame(10)}), kNoFilmAfterBareHeader},
+        {"first film chunk is a frame", Join({ctrl, Frame(10), Frame(20)}), "the film chunk is not a film header"},
+        {"unknown codec", Join({FilmHeader(kW, kH, 5, "rle "), Frame(10)}), "the codec is neither cvid nor raw"},
+        {"width zero", Join({FilmHeader(0, kH, 5), Frame(10)}), "the picture has no pixels"},
+        {"negative height", Join({FilmHeader(kW, -4, 5), Frame(10)}), "the picture has no pixels"},
+        {"byte count over 31 bits", Join({FilmHeader(32768, 16384, 5), Frame(10)}), "the picture of 32768 x 16384 is larger than 4096 x 4096"},
+        {"wider than 4096", Join({FilmHeader(4097, 4, 5), Frame(10)}), "the picture of 4097 x 4 is larger than 4096 x 4096"},
+        {"taller than 4096", Join({FilmHeader(8, 4097, 5), Frame(10)}), "the picture of 8 x 4097 is larger than 4096 x 4096"},
+        {"first frame without strips", Join({header, FilmFrame(testing::CvidFrame(0, {}))}), "the first frame draws no pixel"},
+        {"no frame after the header", header, "the first frame cannot be decoded: the film chunk is not a frame"},
+        {"film chunk of another subtype", Join({header, FilmChunk("XXXX", Bytes(12, 0))}), "the first frame cannot be decoded: the film chunk is not a frame"},
+        {"first frame does not decode", Join({header, FilmFrame({0, 0, 0, 10, 0, 8, 0, 4, 0, 1})}), "the first frame cannot be decoded: the frame data ends before what it announces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Open(c.file), c.result);
     }
-    EXPECT_EQ(OpenPath(Write({}) + ".missing"), 1);
+    EXPECT_EQ(OpenPath(Write({}) + ".missing"), std::strerror(ENOENT));
     const Result<FilmStream> missing = FilmStream::Open(Write({}) + ".missing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ErrorCode::CannotOpen);
@@ -155,37 +164,36 @@ TEST_F(StreamReader, HugePictureIsRefusedBeforeAnyAllocation) {
     const Result<FilmStream> stream = FilmStream::Open(Write(file));
     ASSERT_FALSE(stream);
     EXPECT_EQ(stream.error().code, ErrorCode::TooLarge);
-    EXPECT_EQ(stream.error().legacyCode, 7);
     EXPECT_EQ(stream.error().offset, 0);
     EXPECT_NE(stream.error().cause.find("23170 x 23170"), std::string::npos);
 }
 
 TEST_F(StreamReader, WrapsAfterTheLastFrameThroughTheHeader) {
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Frame(20), Frame(30)})), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Frame(20), Frame(30)})), kOk);
     EXPECT_EQ(stream_->offset(), 44);
-    EXPECT_EQ(Next(), 0);
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
     // The wrap meets the header itself: no picture, no frame's fields read, the walk stands on it.
-    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(Next(), kNotAFrame);
     EXPECT_EQ(stream_->offset(), 0);
     EXPECT_FALSE(stream_->frameRead());
     EXPECT_TRUE(PictureIs(GreyWord(30)));
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_EQ(stream_->offset(), 44);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 }
 
 TEST_F(StreamReader, StreamHeaderBetweenFramesPausesOnce) {
     const Bytes file = Join({FilmHeader(kW, kH, 3), Frame(10, 5), StreamChunk("SHDR", Bytes(8, 0)), Frame(20, 6)});
-    ASSERT_EQ(Open(file), 0);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(Open(file), kOk);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_EQ(stream_->offset(), 44 + static_cast<int32_t>(Frame(10).size()));
     EXPECT_TRUE(PictureIs(GreyWord(10)));
     EXPECT_EQ(stream_->frameDuration(), 5);
     EXPECT_TRUE(stream_->pausedAtStreamHeader());
     EXPECT_FALSE(stream_->frameRead());
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_FALSE(stream_->pausedAtStreamHeader());
     EXPECT_TRUE(stream_->frameRead());
     EXPECT_TRUE(PictureIs(GreyWord(20)));
@@ -193,48 +201,48 @@ TEST_F(StreamReader, StreamHeaderBetweenFramesPausesOnce) {
 }
 
 TEST_F(StreamReader, AFrameThatCannotBeDecodedStillGivesItsDuration) {
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10, 5), FilmFrame(Bytes(12, 0xFF), 9), Frame(20, 6)})), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10, 5), FilmFrame(Bytes(12, 0xFF), 9), Frame(20, 6)})), kOk);
     EXPECT_FALSE(stream_->Next());
     EXPECT_TRUE(stream_->frameRead());
     EXPECT_EQ(stream_->frameDuration(), 9);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
 }
 
 TEST_F(StreamReader, SizeFieldHoldingFilmRealignsTheForwardWalkOnly) {
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20), Frame(30)})), 0);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20), Frame(30)})), kOk);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
 
     // In a file as long as "FILM" read as a little-endian number, the bytes are a size;
     // here it leads into the zeros that fill the (sparse) file, and the walk wraps.
     const std::string longFile = Write(Join({FilmHeader(kW, kH, 3), Frame(10), Tag("PAD!"), Frame(20)}));
     std::filesystem::resize_file(longFile, 1296845126);
-    ASSERT_EQ(OpenPath(longFile), 0);
-    EXPECT_EQ(Next(), 4);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(OpenPath(longFile), kOk);
+    EXPECT_EQ(Next(), kNotAFrame);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 
     // The search after a wrap takes the bytes as a size: from a start before the misaligned
     // frame it finds no film chunk.
     const Bytes bare = Join({BareHeader(16), StreamChunk("XTRA", {}), Tag("PAD!"), Frame(10)});
-    ASSERT_EQ(Open(bare), 0);
+    ASSERT_EQ(Open(bare), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(Next(), 2);
+    EXPECT_EQ(Next(), kNoFilmEvenFromTheStart);
     EXPECT_EQ(stream_->offset(), 52);
-    EXPECT_EQ(Next(), 2);
+    EXPECT_EQ(Next(), kNoFilmEvenFromTheStart);
 }
 
 TEST_F(StreamReader, FilmChunkOfAnotherSubtypeIsReportedThenPassed) {
     const Bytes other = FilmChunk("XXXX", Bytes(12, 0));
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), other, Frame(20)})), 0);
-    EXPECT_EQ(Next(), 4);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), other, Frame(20)})), kOk);
+    EXPECT_EQ(Next(), kNotAFrame);
     EXPECT_EQ(stream_->offset(), 44 + static_cast<int32_t>(Frame(10).size()));
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
 }
 
@@ -247,12 +255,12 @@ TEST_F(StreamReader, FilmChunkOfAMillionBytesIsReadOneMoreIsRefused) {
         std::copy(size.begin(), size.end(), chunk.begin() + 4);
         return chunk;
     };
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), padded(20, 1000000), padded(30, 1000001)})), 0);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), padded(20, 1000000), padded(30, 1000001)})), kOk);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(Next(), 3);
+    EXPECT_EQ(Next(), "the film chunk is over 1,000,000 bytes");
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(Next(), 4);  // stepped over it to the end, wrapped onto the header
+    EXPECT_EQ(Next(), kNotAFrame);  // stepped over it to the end, wrapped onto the header
 }
 
 TEST_F(StreamReader, SizeThatDoesNotMoveForwardEndsTheWalk) {
@@ -261,11 +269,11 @@ TEST_F(StreamReader, SizeThatDoesNotMoveForwardEndsTheWalk) {
     const int64_t junkAt = 44 + static_cast<int64_t>(Frame(10).size());
     for (const uint32_t size : {0u, 0xFFFFFFF0u, 0x80000000u, 0x7FFFFFFFu}) {
         SCOPED_TRACE(size);
-        ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), ChunkWithSize("JUNK", size), Frame(20)})), 0);
+        ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10), ChunkWithSize("JUNK", size), Frame(20)})), kOk);
         EXPECT_FALSE(stream_->walkCutShort());
-        EXPECT_EQ(Next(), 4);
+        EXPECT_EQ(Next(), kNotAFrame);
         EXPECT_EQ(stream_->offset(), 0);
-        EXPECT_EQ(Next(), 0);
+        EXPECT_EQ(Next(), kOk);
         EXPECT_TRUE(PictureIs(GreyWord(10)));
         if (size == 0x7FFFFFFFu) {
             EXPECT_FALSE(stream_->walkCutShort());
@@ -277,13 +285,13 @@ TEST_F(StreamReader, SizeThatDoesNotMoveForwardEndsTheWalk) {
     }
 }
 
-TEST_F(StreamReader, ZeroSizeDuringTheWrapGivesTwo) {
+TEST_F(StreamReader, ZeroSizeDuringTheWrapFindsNoFilmChunk) {
     // The first walk stops at the stream header, so the stream opens without a frame.
     const Bytes file = Join({BareHeader(16), StreamChunk("XTRA", {}), StreamChunk("SHDR", Bytes(8, 0)),
                              ChunkWithSize("JUNK", 0)});
-    ASSERT_EQ(Open(file), 0);
+    ASSERT_EQ(Open(file), kOk);
     EXPECT_TRUE(PictureIs(0));
-    EXPECT_EQ(Next(), 2);
+    EXPECT_EQ(Next(), kNoFilmEvenFromTheStart);
 }
 
 TEST_F(StreamReader, ReadsOnlyWhatTheFileHolds) {
@@ -295,19 +303,19 @@ TEST_F(StreamReader, ReadsOnlyWhatTheFileHolds) {
     std::copy(claims.begin(), claims.end(), last.begin() + 4);
     const Bytes frameSize = Be32(0x7FFFFFFF);
     std::copy(frameSize.begin(), frameSize.end(), last.begin() + 24);
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), last})), 0);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), last})), kOk);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(20)));
 
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), Tag("FILM"), Bytes{0, 0}})), 0);
-    EXPECT_EQ(Next(), 4);
-    EXPECT_EQ(Next(), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 2), Frame(10), Tag("FILM"), Bytes{0, 0}})), kOk);
+    EXPECT_EQ(Next(), kNotAFrame);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(PictureIs(GreyWord(10)));
 }
 
 TEST_F(StreamReader, PictureStartsCleared) {
     // The frame paints only the top four rows of an 8x8 picture.
-    ASSERT_EQ(Open(Join({FilmHeader(8, 8, 1), Frame(10)})), 0);
+    ASSERT_EQ(Open(Join({FilmHeader(8, 8, 1), Frame(10)})), kOk);
     const Picture& picture = stream_->picture();
     ASSERT_EQ(picture.height(), 8);
     EXPECT_EQ(picture.order(), PixelOrder::RedHigh);
@@ -317,7 +325,7 @@ TEST_F(StreamReader, PictureStartsCleared) {
 TEST_F(StreamReader, RealFilmLoopsThroughItsFrames) {
     const std::string path = testing::SamplePath("Ganymede.cv.Moov.FILM");
     if (path.empty()) GTEST_SKIP() << "development-kit samples not present";
-    ASSERT_EQ(OpenPath(path), 0);
+    ASSERT_EQ(OpenPath(path), kOk);
     const Picture& picture = stream_->picture();
     EXPECT_EQ(picture.width(), 160);
     EXPECT_EQ(picture.height(), 120);
@@ -325,14 +333,14 @@ TEST_F(StreamReader, RealFilmLoopsThroughItsFrames) {
     const std::vector<uint32_t> first(picture.pixels(), picture.pixels() + 160 * 120);
     int64_t previous = stream_->offset();
     for (int frame = 1; frame < 367; ++frame) {
-        ASSERT_EQ(Next(), 0) << frame;
+        ASSERT_EQ(Next(), kOk) << frame;
         ASSERT_GT(stream_->offset(), previous);
         previous = stream_->offset();
     }
     EXPECT_FALSE(std::equal(first.begin(), first.end(), picture.pixels()));
-    EXPECT_EQ(Next(), 4);
+    EXPECT_EQ(Next(), kNotAFrame);
     // A key frame: the first frame comes back exactly.
-    EXPECT_EQ(Next(), 0);
+    EXPECT_EQ(Next(), kOk);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), picture.pixels()));
 }
 

@@ -88,7 +88,7 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
     EXPECT_EQ(window_->FrameFileCounter(), 2);
-    EXPECT_FALSE(Playback().Playing());
+    EXPECT_FALSE(window_->Playback().Playing());
 }
 
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
@@ -109,7 +109,7 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     // A file selected again starts stopped, with nothing played and the header's frame count.
     Select("other");
     Select("movie");
-    EXPECT_FALSE(Playback().Playing());
+    EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_EQ(Playback().FramesPlayed(), 0);
     EXPECT_EQ(Playback().FrameLimit(), 3);
     EXPECT_EQ(window_->FrameFileCounter(), 0);
@@ -146,7 +146,7 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     window_->onTick();
     EXPECT_EQ(Playback().FramesPlayed(), 2);
     window_->stopButton->click();
-    EXPECT_FALSE(Playback().Playing());
+    EXPECT_FALSE(window_->Playback().Playing());
     window_->onTick();
     EXPECT_FALSE(window_->picturePanel->isHidden());
     EXPECT_EQ(Playback().FramesPlayed(), 2);
@@ -181,7 +181,7 @@ TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     const std::vector<uint32_t> shown = FrameWords();
     window_->playButton->click();
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
-    EXPECT_FALSE(Playback().Playing());
+    EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_EQ(FrameWords(), shown);
     EXPECT_EQ(shown, Grey(0));
 }
@@ -343,12 +343,12 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
-    ASSERT_TRUE(window_->openFrames()->playback().playing);
+    ASSERT_TRUE(window_->Playback().Playing());
     EXPECT_EQ(shown(), red);
     window_->onTick();
     EXPECT_EQ(shown(), board);
-    for (int tick = 0; tick < 5 && window_->openFrames()->playback().playing; ++tick) window_->onTick();
-    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    for (int tick = 0; tick < 5 && window_->Playback().Playing(); ++tick) window_->onTick();
+    EXPECT_FALSE(window_->Playback().Playing());
     window_->onTick();  // the panel is back, keeping the last frame played
     EXPECT_TRUE(window_->picturePanel->isVisible());
     EXPECT_EQ(shown(), board);

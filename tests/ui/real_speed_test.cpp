@@ -147,19 +147,19 @@ TEST_F(RealSpeedTest, ARunFromAFrameSoughtMidFilmPlaysItsSoundAndStopLeavesSilen
     device_->position = 8 * kTick + 1e-4;
     window_->onTick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(3));
-    EXPECT_TRUE(Playback().playing);
+    EXPECT_TRUE(Playback().Playing());
 
     // Sought during the run, the film stops there, silent; the next run starts from that frame.
     window_->seekSlider->setValue(1);
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     EXPECT_EQ(PanelWords(), Grey(1));
     window_->playButton->click();
     EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);
     EXPECT_TRUE(device_->playing);
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     const int starts = device_->starts;
     // Nothing starts the sound again until the next play.
     for (int tick = 0; tick < 5; ++tick) window_->onTick();
