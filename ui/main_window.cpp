@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connectViewSignals();
     AddThumbnailGrid(*this);
     statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(statusLabel, 1);
     resize(kClientSize + QSize(0, mainMenu->sizeHint().height() + statusBar()->sizeHint().height()));
     move(247, 110);
@@ -99,18 +100,24 @@ void MainWindow::createComponents() {
     const QString startFolder = QDir::currentPath();
 
     logView = new LogView(playbackArea_);
+    logView->setObjectName(QStringLiteral("logView"));
     logView->setGeometry(8, 264, 422, 289);
     logView->AppendLines(InitialLogLines());
     picturePanel = new PicturePanel(playbackArea_);
+    picturePanel->setObjectName(QStringLiteral("picturePanel"));
     picturePanel->setGeometry(8, 8, 320, 240);
     playbackArea_->SetPanel(picturePanel);
     fileList = new FileList(startFolder, *disc_, playbackArea_);
+    fileList->setObjectName(QStringLiteral("fileList"));
     fileList->setGeometry(436, 240, 289, 313);
     driveSelector = new DriveSelector(MountedDrives(), startFolder, playbackArea_);
+    driveSelector->setObjectName(QStringLiteral("driveSelector"));
     driveSelector->setGeometry(436, 8, 289, 19);
     folderList = new FolderList(startFolder, driveSelector->Roots(), *disc_, playbackArea_);
+    folderList->setObjectName(QStringLiteral("folderList"));
     folderList->setGeometry(436, 32, 289, 201);
     saveLogDialog = new SaveFileDialog(this);
+    saveLogDialog->setObjectName(QStringLiteral("saveLogDialog"));
     stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
     playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
     playbackTimer = new QTimer(this);
@@ -118,6 +125,7 @@ void MainWindow::createComponents() {
     stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
     extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
                                tr("Extract the selected BIG archive into a folder beside it"));
+    extractButton->setObjectName(QStringLiteral("extractButton"));
     noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17},
                                 tr("Play one frame every 10 ms, without waiting and without sound"));
     framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17},
@@ -133,19 +141,27 @@ void MainWindow::createComponents() {
 void MainWindow::createMenus() {
     mainMenu = menuBar();
     commandMenu = mainMenu->addMenu(tr("Command"));
+    commandMenu->setObjectName(QStringLiteral("commandMenu"));
     convertFolderAction = commandMenu->addAction(tr("Convert Current Dir"));
+    convertFolderAction->setObjectName(QStringLiteral("convertFolderAction"));
     saveAction = commandMenu->addAction(tr("Save"));
+    saveAction->setObjectName(QStringLiteral("saveAction"));
     exportPngAction = commandMenu->addAction(tr("Export as PNG"));
+    exportPngAction->setObjectName(QStringLiteral("exportPngAction"));
     commandMenu->addSeparator();
     saveLogAction = commandMenu->addAction(tr("Save Log"));
+    saveLogAction->setObjectName(QStringLiteral("saveLogAction"));
     optionsMenu = mainMenu->addMenu(tr("Options"));
+    optionsMenu->setObjectName(QStringLiteral("optionsMenu"));
     optionsAction = optionsMenu->menuAction();
     realSpeedAction = optionsMenu->addAction(tr("Real speed with sound"));
     realSpeedAction->setCheckable(true);
     // Films play at their speed with their sound unless the user chose otherwise.
     realSpeedAction->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
     helpAction = mainMenu->addAction(tr("Help"));
+    helpAction->setObjectName(QStringLiteral("helpAction"));
     aboutAction = mainMenu->addAction(tr("About"));
+    aboutAction->setObjectName(QStringLiteral("aboutAction"));
 }
 
 void MainWindow::chainTabOrder() {

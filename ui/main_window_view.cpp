@@ -33,9 +33,12 @@ QAction* AddAction(QMenu* menu, const QString& text, const QList<QKeySequence>& 
 
 void MainWindow::createViewMenus() {
     viewMenu = new QMenu(tr("View"), this);
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
     mainMenu->insertMenu(optionsAction, viewMenu);
     zoomGroup = new QActionGroup(this);
+    zoomGroup->setObjectName(QStringLiteral("zoomGroup"));
     fitAction = AddAction(viewMenu, tr("Fit to Panel"), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    fitAction->setObjectName(QStringLiteral("fitAction"));
     fitAction->setCheckable(true);
     zoomGroup->addAction(fitAction);
     for (int scale = 1; scale <= Zoom::kMaxScale; ++scale) {
@@ -44,14 +47,18 @@ void MainWindow::createViewMenus() {
         QAction* action = AddAction(viewMenu, tr("%1x").arg(scale), keys);
         action->setCheckable(true);
         action->setData(scale);
+        action->setObjectName(QStringLiteral("zoom%1Action").arg(scale));
         zoomGroup->addAction(action);
     }
     viewMenu->addSeparator();
     zoomInAction = AddAction(viewMenu, tr("Zoom In"),
                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomInAction->setObjectName(QStringLiteral("zoomInAction"));
     zoomOutAction = AddAction(viewMenu, tr("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    zoomOutAction->setObjectName(QStringLiteral("zoomOutAction"));
     viewMenu->addSeparator();
     showUndrawnAction = AddAction(viewMenu, tr("Show Transparency"), {QKeySequence(Qt::CTRL | Qt::Key_T)});
+    showUndrawnAction->setObjectName(QStringLiteral("showUndrawnAction"));
     showUndrawnAction->setCheckable(true);
     showUndrawnAction->setChecked(picturePanel->ShowsUndrawn());
     // The views of a whole folder go in this section, before Full Screen.
@@ -60,10 +67,14 @@ void MainWindow::createViewMenus() {
     showZoomChecks();
 
     playbackMenu = new QMenu(tr("Playback"), this);
+    playbackMenu->setObjectName(QStringLiteral("playbackMenu"));
     mainMenu->insertMenu(optionsAction, playbackMenu);
     stepAction = AddAction(playbackMenu, tr("Next Frame"), {QKeySequence(Qt::Key_Right)});
+    stepAction->setObjectName(QStringLiteral("stepAction"));
     playStopAction = AddAction(playbackMenu, tr("Play / Stop"), {QKeySequence(Qt::Key_Space)});
+    playStopAction->setObjectName(QStringLiteral("playStopAction"));
     firstFrameAction = AddAction(playbackMenu, tr("First Frame"), {QKeySequence(Qt::Key_Home)});
+    firstFrameAction->setObjectName(QStringLiteral("firstFrameAction"));
 
     convertFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -66,6 +66,7 @@ void Show(MainWindow& window, bool shown) {
 
 void AddThumbnailGrid(MainWindow& window) {
     auto* grid = new ThumbnailView(window.centralWidget());
+    grid->setObjectName(QStringLiteral("thumbnailView"));
     FileList* files = window.fileList;
     auto* model = new ThumbnailModel([files] { return files->Directory(); }, kThumbnailBox, grid);
     model->setSourceModel(files->model());
@@ -77,6 +78,7 @@ void AddThumbnailGrid(MainWindow& window) {
     QAction* action = window.viewMenu->addAction(MainWindow::tr("Thumbnails"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     action->setCheckable(true);
+    action->setObjectName(QStringLiteral("thumbnailsAction"));
     window.thumbnailsAction = action;
 
     QObject::connect(action, &QAction::toggled, grid, [&window](bool on) { Show(window, on); });

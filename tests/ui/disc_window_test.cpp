@@ -70,9 +70,9 @@ protected:
     QStringList ListedFolders() {
         QStringList names;
         // The chain from the root down comes first; the subfolders follow at one depth more.
-        const QString indent(window_->folderList->currentItem()->text().indexOf(QRegularExpression("\\S")) + 2, ' ');
-        for (int i = window_->folderList->currentRow() + 1; i < window_->folderList->count(); ++i)
-            names << window_->folderList->item(i)->text().mid(indent.size());
+        const QString indent(Folders()->currentItem()->text().indexOf(QRegularExpression("\\S")) + 2, ' ');
+        for (int i = Folders()->currentRow() + 1; i < Folders()->count(); ++i)
+            names << Folders()->item(i)->text().mid(indent.size());
         return names;
     }
 };
@@ -82,17 +82,17 @@ TEST_P(DiscWindowTest, ListsTheImageAsADriveWithItsFoldersAndFiles) {
     window_ = std::make_unique<MainWindow>();
     window_->openPath(image);  // as the command line does, before the window shows
     window_->show();
-    EXPECT_EQ(window_->driveSelector->currentText(), QFileInfo(image).fileName() + "  [SAMPLER]");
-    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+    EXPECT_EQ(Find<DriveSelector>("driveSelector")->currentText(), QFileInfo(image).fileName() + "  [SAMPLER]");
+    EXPECT_EQ(Folders()->Directory(), image + ":");
     EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
     // The raw forms hold a CD audio track after the data track.
     const QStringList tracks = QString(GetParam()).endsWith(".iso") ? QStringList() : QStringList{"Track 02"};
     EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("", false) + tracks));
 
-    window_->folderList->SetDirectory(image + ":/Samples/Pictures");
+    Folders()->SetDirectory(image + ":/Samples/Pictures");
     EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("Samples/Pictures", false)));
     Select("Sky.img");
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("/Samples/Pictures/Sky.img")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("/Samples/Pictures/Sky.img")) << StatusText().toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
@@ -104,34 +104,34 @@ TEST_F(DiscWindowOpenTest, EnterOnAnImageOpensItAndLeavingItClosesIt) {
     const QString image = CopyDisc("Sampler.chd");
     StartWindow();
     Select("Sampler.chd");
-    QTest::keyClick(window_->fileList, Qt::Key_Return);
+    QTest::keyClick(Files(), Qt::Key_Return);
     EXPECT_EQ(window_->Disc().Root(), image + ":");
     EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
 
     // Back on the drive of the scratch folder, the image is closed; chosen again, it opens again.
-    const int imageEntry = window_->driveSelector->currentIndex();
-    window_->driveSelector->setCurrentIndex(0);
+    const int imageEntry = Find<DriveSelector>("driveSelector")->currentIndex();
+    Find<DriveSelector>("driveSelector")->setCurrentIndex(0);
     window_->openPath(QString::fromStdString(dir_.path().string()));
     EXPECT_TRUE(window_->Disc().Root().isEmpty());
-    window_->driveSelector->setCurrentIndex(imageEntry);
+    Find<DriveSelector>("driveSelector")->setCurrentIndex(imageEntry);
     EXPECT_EQ(window_->Disc().Root(), image + ":");
-    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+    EXPECT_EQ(Folders()->Directory(), image + ":");
 }
 
 TEST_F(DiscWindowOpenTest, OpenDiscImageAndAPlaceInsideOne) {
     const QString image = CopyDisc("Sampler.iso");
     StartWindow();
     window_->openDialog = [&] { return image + ":/Samples/Sound/Zap.aiff"; };
-    window_->openDiscAction->trigger();
-    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
-    EXPECT_EQ(window_->fileList->FileName(), image + ":/Samples/Sound/Zap.aiff");
+    Action("openDiscAction")->trigger();
+    EXPECT_EQ(Folders()->Directory(), image + ":/Samples/Sound");
+    EXPECT_EQ(Files()->FileName(), image + ":/Samples/Sound/Zap.aiff");
 
     // An image that does not read is refused, and the window stays where it was.
     std::ofstream(Path("broken.iso")) << "no disc here";
     window_->openDialog = [&] { return QString::fromStdString(Path("broken.iso")); };
-    window_->openAction->trigger();
+    Action("openAction")->trigger();
     EXPECT_EQ(errors_.size(), 1);
-    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
+    EXPECT_EQ(Folders()->Directory(), image + ":/Samples/Sound");
 }
 
 TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideTheImage) {
@@ -143,15 +143,15 @@ TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideThe
     StartWindow();
     for (const auto& [folder, name] : {std::pair{"Samples/Pictures", "Cockpit.cel"}, {"Samples/Sound", "Zap.aiff"}}) {
         SCOPED_TRACE(name);
-        window_->folderList->SetDirectory(QString::fromStdString(direct.string()));
+        Folders()->SetDirectory(QString::fromStdString(direct.string()));
         Select(name);
         const std::vector<uint32_t> shown = PanelWords();
         ASSERT_FALSE(shown.empty());
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
 
         window_->openPath(image + ":/" + folder + "/" + name);
         EXPECT_EQ(PanelWords(), shown);
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
         const std::filesystem::path saved =
             dir_.path() / "Sampler.iso.files" / folder / (std::string(name) + ".bmp");
         ASSERT_TRUE(std::filesystem::exists(saved));
