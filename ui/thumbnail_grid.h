@@ -3,11 +3,19 @@
 // buttons and the log stand. Selecting a cell selects its file in the file list and the other
 // way round; Enter or a double click leaves the grid to show the file large.
 
+#include <QRect>
+#include <functional>
+
+class QMenu;
+
 namespace tarnwick {
 
-class MainWindow;
+class FileList;
+class PlaybackArea;
 
-// Adds the action to the View menu and the hidden grid to the window.
-void AddThumbnailGrid(MainWindow& window);
+// Adds the action to `viewMenu` and the hidden grid of `files` to `area`, where it stands at
+// `place()`; `beforeShown` runs each time the grid comes up.
+void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::function<QRect()> place,
+                      std::function<void()> beforeShown);
 
 }  // namespace tarnwick
