@@ -71,8 +71,12 @@ Status ReadTable(ByteSource& source, uint32_t start, uint32_t count, Take take) 
 Result<BigListing> BigListing::Open(const std::string& path) {
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
     if (!source) return std::move(source).error();
-    auto listing = Parse(**source, 0, ExtractFileName(path));
-    if (!listing) return std::move(listing).error().InFile(path);
+    return Open(**source);
+}
+
+Result<BigListing> BigListing::Open(ByteSource& source) {
+    auto listing = Parse(source, 0, ExtractFileName(source.Name()));
+    if (!listing) return std::move(listing).error().InFile(source.Name());
     return listing;
 }
 

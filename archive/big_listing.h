@@ -27,6 +27,8 @@ class BigListing {
 public:
     // Lists the archive at `path`. NotThisKind when the file is not a BIG archive.
     static Result<BigListing> Open(const std::string& path);
+    // Lists the archive `source` holds, named by the last part of its name.
+    static Result<BigListing> Open(ByteSource& source);
     // Lists the archive at `start` of `source`; `archiveName` names the header entry.
     static Result<BigListing> Parse(ByteSource& source, uint32_t start, std::string archiveName);
     // The member count of a valid archive, checked entry by entry without keeping any.

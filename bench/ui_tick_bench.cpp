@@ -37,19 +37,29 @@ constexpr double kFrameSeconds = kTicksPerFrame * 184 / 44100.0;
 // 8 ticks of 22050 Hz sound.
 constexpr std::size_t kSamplesPerFrame = kTicksPerFrame * 92;
 
+// The duration field of a frame chunk built by TimedFrame.
+constexpr std::size_t kFrameDurationAt = 20;
+
 // A window playing a 320x240 stream, each frame with its stretch of 16-bit stereo sound.
-// At the frames' pace it never stops by itself; at real speed the sound device is a
-// stand-in whose position the benchmark moves.
+// At the frames' pace it never stops by itself (the header claims more frames than any
+// run shows); at real speed the sound device is a stand-in whose position the benchmark
+// moves. With `waiting`, every frame stays longer than any run.
 class PlayingWindow {
 public:
-    explicit PlayingWindow(bool realSpeed) {
+    explicit PlayingWindow(bool realSpeed, bool waiting = false) {
         const bench::CinepakClip& clip = Clip();
         if (clip.frames.empty()) throw std::runtime_error(clip.error);
-        testing::Bytes file = testing::Join({testing::FilmHeader(320, 240, 0), testing::SoundHeader(22050, 2, 16, {})});
+        testing::Bytes file = testing::Join({testing::FilmHeader(320, 240, std::numeric_limits<int32_t>::max()),
+                                             testing::SoundHeader(22050, 2, 16, {})});
         const testing::Bytes sound(kSamplesPerFrame * 2 * 2, 0x11);
         uint32_t time = 0;
         for (const auto& frame : clip.frames) {
-            file = testing::Join({file, testing::SampleChunk(time, sound), testing::TimedFrame(time, frame)});
+            testing::Bytes chunk = testing::TimedFrame(time, frame);
+            if (waiting) {
+                const testing::Bytes forever = testing::Be32(static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
+                std::copy(forever.begin(), forever.end(), chunk.begin() + kFrameDurationAt);
+            }
+            file = testing::Join({file, testing::SampleChunk(time, sound), chunk});
             time += kTicksPerFrame;
         }
         path_ = dir_.Write("clip", file);
@@ -57,7 +67,6 @@ public:
         window_.show();
         if (!window_.showResourceFile(QString::fromStdString(path_)) || !window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
-        window_.openStream()->playback().frameLimit = std::numeric_limits<int32_t>::max();
         window_.noDelayCheck->setChecked(!realSpeed);
         window_.realSpeedAction->setChecked(realSpeed);
         window_.onPlay();
@@ -95,13 +104,10 @@ BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
 // A tick that waits out a frame's duration.
 void WaitingTick(benchmark::State& state) {
-    PlayingWindow window(false);
+    PlayingWindow window(false, true);
     MainWindow& mainWindow = window.Window();
     mainWindow.noDelayCheck->setChecked(false);
-    for (auto _ : state) {
-        mainWindow.openStream()->playback().delay = 1000;
-        mainWindow.onTick();
-    }
+    for (auto _ : state) mainWindow.onTick();
 }
 BENCHMARK(WaitingTick)->Unit(benchmark::kMicrosecond);
 
@@ -115,7 +121,7 @@ void AdvancingTickWithSound(benchmark::State& state) {
         device.position += kFrameSeconds;
         mainWindow.onTick();
         mainWindow.centralWidget()->repaint(8, 8, 320, 240);
-        if (!window.Window().openStream()->playback().playing) {  // the film is over: the next run starts from its first frame
+        if (!window.Window().Playback().Playing()) {  // the film is over: the next run starts from its first frame
             state.PauseTiming();
             mainWindow.onPlay();
             state.ResumeTiming();

@@ -1,7 +1,6 @@
 #include "load/anim_frames.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <iterator>
 
@@ -155,45 +154,10 @@ private:
     std::optional<Error> cutShort_;
 };
 
-class Film final : public FrameSequence {
-public:
-    explicit Film(FilmStream stream) : stream_(std::move(stream)) {}
-
-    std::string Describe() const override {
-        const FilmFacts& f = stream_.facts();
-        return "STREAM " + SizeText(f.width, f.height) + ", " + f.CodecName() + ", " + Plural(FrameCount(), "frame");
-    }
-    std::size_t FrameCount() const override { return static_cast<std::size_t>(std::max(0, stream_.facts().frameCount)); }
-    Result<Frame> Next() override {
-        if (Status next = stream_.Next(); !next) return std::move(next).error();
-        return Frame{stream_.picture().Clone(), stream_.frameDuration() * 10};
-    }
-    // A film plays on from where it is; its walk wraps at the end by itself.
-    void Rewind() override {}
-    FilmPlayback& playback() override { return stream_.playback(); }
-    FilmStream* film() override { return &stream_; }
-
-private:
-    FilmStream stream_;
-};
-
-}  // namespace
-
-std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream) { return std::make_unique<Film>(std::move(stream)); }
-
-namespace {
-
 FrameSequences One(std::unique_ptr<FrameSequence> sequence) {
     FrameSequences one;
     one.push_back(std::move(sequence));
     return one;
-}
-
-// A run plays each sequence once through.
-FrameSequences Limited(FrameSequences sequences) {
-    for (const std::unique_ptr<FrameSequence>& s : sequences)
-        s->playback().frameLimit = static_cast<int32_t>(std::min<std::size_t>(s->FrameCount(), INT32_MAX));
-    return sequences;
 }
 
 Result<FrameSequences> OpenSanmFrames(const std::shared_ptr<ByteSource>& source) {
@@ -224,11 +188,8 @@ Result<FrameSequences> OpenSlideFrames(const std::shared_ptr<ByteSource>& source
 // Streamed animations first, then slide shows; errors do not name the source yet.
 Result<FrameSequences> StreamedFrames(const std::shared_ptr<ByteSource>& source) {
     Result<FrameSequences> sanm = OpenSanmFrames(source);
-    if (sanm) return Limited(std::move(sanm).value());
-    if (sanm.error().code != ErrorCode::NotThisKind) return sanm;
-    Result<FrameSequences> slides = OpenSlideFrames(source);
-    if (!slides) return slides;
-    return Limited(std::move(slides).value());
+    if (sanm || sanm.error().code != ErrorCode::NotThisKind) return sanm;
+    return OpenSlideFrames(source);
 }
 
 }  // namespace
@@ -249,7 +210,7 @@ Result<FrameSequences> OpenAnimFrames(std::shared_ptr<const FileImage> image, co
     if (!anim) return std::move(anim).error().InFile(name);
     auto frames = std::make_unique<AnimFrames>(std::move(image), std::move(anim).value());
     if (Status ready = frames->Prepare(); !ready) return std::move(ready).error().InFile(name);
-    return Limited(One(std::move(frames)));
+    return One(std::move(frames));
 }
 
 Result<FrameSequences> OpenStreamedFrames(std::shared_ptr<ByteSource> source) {

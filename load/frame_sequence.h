@@ -1,6 +1,6 @@
 #pragma once
-// One way to step through anything that has frames: films, ANIM files, streamed cel
-// animations and slide shows. Each gives its frames in file order at its own pace.
+// One way to step through the frames of ANIM files, streamed cel animations and slide
+// shows. Each gives its frames in file order with the times its file gives them.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "core/error.h"
 #include "core/picture.h"
-#include "stream/film_stream.h"
 
 namespace tarnwick {
 
-// Where a file gives no pace of its own a frame stays one playback tick, as a film frame
-// without a duration does.
+// Where a file gives a frame no time of its own, it stays 10 ms.
 constexpr int32_t kDefaultFrameMilliseconds = 10;
-// An animation without a rate of its own plays at a film's pace: the console's films give
-// each frame 20 playback ticks.
+// An animation without a rate of its own plays at five frames a second, the pace of the
+// console's own films.
 constexpr int32_t kFilmDefaultFrameMilliseconds = 200;
 
 struct Frame {
@@ -44,22 +43,7 @@ public:
     virtual std::optional<Error> CutShort() const { return std::nullopt; }
     // The name part of frame files for this sequence: empty, or a channel ("3").
     virtual std::string Label() const { return {}; }
-    // What the window's playback counts while the sequence is shown.
-    virtual FilmPlayback& playback() { return playback_; }
-    // The film stream behind the sequence, when it is one.
-    virtual FilmStream* film() { return nullptr; }
-
-protected:
-    FilmPlayback playback_;
 };
-
-// Timer ticks (10 ms) a frame stays.
-constexpr int32_t FrameTicks(int32_t milliseconds) { return (milliseconds + 9) / 10; }
-
-// A film's frames, stepped as the stream steps: a pause at a stream header gives the
-// unchanged picture again, and the end of the film refuses once before the walk starts
-// over. A frame's time is its duration; the count is the header's.
-std::unique_ptr<FrameSequence> FilmFrames(FilmStream stream);
 
 using FrameSequences = std::vector<std::unique_ptr<FrameSequence>>;
 

@@ -26,16 +26,16 @@ Result<LoadedFile> FromCel(CelFile cel) {
     return loaded;
 }
 
-Result<LoadedFile> FromSequences(FrameSequences sequences) {
+Result<LoadedFile> FromSequences(FrameSequences sequences, std::unique_ptr<StreamContents> contents = nullptr) {
     std::unique_ptr<FrameSequence> frames = std::move(sequences.front());
     Result<Frame> first = frames->Next();
     if (!first) return std::move(first).error();
     LoadedFile loaded;
     loaded.kind = LoadedKind::Animation;
     loaded.picture = std::move(first->picture);
-    frames->playback().delay = FrameTicks(first->milliseconds);
     loaded.firstMilliseconds = first->milliseconds;
     loaded.frames = std::move(frames);
+    loaded.contents = std::move(contents);
     return loaded;
 }
 
@@ -98,7 +98,9 @@ Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
     } else if (read.error().code == ErrorCode::CannotOpen) {
         return Folded(std::move(read).error(), name);
     }
-    if (Result<FrameSequences> animation = OpenStreamedFrames(source)) return FromSequences(std::move(*animation));
+    auto contents = std::make_unique<StreamContents>(source);
+    if (Result<FrameSequences> animation = OpenStreamedFrames(source))
+        return FromSequences(std::move(*animation), std::move(contents));
     Result<FilmStream> stream = FilmStream::Open(std::move(source));
     if (!stream) {
         KeepTelling(telling, stream.error());
@@ -108,6 +110,7 @@ Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) {
     loaded.kind = LoadedKind::Stream;
     loaded.bitsPerPixel = 24;
     loaded.stream.emplace(std::move(stream).value());
+    loaded.contents = std::move(contents);
     return loaded;
 }
 

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/picture.h"
 #include "load/frame_sequence.h"
+#include "load/stream_contents.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
@@ -32,6 +33,9 @@ struct LoadedFile {
     int32_t firstMilliseconds = 0;
     // The open stream, positioned on its first frame, for the caller to step.
     std::optional<FilmStream> stream;
+    // Of a film, streamed animation or slide show: its film's frames and its sound, read
+    // from the same open source when asked.
+    std::unique_ptr<StreamContents> contents;
     // The source's bits per pixel (a CEL's depth, 16 for IMAG and banners, 24 for a
     // stream's frames); for a CEL also whether it is coded (palette) and packed.
     int32_t bitsPerPixel = 16;

@@ -15,14 +15,6 @@ bool ExtractRunReport::Complete() const {
     return true;
 }
 
-ArchiveOutcome ExtractArchive(const std::string& path, const BigListing& listing, const std::string& parent) {
-    ArchiveOutcome outcome;
-    outcome.path = path;
-    outcome.report = ExtractBig(path, listing, parent);
-    outcome.error = outcome.report->error;
-    return outcome;
-}
-
 ExtractRunReport ExtractArchives(const std::vector<ArchiveToExtract>& archives) {
     ExtractRunReport run;
     std::set<std::string> folders;

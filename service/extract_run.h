@@ -31,9 +31,6 @@ struct ExtractRunReport {
     bool Complete() const;
 };
 
-// Extracts one archive already listed, into "ext_" + its name beside it or inside `parent`.
-ArchiveOutcome ExtractArchive(const std::string& path, const BigListing& listing, const std::string& parent = {});
-
 // One archive of a run, opened by the caller.
 struct ArchiveToExtract {
     std::string path;                     // as messages name it

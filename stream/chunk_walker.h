@@ -13,11 +13,9 @@
 
 #include "core/byte_source.h"
 #include "core/error.h"
+#include "stream/stream_clock.h"
 
 namespace tarnwick {
-
-// Stream time runs at the audio clock: 44,100 / 184 ticks a second.
-constexpr double kStreamTicksPerSecond = 44100.0 / 184.0;
 
 struct StreamChunk {
     int64_t offset = 0;  // of the chunk's first byte in the source

@@ -1,5 +1,6 @@
 #include "stream/film_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bytes.h"
@@ -19,6 +20,13 @@ double FilmIndex::FramesPerSecond() const {
     if (frames.size() < 2 || frames.back().time <= frames.front().time) return 0.0;
     return static_cast<double>(frames.size() - 1) * kStreamTicksPerSecond /
            (frames.back().time - frames.front().time);
+}
+
+int32_t FilmIndex::FrameAt(int64_t chunkOffset) const {
+    const int64_t dataAt = chunkOffset + kFrameDataAt;
+    const auto after = std::upper_bound(frames.begin(), frames.end(), dataAt,
+                                        [](int64_t at, const FilmFrame& frame) { return at < frame.dataOffset; });
+    return static_cast<int32_t>(after - frames.begin()) - 1;
 }
 
 Result<FilmIndex> IndexFilm(ByteSource& source) {

@@ -28,6 +28,9 @@ struct FilmIndex {
     // Frames a second from the stream times of the first and last frame; 0 when they do
     // not tell (fewer than two frames, or no time between them).
     double FramesPerSecond() const;
+    // Which frame a film stream shows whose offset() is `chunkOffset`: the last one whose
+    // chunk starts there or before; -1 before the first.
+    int32_t FrameAt(int64_t chunkOffset) const;
 };
 
 // Refused as the film's header is (NotThisKind when the stream has no film); the frames are

@@ -35,7 +35,6 @@ Result<FilmStream> FilmStream::Open(std::shared_ptr<ByteSource> source) {
     Result<FoundFilmHeader> header = FindFilmHeader(*s.source_, s.cutShort_);
     if (!header) return refuse(std::move(header).error());
     s.facts_ = header->facts;
-    s.playback_.frameLimit = s.facts_.frameCount;
     if (s.facts_.width <= 0 || s.facts_.height <= 0)
         return refuse(Refuse(ErrorCode::BadData, 7, "the picture has no pixels", header->offset));
     if (s.facts_.width > kFilmSideLimit || s.facts_.height > kFilmSideLimit)
@@ -71,6 +70,7 @@ void FilmStream::NoteCut(const ChunkWalker& walk) {
 
 Status FilmStream::Next() {
     paused_ = false;
+    frameRead_ = false;
     // Steps over the chunk last examined (its tag does not matter), then walks on to a film
     // chunk or a stream header.
     ChunkWalker walk = ChunkWalker::After(*source_, offset_);
@@ -118,7 +118,7 @@ Status FilmStream::DecodeFilmChunk(const StreamChunk& film) {
         return Refuse(ErrorCode::NotThisKind, 4, "the film chunk is not a frame", offset);
     frameDuration_ = ReadBE32(chunk.get() + kFrameDurationAt);
     frameTime_ = static_cast<uint32_t>(ReadBE32(chunk.get() + kChunkTimeAt));
-    playback_.delay = frameDuration_;
+    frameRead_ = true;
     // The frame size counts the Cinepak data from offset 28, which ends with the chunk.
     const int64_t dataBytes = std::max<int64_t>(got - static_cast<int64_t>(kFrameDataAt), 0);
     const int64_t length = std::clamp<int64_t>(ReadBE32(chunk.get() + kFrameSizeAt), 0, dataBytes);

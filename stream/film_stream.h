@@ -21,14 +21,6 @@ constexpr uint32_t kFilmChunkLimit = 1'000'000;
 // The console's own screens are at most 640 x 480; larger pictures are refused.
 constexpr int32_t kFilmSideLimit = 4096;
 
-// What the window's playback counts while a stream is open.
-struct FilmPlayback {
-    bool playing = false;
-    int32_t frameLimit = 0;  // frames one play run shows: the header's frame count at open
-    int32_t framesPlayed = 0;
-    int32_t delay = 0;  // timer ticks until the next frame is due; Next() sets it per frame
-};
-
 class FilmStream {
 public:
     // Opens a stream and decodes its first frame (the picture starts cleared to 0).
@@ -49,8 +41,12 @@ public:
 
     const Picture& picture() const { return picture_; }  // RedHigh
     const FilmFacts& facts() const { return facts_; }
-    // Duration in timer ticks of the frame last decoded.
+    // The duration field of the frame chunk last read, as stored: how a player paces the
+    // frames is its own choice.
     int32_t frameDuration() const { return frameDuration_; }
+    // Whether the last Next() read a frame chunk's duration and time; the frame may still
+    // have failed to decode. False after a pause at a stream header or an earlier refusal.
+    bool frameRead() const { return frameRead_; }
     // Stream time of the frame last decoded, in stream ticks (kStreamTicksPerSecond).
     uint32_t frameTime() const { return frameTime_; }
     // Start of the chunk last examined, and where the walk wraps back to.
@@ -60,9 +56,6 @@ public:
     bool pausedAtStreamHeader() const { return paused_; }
     // The first zero-size or backward chunk that ended a walk before the end of the file.
     const std::optional<Error>& walkCutShort() const { return cutShort_; }
-
-    FilmPlayback& playback() { return playback_; }
-    const FilmPlayback& playback() const { return playback_; }
 
 private:
     FilmStream() = default;
@@ -74,8 +67,8 @@ private:
     int32_t frameDuration_ = 0;
     uint32_t frameTime_ = 0;
     bool paused_ = false;
+    bool frameRead_ = false;
     std::optional<Error> cutShort_;
-    FilmPlayback playback_;
     CinepakDecoder decoder_;
     Picture picture_;
 

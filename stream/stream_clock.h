@@ -8,5 +8,6 @@ namespace tarnwick {
 
 constexpr int32_t kAudioClockHz = 44100;
 constexpr int32_t kSamplesPerStreamTick = 184;
+constexpr double kStreamTicksPerSecond = static_cast<double>(kAudioClockHz) / kSamplesPerStreamTick;
 
 }  // namespace tarnwick

@@ -104,8 +104,22 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
 }
 
 Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {
-    if (!Holds(path)) return OpenFileSource(path.toStdString());
-    return Image()->OpenFile(PathInImage(path).toStdString());
+    // One look at the drive: the thumbnails' threads open files while the window may close the image.
+    std::shared_ptr<DiscImage> image;
+    QString root;
+    {
+        const std::lock_guard lock(mutex_);
+        image = image_;
+        root = imagePath_.isEmpty() ? QString() : RootOf(imagePath_);
+    }
+    if (root.isEmpty() || (path != root && !path.startsWith(root + '/'))) return OpenFileSource(path.toStdString());
+    const QString inner = path.mid(root.size());
+    return image->OpenFile(inner.isEmpty() ? std::string("/") : inner.toStdString());
+}
+
+std::vector<std::string> DiscDrive::FilesBehind(const QString& path) const {
+    if (const std::shared_ptr<DiscImage> image = Holds(path) ? Image() : nullptr) return image->Files();
+    return {path.toStdString()};
 }
 
 }  // namespace tarnwick

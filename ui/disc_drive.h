@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/byte_source.h"
 #include "core/error.h"
@@ -48,6 +50,8 @@ public:
     QString OutputPath(const QString& path, const QString& suffix) const;
     // The bytes of the file at `path`, on disk or inside the open image, opened once.
     Result<std::shared_ptr<ByteSource>> OpenSource(const QString& path) const;
+    // The files on disk the file at `path` is read from: itself, or the open image's files.
+    std::vector<std::string> FilesBehind(const QString& path) const;
 
 private:
     std::shared_ptr<DiscImage> Image() const;

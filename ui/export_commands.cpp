@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "archive/big_listing.h"
+#include "archive/file_name.h"
 #include "core/png.h"
 #include "service/extract_run.h"
 #include "ui/bitmap.h"
@@ -89,10 +89,25 @@ void ExportCommands::ConvertFolder(const std::function<bool(const QString& path)
     if (written > 0) SayWhereWritten(folder, disc_.OutputPath(folder, QString()));
 }
 
-void ExportCommands::Extract(const BigListing& archive) {
+void ExportCommands::Extract() {
     const QString path = browser_.FileName();
     if (path.isEmpty()) return;
-    const ArchiveOutcome outcome = ExtractArchive(path.toStdString(), archive);
+    // An archive inside an image is read in place; its folder goes where the window's other
+    // outputs of that file go.
+    ArchiveToExtract toExtract;
+    Result<std::shared_ptr<ByteSource>> source = disc_.OpenSource(path);
+    if (source) {
+        toExtract.path = (*source)->Name();
+        toExtract.source = std::move(source).value();
+    } else {
+        toExtract.path = path.toStdString();
+        toExtract.openError = std::move(source).error();
+    }
+    const std::string base = disc_.OutputPath(path, QString()).toStdString();
+    toExtract.name = ExtractFileName(base);
+    toExtract.folder = ExtractFolderPath(base);
+    toExtract.inputFiles = disc_.FilesBehind(path);
+    const ArchiveOutcome outcome = ExtractArchives({toExtract}).archives.front();
     if (outcome.report)
         log_.AppendLine(tr("Extracted %n files, %1, into %2", nullptr, outcome.report->filesWritten)
                             .arg(QLocale().formattedDataSize(outcome.report->bytesWritten, 1,

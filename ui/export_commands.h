@@ -9,7 +9,6 @@
 
 namespace tarnwick {
 
-class BigListing;
 class Bitmap;
 class DiscDrive;
 class FileBrowser;
@@ -27,8 +26,9 @@ public:
     void ExportPng(const Picture& shown);
     // Every listed file that `show` loads into `panel` (and says is a picture), as BMP.
     void ConvertFolder(const std::function<bool(const QString& path)>& show, const Bitmap& panel);
-    // The entries of `archive`, the selected file, into a folder beside it.
-    void Extract(const BigListing& archive);
+    // The entries of the selected BIG archive into a folder beside it (beside the image, for
+    // one inside an image).
+    void Extract();
     // Logs where a file made from `source` went, when `source` is inside an image.
     void SayWhereWritten(const QString& source, const QString& written);
 

@@ -111,7 +111,7 @@ void MainWindow::createComponents() {
     stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
     playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
     playbackTimer = new QTimer(this);
-    playbackTimer->setInterval(10);
+    playbackTimer->setInterval(kTickMilliseconds);
     stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
     extractButton_ = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
                                 tr("Extract the selected BIG archive into a folder beside it"));
@@ -181,7 +181,7 @@ void MainWindow::createViewMenus(QMenuBar& bar) {
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, &MainWindow::onFullScreen);
     view->addSeparator();
-    AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), [this] { return thumbnailPlace(); }, [this] { onStop(); });
+    AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), disc_, [this] { return thumbnailPlace(); }, [this] { onStop(); });
 
     QMenu* playback = AddMenu(bar, tr("Playback"), "playbackMenu");
     wire(AddAction(*playback, tr("Next Frame"), QKeySequence(Qt::Key_Right), "stepAction"), &QAction::triggered,

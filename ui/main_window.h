@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "archive/big_listing.h"
@@ -15,6 +16,7 @@
 #include "stream/film_stream.h"
 #include "ui/bitmap.h"
 #include "ui/error_box.h"
+#include "ui/playback_controller.h"
 #include "ui/status_text.h"
 #include "ui/zoom.h"
 
@@ -70,9 +72,9 @@ public:
     // What the window shows: the loaded picture, or the open stream's current frame;
     // nothing after a failed load.
     const Picture* shownPicture() const;
-    // The stream the last load opened, if it was one.
-    FilmStream* openStream() { return frames_ ? frames_->film() : nullptr; }
-    // The frames the last load gave (a film's, an animation's, a slide show's), if any.
+    // The film stream the last load opened, if it was one.
+    FilmStream* openStream() { return film_ ? &*film_ : nullptr; }
+    // The frames the last load gave (an animation's, a slide show's), if any.
     FrameSequence* openFrames() { return frames_.get(); }
 
     // Playback.
@@ -82,6 +84,8 @@ public:
     void onTick();
     // Plays films by their stream times with their sound, and sound files.
     RealSpeedPlayer& Player() { return *player_; }
+    // Whether a run plays and how far it has come.
+    const PlaybackController& Playback() const { return playback_; }
 
     // Shows the first frame of the channel chosen in channelSelector.
     void onChannelChosen();
@@ -106,7 +110,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Steps the film or the frames shown; whether that gave a frame to show.
     bool advance();
+    // The film or the frames of an animation or slide show are shown.
+    bool hasFrames() const { return film_ || frames_; }
+    // How many frames they have, as a slider counts them.
+    int32_t frameCount() const;
     void createComponents();
     void createMenus();
     void createFileMenus(QMenuBar& bar);
@@ -189,10 +198,12 @@ private:
     // stream that holds its own; the frames to step and play.
     Picture picture_;
     std::unique_ptr<RealSpeedPlayer> player_;
+    PlaybackController playback_;
     // Whether this run has drawn a frame since "->".
     bool framePlayed_ = false;
+    std::optional<FilmStream> film_;
     std::unique_ptr<FrameSequence> frames_;
-    // Steps frames_ when it is no film.
+    // Steps frames_.
     std::unique_ptr<TimedSequence> sequence_;
     // A streamed animation's channels by selector index; the one shown lives in frames_.
     std::vector<std::unique_ptr<FrameSequence>> channels_;

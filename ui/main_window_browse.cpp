@@ -25,7 +25,8 @@ void MainWindow::onFileSelected() {
     setCaption(CaptionText() + fileName);
     archive_.reset();
     if (!fileName.isEmpty())
-        if (Result<BigListing> listing = BigListing::Open(fileName.toStdString())) archive_ = std::move(*listing);
+        if (const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName))
+            if (Result<BigListing> listing = BigListing::Open(**source)) archive_ = std::move(*listing);
     extractButton_->setEnabled(archive_.has_value());
     showSelectedFile();
 }
@@ -50,7 +51,7 @@ bool MainWindow::showResourceFile(const QString& path) { return showResource(dis
 bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source) {
     pictureShown_ = false;
     framePlayed_ = false;
-    player_->Load(source ? *source : nullptr);
+    player_->Load(nullptr);
     picturePanel->SetCursor(std::nullopt);
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
@@ -59,6 +60,8 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
     channelSelector->hide();
     seekSlider->SetRange(0);
     frames_.reset();
+    film_.reset();
+    playback_.Reset(0, 0);
     Result<LoadedFile> loaded = source ? LoadResourceFile(*source) : Result<LoadedFile>(source.error());
     if (!loaded) {
         refusal_ = RefusalText(loaded.error());
@@ -68,17 +71,21 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
     }
     shownFacts_ = LoadedPictureFacts(*loaded);
     picture_ = std::move(loaded->picture);
-    frames_ = loaded->stream ? FilmFrames(std::move(*loaded->stream)) : std::move(loaded->frames);
-    if (frames_ && !frames_->film()) {
+    if (loaded->stream) film_.emplace(std::move(*loaded->stream));
+    frames_ = std::move(loaded->frames);
+    player_->Load(std::move(loaded->contents));
+    if (film_) playback_.Reset(film_->facts().frameCount, film_->frameDuration());
+    if (frames_) {
+        playback_.Reset(frameCount(), TicksOf(loaded->firstMilliseconds));
         followSequence(loaded->firstMilliseconds);
         offerChannels(*source);
     }
-    if (frames_ && (frames_->film() || sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
-    if (const FilmIndex* index = frames_ && frames_->film() ? player_->Film() : nullptr;
+    if (film_ || (frames_ && sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
+    if (const FilmIndex* index = film_ ? player_->Film() : nullptr;
         index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
         shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
-    seekSlider->SetRange(frames_ ? static_cast<int>(frames_->FrameCount()) - 1 : 0);
+    seekSlider->SetRange(hasFrames() ? frameCount() - 1 : 0);
     return true;
 }
 
@@ -87,22 +94,22 @@ void MainWindow::showLoadedPicture() {
     offscreen_.SetSize(shown.width(), shown.height());
     view_->Show(shown);
     pictureShown_ = true;
-    if (const FilmStream* film = frames_ ? frames_->film() : nullptr)
-        framePosition_.Restart(film->frameDuration(), film->frameTime());
+    if (film_)
+        framePosition_.Restart(film_->frameDuration(), film_->frameTime());
     else
-        framePosition_.Restart(frames_ ? frames_->playback().delay : 0);
+        framePosition_.Restart(playback_.Delay());
     showStatus();
 }
 
 void MainWindow::followSequence(int32_t firstMilliseconds) {
     sequence_ = std::make_unique<TimedSequence>(*frames_, firstMilliseconds, [this](Frame&& frame) {
-        frames_->playback().delay = FrameTicks(frame.milliseconds);
+        playback_.SetDelay(TicksOf(frame.milliseconds));
         picture_ = std::move(frame.picture);
     });
 }
 
 const Picture* MainWindow::shownPicture() const {
-    if (const FilmStream* film = frames_ ? frames_->film() : nullptr) return &film->picture();
+    if (film_) return &film_->picture();
     return picture_.empty() ? nullptr : &picture_;
 }
 

@@ -39,7 +39,7 @@ void MainWindow::onConvertFolder() {
 }
 
 void MainWindow::onExtract() {
-    if (archive_) exports_->Extract(*archive_);
+    if (archive_) exports_->Extract();
 }
 
 void MainWindow::sayWhereWritten(const QString& source, const QString& written) {

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 #include "core/display.h"
 #include "ui/disc_drive.h"
@@ -46,20 +48,26 @@ void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
     ++frameFileCounter_;
 }
 
-// The next frame becomes what is shown; false when there is none.
 bool MainWindow::advance() {
-    if (!frames_) return false;
-    if (!frames_->film()) return sequence_->Step();
-    // A film shows its stream's own picture and keeps its own delay (a pause at a stream
-    // header leaves it as it was).
-    return static_cast<bool>(frames_->Next());
+    if (frames_) return sequence_->Step();
+    if (!film_) return false;
+    // A film shows its stream's own picture; a pause at a stream header leaves it and the
+    // delay as they were.
+    const bool stepped = static_cast<bool>(film_->Next());
+    if (film_->frameRead()) playback_.SetDelay(film_->frameDuration());
+    return stepped;
+}
+
+int32_t MainWindow::frameCount() const {
+    if (film_) return std::max(film_->facts().frameCount, 0);
+    return frames_ ? static_cast<int32_t>(std::min<std::size_t>(frames_->FrameCount(), INT32_MAX)) : 0;
 }
 
 void MainWindow::onStep() {
     if (!advance()) return;
     followFrame();
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(*shownPicture(), frames_->film() != nullptr, picturePanel->Picture());
+    CopyFrame(*shownPicture(), film_.has_value(), picturePanel->Picture());
     picturePanel->PictureChanged();
     if (framesToBmpCheck->isChecked()) saveFrame(picturePanel->Picture(), "_fr_");
 }
@@ -67,7 +75,7 @@ void MainWindow::onStep() {
 // Without frames only a sound plays; the next file starts stopped anyway.
 void MainWindow::onPlay() {
     framePlayed_ = false;
-    if (!frames_) {
+    if (!hasFrames()) {
         if (player_->Running()) return;
         player_->PlaySound(seekSlider->isVisible() ? seekSlider->value() / 1000.0 : 0.0);
         if (!player_->Running()) return;
@@ -77,36 +85,35 @@ void MainWindow::onPlay() {
     }
     // A film whose frames have no times found keeps the frames' own pace.
     if (realSpeedAction->isChecked() && !noDelayCheck->isChecked()) {
-        if (FilmStream* film = frames_->film())
-            player_->StartFilm(*film);
+        if (film_)
+            player_->StartFilm(*film_, [this] { return advance(); });
         else
             player_->StartFrames(*sequence_, sequence_->HasStreamTimes());
     }
-    FilmPlayback& playback = frames_->playback();
-    // An animation's run goes on to its last frame, from the first again when the last is shown.
-    if (!frames_->film()) {
-        const int32_t count = static_cast<int32_t>(frames_->FrameCount());
+    if (film_) {
+        playback_.Play();
+    } else {
+        // An animation's run goes on to its last frame, from the first again when the last is shown.
+        const int32_t count = frameCount();
         const int32_t shown = framePosition_.Frame() - 1;
-        playback.frameLimit = shown >= count - 1 ? count : count - 1 - shown;
-        playback.framesPlayed = 0;
+        playback_.PlayRun(shown >= count - 1 ? count : count - 1 - shown);
     }
-    playback.playing = true;
     // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
     if (!playbackTimer->isActive()) playbackTimer->start();
 }
 
 void MainWindow::onPlayStop() {
-    if (frames_ ? frames_->playback().playing : player_->Running())
+    if (hasFrames() ? playback_.Playing() : player_->Running())
         onStop();
     else
         onPlay();
 }
 
 bool MainWindow::rewindFrames() {
-    if (frames_->film()) {
+    if (film_) {
         // A film's walk starts over only by opening it again.
         const bool shown = showResourceFile(browser_->FileName());
-        return shown && frames_;
+        return shown && hasFrames();
     }
     frames_->Rewind();
     Result<Frame> first = frames_->Next();
@@ -117,22 +124,22 @@ bool MainWindow::rewindFrames() {
 
 void MainWindow::showFirstFrame(Frame first) {
     sequence_.reset();
-    frames_->playback().delay = FrameTicks(first.milliseconds);
+    playback_.Reset(frameCount(), TicksOf(first.milliseconds));
     followSequence(first.milliseconds);
     picture_ = std::move(first.picture);
     showLoadedPicture();
 }
 
 void MainWindow::onFirstFrame() {
-    if (!frames_ || browser_->FileName().isEmpty()) return;
-    const bool playing = frames_->playback().playing;
+    if (!hasFrames() || browser_->FileName().isEmpty()) return;
+    const bool playing = playback_.Playing();
     onStop();
     if (rewindFrames() && playing) onPlay();
     followSlider();
 }
 
 void MainWindow::onSeek(int position) {
-    if (!frames_) {
+    if (!hasFrames()) {
         // A sound plays on from the position chosen; a stopped one starts there next.
         if (player_->Running()) player_->PlaySound(position / 1000.0);
         showStatus();
@@ -141,28 +148,28 @@ void MainWindow::onSeek(int position) {
     onStop();
     if (position < framePosition_.Frame() - 1 && !rewindFrames()) return;
     // Every frame on the way is decoded, since each may build on the one before.
-    const int32_t limit = static_cast<int32_t>(frames_->FrameCount());
+    const int32_t limit = frameCount();
     for (int32_t steps = 0; framePosition_.Frame() - 1 < position && steps < limit; ++steps) {
         if (!advance()) break;
         followFrame();
     }
-    CopyFrame(*shownPicture(), frames_->film() != nullptr, picturePanel->Picture());
+    CopyFrame(*shownPicture(), film_.has_value(), picturePanel->Picture());
     picturePanel->PictureChanged();
 }
 
 void MainWindow::onStop() {
-    if (frames_) frames_->playback().playing = false;
+    playback_.Stop();
     // A stopped sound starts from its beginning next time, unless the slider is moved.
-    if (!frames_ && player_->Running()) seekSlider->Follow(0);
+    if (!hasFrames() && player_->Running()) seekSlider->Follow(0);
     player_->Stop();
     picturePanel->SetCursor(std::nullopt);
     keepPlayedFrame();
 }
 
 void MainWindow::onTick() {
-    if (!frames_ || !frames_->playback().playing) {
+    if (!hasFrames() || !playback_.Playing()) {
         picturePanel->setVisible(true);
-        if (!frames_ && player_->Running()) {
+        if (!hasFrames() && player_->Running()) {
             followSound();
             return;
         }
@@ -171,41 +178,34 @@ void MainWindow::onTick() {
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
     picturePanel->setVisible(false);
-    FilmPlayback& playback = frames_->playback();
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
     if (player_->Running() && noDelayCheck->isChecked()) player_->Stop();
     if (player_->Running()) {
-        if (!player_->Tick([this, &playback] {
-                ++playback.framesPlayed;
+        if (!player_->Tick([this] {
+                playback_.CountFrame();
                 followFrame();
                 showPlayedFrame();
             }))
             endRun();
         return;
     }
-    if (noDelayCheck->isChecked())
-        playback.delay = 0;
-    else
-        --playback.delay;
-    if (playback.delay > 0) return;
-    if (playback.framesPlayed == playback.frameLimit) {
-        endRun();
-        return;
+    switch (playback_.OnTick(noDelayCheck->isChecked())) {
+        case PlaybackController::Tick::Wait: return;
+        case PlaybackController::Tick::End: keepPlayedFrame(); return;
+        case PlaybackController::Tick::Advance: break;
     }
-    ++playback.framesPlayed;
     // At the end of a film it wraps; the unchanged frame is shown again.
     if (advance()) followFrame();
     showPlayedFrame();
 }
 
 void MainWindow::endRun() {
-    frames_->playback().playing = false;
-    frames_->playback().framesPlayed = 0;
+    playback_.EndRun();
     keepPlayedFrame();
 }
 
 void MainWindow::showPlayedFrame() {
-    CopyFrame(*shownPicture(), frames_->film() != nullptr, offscreen_);
+    CopyFrame(*shownPicture(), film_.has_value(), offscreen_);
     playbackArea_->DrawFrame(offscreen_);
     framePlayed_ = true;
     if (!framesToBmpCheck->isChecked()) return;

@@ -18,7 +18,7 @@ namespace tarnwick {
 void MainWindow::showStatus() {
     ViewFacts view;
     view.zoom = view_->Scale();
-    if (const std::optional<Sound>& sound = player_->LoadedSound(); sound && !frames_) {
+    if (const Sound* sound = player_->LoadedSound(); sound && !hasFrames()) {
         view.soundLength = std::llround(sound->Seconds() * 1000);
         if (const std::optional<int64_t> frame = player_->PlayingSoundFrame())
             view.soundMilliseconds = std::llround(SoundSecondsAt(*sound, *frame) * 1000);
@@ -30,20 +30,21 @@ void MainWindow::showStatus() {
 }
 
 void MainWindow::followFrame() {
-    if (!frames_) return;
-    if (const FilmStream* film = frames_->film()) {
-        framePosition_.Advance(film->offset(), film->frameDuration(), film->frameTime());
-    } else {
+    if (film_) {
+        framePosition_.Advance(film_->offset(), film_->frameDuration(), film_->frameTime());
+    } else if (frames_) {
         // After its last frame an animation starts over: a position below the last one.
         const auto shown = static_cast<std::size_t>(framePosition_.Frame());
-        framePosition_.Advance(shown >= frames_->FrameCount() ? -1 : framePosition_.Frame(), frames_->playback().delay);
+        framePosition_.Advance(shown >= frames_->FrameCount() ? -1 : framePosition_.Frame(), playback_.Delay());
+    } else {
+        return;
     }
     followSlider();
     showStatus();
 }
 
 void MainWindow::followSlider() {
-    if (frames_) seekSlider->Follow(framePosition_.Frame() - 1);
+    if (hasFrames()) seekSlider->Follow(framePosition_.Frame() - 1);
 }
 
 }  // namespace tarnwick

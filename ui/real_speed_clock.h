@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "stream/frame_schedule.h"
+#include "ui/frame_schedule.h"
 #include "ui/sound_output.h"
 
 namespace tarnwick {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "audio/sound_file.h"
 #include "audio/sound_timing.h"
 #include "ui/real_speed_clock.h"
 #include "ui/timed_film.h"
@@ -20,41 +19,26 @@ void RealSpeedPlayer::SetOutput(std::unique_ptr<SoundOutput> output) {
     output_ = std::move(output);
 }
 
-void RealSpeedPlayer::Load(std::shared_ptr<ByteSource> source) {
+void RealSpeedPlayer::Load(std::unique_ptr<StreamContents> contents) {
     Stop();
-    source_ = std::move(source);
-    sound_.reset();
-    rateRefusalSaid_ = false;
-    soundRead_ = false;
     timedFilm_.reset();
-    film_.reset();
-    filmIndexed_ = false;
+    contents_ = std::move(contents);
+    soundAlone_.reset();
+    sound_ = nullptr;
+    rateRefusalSaid_ = false;
 }
 
 bool RealSpeedPlayer::HasSound() {
-    if (!soundRead_ && source_) {
-        // Pictures without sound, or with one that cannot be decoded, play silently.
-        auto sound = ReadSound(*source_);
-        if (sound && sound->Frames() > 0) sound_ = std::move(sound).value();
-        soundRead_ = true;
-    }
-    return sound_.has_value();
+    if (!sound_ && contents_) sound_ = contents_->StreamSound();
+    return sound_ != nullptr;
 }
 
-const FilmIndex* RealSpeedPlayer::Film() {
-    if (!filmIndexed_ && source_) {
-        auto index = IndexFilm(*source_);
-        if (index && !index->frames.empty()) film_ = std::move(index).value();
-        filmIndexed_ = true;
-    }
-    return film_ ? &*film_ : nullptr;
-}
+const FilmIndex* RealSpeedPlayer::Film() { return contents_ ? contents_->Film() : nullptr; }
 
 void RealSpeedPlayer::SetSound(Sound sound) {
-    Stop();
-    sound_ = std::move(sound);
-    soundRead_ = true;
-    rateRefusalSaid_ = false;
+    Load(nullptr);
+    soundAlone_ = std::move(sound);
+    sound_ = &*soundAlone_;
 }
 
 void RealSpeedPlayer::PlaySound(double seconds) {
@@ -64,10 +48,11 @@ void RealSpeedPlayer::PlaySound(double seconds) {
     clock_ = StartClock(std::clamp(seconds, 0.0, sound_->Seconds()));
 }
 
-bool RealSpeedPlayer::StartFilm(FilmStream& stream) {
+bool RealSpeedPlayer::StartFilm(const FilmStream& stream, std::function<bool()> step) {
     Stop();
-    if (!Film()) return false;
-    if (!timedFilm_) timedFilm_ = std::make_unique<TimedFilm>(stream, *film_);
+    const FilmIndex* index = Film();
+    if (!index) return false;
+    if (!timedFilm_) timedFilm_ = std::make_unique<TimedFilm>(stream, *index, std::move(step));
     Run(timedFilm_.get(), true);
     return true;
 }

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "audio/sound.h"
-#include "core/byte_source.h"
-#include "stream/film_index.h"
+#include "load/stream_contents.h"
 #include "stream/film_stream.h"
-#include "stream/frame_schedule.h"
+#include "ui/frame_schedule.h"
 #include "ui/sound_output.h"
 #include "ui/timed_frames.h"
 
@@ -34,22 +33,23 @@ public:
     void SetOutput(std::unique_ptr<SoundOutput> output);
 
     // A newly loaded file: stops what plays and forgets the previous file's film and sound.
-    // `source` is none when the file could not be opened.
-    void Load(std::shared_ptr<ByteSource> source);
+    // `contents` is none for a file that is no stream, or did not load.
+    void Load(std::unique_ptr<StreamContents> contents);
     // The loaded file is a sound alone (a sound file, or a stream without a film).
     void SetSound(Sound sound);
-    const std::optional<Sound>& LoadedSound() const { return sound_; }
-    // Whether the loaded file has sound to play with its pictures; read once, at the first ask.
+    // The sound alone, or the stream's once HasSound() found it; none otherwise.
+    const Sound* LoadedSound() const { return sound_; }
+    // Whether the loaded file has sound to play with its pictures.
     bool HasSound();
-    // Where the loaded film's frames are, found once at the first ask; none when they
-    // cannot be found.
+    // Where the loaded film's frames are; none when they cannot be found.
     const FilmIndex* Film();
 
     // Plays the loaded sound from `seconds` on.
     void PlaySound(double seconds = 0.0);
     // Starts a run over `stream` (the loaded file's) from the frame after the one shown to
-    // its end. False when its frames cannot be found by their times; nothing plays then.
-    bool StartFilm(FilmStream& stream);
+    // its end, moving it on with `step`. False when its frames cannot be found by their
+    // times; nothing plays then.
+    bool StartFilm(const FilmStream& stream, std::function<bool()> step);
     // Starts a run over `frames` (which must outlive it), with the loaded file's sound
     // when `withSound`.
     void StartFrames(TimedFrames& frames, bool withSound);
@@ -75,11 +75,9 @@ private:
     bool deviceMissingSaid_ = false;
     bool rateRefusalSaid_ = false;  // for the loaded file
 
-    std::shared_ptr<ByteSource> source_;
-    std::optional<Sound> sound_;
-    bool soundRead_ = false;  // of a stream's, read at its first ask
-    std::optional<FilmIndex> film_;
-    bool filmIndexed_ = false;
+    std::unique_ptr<StreamContents> contents_;
+    std::optional<Sound> soundAlone_;
+    const Sound* sound_ = nullptr;  // soundAlone_, or the stream's
     std::unique_ptr<TimedFilm> timedFilm_;
 
     TimedFrames* frames_ = nullptr;  // of the run

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stream/chunk_walker.h"
+#include "stream/stream_clock.h"
+#include "ui/playback_controller.h"
 
 namespace tarnwick {
 
@@ -23,7 +24,7 @@ void FramePosition::Advance(int64_t offset, int32_t duration, std::optional<uint
         Restart(duration, time);
     } else {
         ++frame_;
-        summed_ += int64_t{10} * std::max(lastDuration_, 0);
+        summed_ += MillisecondsOf(std::max(lastDuration_, 0));
         lastDuration_ = duration;
         time_ = time;
         timed_ = timed_ || (time && firstTime_ && *time != *firstTime_);

@@ -34,8 +34,8 @@ struct ViewFacts {
 // frames carry stream times is timed by them; otherwise by the frames' durations.
 class FramePosition {
 public:
-    // The first frame is shown; it lasts `duration` ticks of 10 ms and stands at `time`
-    // stream ticks, when it has a stream time.
+    // The first frame is shown; it lasts `duration` ticks of the window's timer and stands
+    // at `time` stream ticks, when it has a stream time.
     void Restart(int32_t duration, std::optional<uint32_t> time = std::nullopt);
     // Another frame was decoded from `offset` in the file and lasts `duration` ticks; a
     // smaller offset than the last one means the film started over.

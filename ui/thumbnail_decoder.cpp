@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-ThumbnailDecoder::ThumbnailDecoder(QSize box, int threads, DecodeFunction decode, QObject* parent)
+ThumbnailDecoder::ThumbnailDecoder(QSize box, DecodeFunction decode, int threads, QObject* parent)
     : QObject(parent), box_(box), decode_(std::move(decode)) {
     pool_.setMaxThreadCount(threads > 0 ? threads : std::max(1, QThread::idealThreadCount()));
 }

@@ -26,8 +26,7 @@ public:
     using DecodeFunction = std::function<Thumbnail(const QString& path, QSize box)>;
 
     // Thumbnails fit `box`; `threads` run `decode` at once (the processor count when 0).
-    explicit ThumbnailDecoder(QSize box, int threads = 0, DecodeFunction decode = DecodeThumbnail,
-                              QObject* parent = nullptr);
+    ThumbnailDecoder(QSize box, DecodeFunction decode, int threads = 0, QObject* parent = nullptr);
     // Drops the queue and waits for the files being decoded.
     ~ThumbnailDecoder() override;
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 
+#include "ui/disc_drive.h"
 #include "ui/file_list.h"
 #include "ui/playback_area.h"
 #include "ui/thumbnail_model.h"
@@ -37,11 +38,15 @@ void FollowFileList(const FileList& files, ThumbnailView& grid) {
 
 }  // namespace
 
-void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::function<QRect()> place,
-                      std::function<void()> beforeShown) {
+void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::shared_ptr<const DiscDrive> disc,
+                      std::function<QRect()> place, std::function<void()> beforeShown) {
     auto* grid = new ThumbnailView(&area);
     grid->setObjectName(QStringLiteral("thumbnailView"));
-    auto* model = new ThumbnailModel([&files] { return files.Directory(); }, kThumbnailBox, grid);
+    // The drive is shared: the decoding threads may outlive the window's own hold on it.
+    auto* model = new ThumbnailModel(
+        [&files] { return files.Directory(); }, kThumbnailBox,
+        [disc = std::move(disc)](const QString& path, QSize box) { return DecodeThumbnail(disc->OpenSource(path), box); },
+        grid);
     model->setSourceModel(files.model());
     grid->setModel(model);
     grid->hide();

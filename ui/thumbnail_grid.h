@@ -5,17 +5,20 @@
 
 #include <QRect>
 #include <functional>
+#include <memory>
 
 class QMenu;
 
 namespace tarnwick {
 
+class DiscDrive;
 class FileList;
 class PlaybackArea;
 
 // Adds the action to `viewMenu` and the hidden grid of `files` to `area`, where it stands at
-// `place()`; `beforeShown` runs each time the grid comes up.
-void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::function<QRect()> place,
-                      std::function<void()> beforeShown);
+// `place()`; `beforeShown` runs each time the grid comes up. The grid reads files through
+// `disc`, on disk or inside the image shown.
+void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::shared_ptr<const DiscDrive> disc,
+                      std::function<QRect()> place, std::function<void()> beforeShown);
 
 }  // namespace tarnwick

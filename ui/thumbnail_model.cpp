@@ -4,9 +4,9 @@
 
 namespace tarnwick {
 
-ThumbnailModel::ThumbnailModel(std::function<QString()> folder, QSize box, QObject* parent,
-                               ThumbnailDecoder::DecodeFunction decode, int threads)
-    : QIdentityProxyModel(parent), folder_(std::move(folder)), decoder_(box, threads, std::move(decode)) {
+ThumbnailModel::ThumbnailModel(std::function<QString()> folder, QSize box, ThumbnailDecoder::DecodeFunction decode,
+                               QObject* parent, int threads)
+    : QIdentityProxyModel(parent), folder_(std::move(folder)), decoder_(box, std::move(decode), threads) {
     connect(&decoder_, &ThumbnailDecoder::Decoded, this, &ThumbnailModel::Store);
 }
 

@@ -25,8 +25,8 @@ public:
 
     // The source lists bare file names of the folder `folder` gives; thumbnails fit `box`,
     // made by `decode` on the decoder's threads.
-    ThumbnailModel(std::function<QString()> folder, QSize box, QObject* parent = nullptr,
-                   ThumbnailDecoder::DecodeFunction decode = DecodeThumbnail, int threads = 0);
+    ThumbnailModel(std::function<QString()> folder, QSize box, ThumbnailDecoder::DecodeFunction decode,
+                   QObject* parent = nullptr, int threads = 0);
 
     void setSourceModel(QAbstractItemModel* source) override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -69,17 +69,28 @@ QImage ThumbnailImage(const QImage& bitmap, QSize box) {
     return flat.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-Thumbnail DecodeThumbnail(const QString& path, QSize box) {
-    const std::string name = path.toStdString();
-    Result<LoadedFile> loaded = LoadResourceFile(name);
-    if (loaded) return Pictured(ThumbnailState::Picture, loaded->shown(), PictureKind(*loaded), box);
-    Result<Sound> sound = ReadSound(name);
+Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box) {
+    const QString failed = Translated(QT_TRANSLATE_NOOP("Thumbnails", "failed"));
+    if (!source) return {ThumbnailState::Failed, {}, failed, QString::fromStdString(source.error().cause)};
+    ByteSource& bytes = **source;
+    Result<LoadedFile> loaded = LoadResourceFile(*source);
+    if (loaded) {
+        Thumbnail shown = Pictured(ThumbnailState::Picture, loaded->shown(), PictureKind(*loaded), box);
+        // Frames cut off by the end of the file: the first is shown, with the failure mark.
+        if (std::optional<Error> cut = loaded->frames ? loaded->frames->CutShort() : std::nullopt) {
+            cut->file.clear();  // the cell names the file
+            shown.state = ThumbnailState::Failed;
+            shown.detail = QString::fromStdString(cut->Message());
+        }
+        return shown;
+    }
+    Result<Sound> sound = ReadSound(bytes);
     if (sound) {
         const QString kind = QString::fromStdString(DescribeSound(*sound));
         if (Result<Picture> waveform = DrawWaveform(*sound, box.width(), box.height()))
             return Pictured(ThumbnailState::Sound, *waveform, kind, box);
     }
-    Result<BigListing> archive = BigListing::Open(name);
+    Result<BigListing> archive = BigListing::Open(bytes);
     if (archive) {
         // English has no plural form of its own without a translation loaded.
         const int members = archive->Count() - 1;
@@ -91,8 +102,7 @@ Thumbnail DecodeThumbnail(const QString& path, QSize box) {
     // The first reader that recognised the file tells why it refused it.
     for (const Error* refusal : {&loaded.error(), sound ? nullptr : &sound.error(), &archive.error()}) {
         if (refusal && refusal->code != ErrorCode::NotThisKind)
-            return {ThumbnailState::Failed, {}, Translated(QT_TRANSLATE_NOOP("Thumbnails", "failed")),
-                    QString::fromStdString(refusal->cause)};
+            return {ThumbnailState::Failed, {}, failed, QString::fromStdString(refusal->cause)};
     }
     return {ThumbnailState::Unknown, {}, Translated(QT_TRANSLATE_NOOP("Thumbnails", "not a 3DO resource")), {}};
 }

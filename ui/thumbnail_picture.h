@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
+
+#include "core/byte_source.h"
 
 namespace tarnwick {
 
@@ -14,19 +17,20 @@ enum class ThumbnailState {
     Sound,    // a waveform
     Archive,  // a BIG archive: no picture, its kind and member count
     Unknown,  // no reader takes it
-    Failed,   // a reader took it and refused it; `detail` tells why
+    Failed,   // a reader took it and refused it, or it is cut short; `detail` tells why
 };
 
 struct Thumbnail {
     ThumbnailState state = ThumbnailState::Pending;
-    QImage image;  // opaque, at most the box given; null without a picture
+    QImage image;  // opaque, at most the box given; null without a picture (a cut file may have one)
     QString kind;  // "CEL · 75 × 75", "BIG archive · 12 members", "not a 3DO resource"
     QString detail;  // the refusal of a file that failed
 };
 
-// Reads the file at `path` as the window would (pictures and frames first, then sound, then
-// BIG archives). Safe to run on any thread: it touches no widget and no shared state.
-Thumbnail DecodeThumbnail(const QString& path, QSize box);
+// Reads the file opened as `source` as the window would (pictures and frames first, then
+// sound, then BIG archives); a file that failed to open is told as failed. Safe to run on
+// any thread: it touches no widget and no shared state.
+Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box);
 
 // `bitmap` (32-bit words, blue low, the fourth byte 0xFF where a CEL left a pixel undrawn) as an
 // opaque picture no larger than `box`: undrawn pixels over a checkerboard, a small picture

@@ -39,8 +39,10 @@ public:
         const auto state = static_cast<ThumbnailState>(index.data(ThumbnailModel::StateRole).toInt());
         const QImage image = index.data(ThumbnailModel::ImageRole).value<QImage>();
         if (!image.isNull()) {
-            painter->drawImage(box.left() + (box.width() - image.width()) / 2,
-                               box.top() + (box.height() - image.height()) / 2, image);
+            const QPoint at(box.left() + (box.width() - image.width()) / 2, box.top() + (box.height() - image.height()) / 2);
+            painter->drawImage(at, image);
+            // A file cut short that still shows its first frame.
+            if (state == ThumbnailState::Failed) PaintMark(painter, at + QPoint(image.width(), image.height()));
         } else if (state == ThumbnailState::Pending) {
             painter->setPen(QPen(option.palette.mid().color(), 1, Qt::DashLine));
             painter->drawRect(box.adjusted(0, 0, -1, -1));
@@ -60,14 +62,19 @@ private:
     // A file without a picture: an icon, the kind under it, and a mark when it failed.
     void PaintKind(QPainter* painter, const QStyleOptionViewItem& option, QRect box, ThumbnailState state,
                    const QString& kind) const {
-        constexpr int kIcon = 32, kMark = 16;
+        constexpr int kIcon = 32;
         const QRect iconPlace(box.left() + (box.width() - kIcon) / 2, box.top() + kMargin, kIcon, kIcon);
         (state == ThumbnailState::Archive ? archiveIcon_ : fileIcon_).paint(painter, iconPlace);
-        if (state == ThumbnailState::Failed)
-            failedMark_.paint(painter, QRect(iconPlace.bottomRight() - QPoint(kMark - 4, kMark - 4), QSize(kMark, kMark)));
+        if (state == ThumbnailState::Failed) PaintMark(painter, iconPlace.bottomRight() + QPoint(4, 4));
         const QRect kindArea(box.left(), iconPlace.bottom() + 1 + kMargin, box.width(), box.bottom() - iconPlace.bottom() - kMargin);
         painter->setPen(option.palette.color(QPalette::Text));
         painter->drawText(kindArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, kind);
+    }
+
+    // The failure mark, its bottom right corner at `corner` (exclusive).
+    void PaintMark(QPainter* painter, QPoint corner) const {
+        constexpr int kMark = 16;
+        failedMark_.paint(painter, QRect(corner - QPoint(kMark, kMark), QSize(kMark, kMark)));
     }
 
     QIcon archiveIcon_, fileIcon_, failedMark_;

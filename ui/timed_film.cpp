@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "stream/film_layout.h"
-
 namespace tarnwick {
 namespace {
 
@@ -16,8 +14,8 @@ FrameSchedule ScheduleOf(const FilmIndex& index) {
 
 }  // namespace
 
-TimedFilm::TimedFilm(FilmStream& stream, const FilmIndex& index)
-    : stream_(stream), index_(index), schedule_(ScheduleOf(index)) {}
+TimedFilm::TimedFilm(const FilmStream& stream, const FilmIndex& index, std::function<bool()> step)
+    : stream_(stream), index_(index), step_(std::move(step)), schedule_(ScheduleOf(index)) {}
 
 void TimedFilm::BeginRun() {
     // The frame shown stays for its own time first; after the last one the walk wraps, so
@@ -36,18 +34,11 @@ std::optional<double> TimedFilm::NextSeconds() const {
 bool TimedFilm::Advance() {
     // A frame that fails keeps the one before; the walk moves on all the same. A pause at a
     // stream header moves the walk without a new frame.
-    (void)stream_.Next();
+    (void)step_();
     const int32_t now = WalkFrame();
     const bool moved = now != shown_ && now >= 0;
     shown_ = now;
     return moved;
-}
-
-int32_t TimedFilm::WalkFrame() const {
-    const int64_t dataAt = stream_.offset() + kFrameDataAt;
-    const auto after = std::upper_bound(index_.frames.begin(), index_.frames.end(), dataAt,
-                                        [](int64_t at, const FilmFrame& frame) { return at < frame.dataOffset; });
-    return static_cast<int32_t>(after - index_.frames.begin()) - 1;
 }
 
 }  // namespace tarnwick

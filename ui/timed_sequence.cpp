@@ -4,7 +4,7 @@
 #include <climits>
 #include <limits>
 
-#include "stream/chunk_walker.h"
+#include "stream/stream_clock.h"
 
 namespace tarnwick {
 namespace {

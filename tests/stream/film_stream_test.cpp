@@ -93,12 +93,12 @@ TEST_F(StreamReader, OpensEveryLeadingFormAtItsFirstFrame) {
         EXPECT_EQ(stream_->facts().width, kW);
         EXPECT_EQ(stream_->facts().height, kH);
         EXPECT_EQ(stream_->facts().CodecName(), std::string_view(c.name) == "raw codec" ? "raw " : "cvid");
-        EXPECT_EQ(stream_->playback().delay, 7);
         EXPECT_EQ(stream_->frameDuration(), 7);
+        EXPECT_TRUE(stream_->frameRead());
         EXPECT_TRUE(PictureIs(GreyWord(10)));
         EXPECT_EQ(Next(), 0);
         EXPECT_TRUE(PictureIs(GreyWord(20)));
-        EXPECT_EQ(stream_->playback().delay, 1);
+        EXPECT_EQ(stream_->frameDuration(), 1);
     }
 }
 
@@ -166,9 +166,10 @@ TEST_F(StreamReader, WrapsAfterTheLastFrameThroughTheHeader) {
     EXPECT_EQ(Next(), 0);
     EXPECT_EQ(Next(), 0);
     EXPECT_TRUE(PictureIs(GreyWord(30)));
-    // The wrap meets the header itself: no picture, the walk stands on it.
+    // The wrap meets the header itself: no picture, no frame's fields read, the walk stands on it.
     EXPECT_EQ(Next(), 4);
     EXPECT_EQ(stream_->offset(), 0);
+    EXPECT_FALSE(stream_->frameRead());
     EXPECT_TRUE(PictureIs(GreyWord(30)));
     EXPECT_EQ(Next(), 0);
     EXPECT_EQ(stream_->offset(), 44);
@@ -181,12 +182,24 @@ TEST_F(StreamReader, StreamHeaderBetweenFramesPausesOnce) {
     EXPECT_EQ(Next(), 0);
     EXPECT_EQ(stream_->offset(), 44 + static_cast<int32_t>(Frame(10).size()));
     EXPECT_TRUE(PictureIs(GreyWord(10)));
-    EXPECT_EQ(stream_->playback().delay, 5);
+    EXPECT_EQ(stream_->frameDuration(), 5);
     EXPECT_TRUE(stream_->pausedAtStreamHeader());
+    EXPECT_FALSE(stream_->frameRead());
     EXPECT_EQ(Next(), 0);
     EXPECT_FALSE(stream_->pausedAtStreamHeader());
+    EXPECT_TRUE(stream_->frameRead());
     EXPECT_TRUE(PictureIs(GreyWord(20)));
-    EXPECT_EQ(stream_->playback().delay, 6);
+    EXPECT_EQ(stream_->frameDuration(), 6);
+}
+
+TEST_F(StreamReader, AFrameThatCannotBeDecodedStillGivesItsDuration) {
+    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 3), Frame(10, 5), FilmFrame(Bytes(12, 0xFF), 9), Frame(20, 6)})), 0);
+    EXPECT_FALSE(stream_->Next());
+    EXPECT_TRUE(stream_->frameRead());
+    EXPECT_EQ(stream_->frameDuration(), 9);
+    EXPECT_TRUE(PictureIs(GreyWord(10)));
+    EXPECT_EQ(Next(), 0);
+    EXPECT_TRUE(PictureIs(GreyWord(20)));
 }
 
 TEST_F(StreamReader, SizeFieldHoldingFilmRealignsTheForwardWalkOnly) {
@@ -299,19 +312,6 @@ TEST_F(StreamReader, PictureStartsCleared) {
     ASSERT_EQ(picture.height(), 8);
     EXPECT_EQ(picture.order(), PixelOrder::RedHigh);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(picture.pixels()[i], i < 32 ? GreyWord(10) : 0u) << i;
-}
-
-TEST_F(StreamReader, PlaybackCountersStartFreshForEachStream) {
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 42), Frame(10, 3)})), 0);
-    EXPECT_EQ(stream_->facts().frameCount, 42);
-    EXPECT_EQ(stream_->playback().framesPlayed, 0);
-    EXPECT_FALSE(stream_->playback().playing);
-    stream_->playback().playing = true;
-    stream_->playback().framesPlayed = 2;
-    ASSERT_EQ(Open(Join({FilmHeader(kW, kH, 7), Frame(10, 3)})), 0);
-    EXPECT_FALSE(stream_->playback().playing);
-    EXPECT_EQ(stream_->playback().framesPlayed, 0);
-    EXPECT_EQ(stream_->playback().delay, 3);
 }
 
 TEST_F(StreamReader, RealFilmLoopsThroughItsFrames) {

@@ -2,7 +2,9 @@
 // shown as from a folder, and what the window writes put beside the image.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <filesystem>
@@ -10,10 +12,16 @@
 #include <utility>
 #include <set>
 
+#include "archive/big_builder.h"
+#include "disc/opera_builder.h"
 #include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
+#include "ui/log_view.h"
+#include "ui/thumbnail_model.h"
+#include "ui/thumbnail_picture.h"
+#include "ui/thumbnail_view.h"
 #include "window_fixture.h"
 
 namespace tarnwick::testing {
@@ -96,7 +104,96 @@ TEST_P(DiscWindowTest, ListsTheImageAsADriveWithItsFoldersAndFiles) {
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
+TEST_P(DiscWindowTest, ThumbnailsOfFilesInsideAreThoseOfTheSamplesOnDisk) {
+    const QString image = CopyDisc(GetParam());
+    if (SamplePath("Sky.img").empty()) GTEST_SKIP() << "no samples";
+    StartWindow();
+    Action("thumbnailsAction")->trigger();
+    const QAbstractItemModel& cells = *Find<ThumbnailView>("thumbnailView")->model();
+    // The sample folders of the disc hold the samples, each a picture, a film or a sound.
+    for (const char* folder : {"Samples/Pictures", "Samples/Animations", "Samples/Films", "Samples/Sound"}) {
+        window_->openPath(image + ":/" + folder);
+        ASSERT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool(folder, false)));
+        for (int row = 0; row < cells.rowCount(); ++row) {
+            const QModelIndex cell = cells.index(row, 0);
+            const std::string name = cell.data().toString().toStdString();
+            SCOPED_TRACE(name);
+            const auto state = [&] { return static_cast<ThumbnailState>(cell.data(ThumbnailModel::StateRole).toInt()); };
+            QTRY_VERIFY_WITH_TIMEOUT(state() != ThumbnailState::Pending, 20000);
+            const Thumbnail onDisk = DecodeThumbnail(OpenFileSource(SamplePath(name)), kThumbnailBox);
+            EXPECT_TRUE(onDisk.state == ThumbnailState::Picture || onDisk.state == ThumbnailState::Sound);
+            EXPECT_EQ(state(), onDisk.state) << cell.data(Qt::ToolTipRole).toString().toStdString();
+            EXPECT_EQ(cell.data(ThumbnailModel::KindRole).toString().toStdString(), onDisk.kind.toStdString());
+            EXPECT_TRUE(cell.data(ThumbnailModel::ImageRole).value<QImage>() == onDisk.image);
+        }
+    }
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_P(DiscWindowTest, AFilmInsidePlaysAsTheSameFilmOnDisk) {
+    const QString image = CopyDisc(GetParam());
+    const std::string sample = SamplePath("NuPlayer.stream");
+    if (sample.empty()) GTEST_SKIP() << "no samples";
+    StartWindow();
+    window_->noDelayCheck->setChecked(true);
+    // The frames a run shows, as the window draws them, from the same film on disk and inside.
+    const auto play = [&](const QString& path) {
+        window_->openPath(path);
+        EXPECT_NE(window_->openStream(), nullptr);
+        std::vector<std::vector<uint32_t>> frames;
+        window_->playButton->click();
+        for (int tick = 0; tick < 12; ++tick) {
+            window_->onTick();
+            const Bitmap& played = window_->OffscreenBitmap();
+            std::vector<uint32_t>& words = frames.emplace_back();
+            for (int32_t y = 0; y < played.Height(); ++y)
+                words.insert(words.end(), played.ScanLine(y), played.ScanLine(y) + played.Width());
+        }
+        window_->stopButton->click();
+        frames.push_back(PanelWords());
+        return frames;
+    };
+    const auto onDisk = play(QString::fromStdString(sample));
+    const auto inside = play(image + ":/Samples/Films/NuPlayer.stream");
+    EXPECT_EQ(StatusText().section(' ', 0, 0), "/Samples/Films/NuPlayer.stream");
+    ASSERT_EQ(inside.size(), onDisk.size());
+    for (std::size_t k = 0; k < inside.size(); ++k) EXPECT_TRUE(inside[k] == onDisk[k]) << "frame " << k;
+    // The run moved on: not every frame is the first.
+    EXPECT_NE(inside.front(), inside.back());
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, DiscWindowTest, ::testing::Values("Sampler.iso", "Sampler.cue", "Sampler.chd"));
+
+TEST_F(WindowTest, AnArchiveInsideAnImageShowsAndExtractsBesideTheImage) {
+    const std::vector<uint8_t> first = Pattern(3000, 1), second = Pattern(17, 2);
+    dir_.Write("Game.iso",
+               BuildOperaImage({OperaNode::Folder("Data", {OperaNode::File("GAME.BIG", BigArchive({first, second})),
+                                                           OperaNode::File("notes", std::vector<uint8_t>(40, 'x'))})})
+                   .bytes);
+    StartWindow();
+    window_->openPath(QString::fromStdString(Path("Game.iso")) + ":/Data/GAME.BIG");
+    ASSERT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_EQ(StatusText(), "/Data/GAME.BIG · BIG archive · 2 members · 3.0 kB");
+    Find<QPushButton>("extractButton")->click();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+    const auto folder = dir_.path() / "Game.iso.files" / "Data" / "ext_GAME.BIG";
+    EXPECT_EQ(ReadAll(folder / "GAME.BIG.bigh").size(), 2u * 12 + 16);
+    EXPECT_EQ(ReadAll(folder / "0.big"), first);
+    EXPECT_EQ(ReadAll(folder / "1.big"), second);
+    EXPECT_TRUE(Log()->Text().contains("Extracted 3 files, 3.0 kB, into " + QString::fromStdString(folder.string())))
+        << Log()->Text().toStdString();
+    // The archive stays selected; another file of the image is no archive.
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("Game.iso")) + ":/Data/GAME.BIG");
+    Select("notes");
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
+
+    // Its thumbnail tells the kind, read inside the image.
+    Action("thumbnailsAction")->trigger();
+    const QModelIndex cell = Find<ThumbnailView>("thumbnailView")->model()->index(0, 0);
+    QTRY_COMPARE(static_cast<ThumbnailState>(cell.data(ThumbnailModel::StateRole).toInt()), ThumbnailState::Archive);
+    EXPECT_EQ(cell.data(ThumbnailModel::KindRole).toString(), "BIG archive · 2 members");
+}
 
 using DiscWindowOpenTest = DiscWindowTest;
 

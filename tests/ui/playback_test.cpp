@@ -45,7 +45,7 @@ protected:
         Select("movie");
         ASSERT_NE(window_->openStream(), nullptr);
     }
-    FilmPlayback& Playback() { return window_->openStream()->playback(); }
+    const PlaybackController& Playback() const { return window_->Playback(); }
     // The current frame as the bitmaps hold it.
     std::vector<uint32_t> FrameWords() const {
         const Picture& frame = *window_->shownPicture();
@@ -62,10 +62,10 @@ protected:
     // Ticks until playback stops by itself; the numbers of the ticks that advanced.
     std::vector<int> PlayToTheEnd() {
         std::vector<int> advanced;
-        for (int tick = 1; tick <= 100 && Playback().playing; ++tick) {
-            const int32_t before = Playback().framesPlayed;
+        for (int tick = 1; tick <= 100 && Playback().Playing(); ++tick) {
+            const int32_t before = Playback().FramesPlayed();
             window_->onTick();
-            if (Playback().framesPlayed != before && Playback().playing) advanced.push_back(tick);
+            if (Playback().FramesPlayed() != before && Playback().Playing()) advanced.push_back(tick);
         }
         return advanced;
     }
@@ -86,7 +86,7 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
     EXPECT_EQ(window_->FrameFileCounter(), 2);
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
 }
 
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
@@ -102,9 +102,14 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
     EXPECT_EQ(PanelWords(), Grey(2));  // the tick drew the frame into the panel too
     EXPECT_EQ(window_->FrameFileCounter(), 2);
+    EXPECT_TRUE(Playback().Playing());
 
+    // A file selected again starts stopped, with nothing played and the header's frame count.
     Select("other");
     Select("movie");
+    EXPECT_FALSE(Playback().Playing());
+    EXPECT_EQ(Playback().FramesPlayed(), 0);
+    EXPECT_EQ(Playback().FrameLimit(), 3);
     EXPECT_EQ(window_->FrameFileCounter(), 0);
     window_->stepButton->click();
     EXPECT_EQ(window_->FrameFileCounter(), 1);
@@ -116,7 +121,7 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     // Frame 0 stays 3 ticks, frame 1 one tick, frame 2 two ticks; the third advance runs
     // off the end (the picture stays), and the next due tick ends the run.
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
-    EXPECT_EQ(Playback().framesPlayed, 0);
+    EXPECT_EQ(Playback().FramesPlayed(), 0);
     EXPECT_TRUE(Panel()->isHidden());
     window_->onTick();
     EXPECT_FALSE(Panel()->isHidden());
@@ -133,16 +138,16 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
-    EXPECT_EQ(Playback().framesPlayed, 1);
+    EXPECT_EQ(Playback().FramesPlayed(), 1);
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
     EXPECT_TRUE(Panel()->isHidden());
     window_->onTick();
-    EXPECT_EQ(Playback().framesPlayed, 2);
+    EXPECT_EQ(Playback().FramesPlayed(), 2);
     window_->stopButton->click();
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     window_->onTick();
     EXPECT_FALSE(Panel()->isHidden());
-    EXPECT_EQ(Playback().framesPlayed, 2);
+    EXPECT_EQ(Playback().FramesPlayed(), 2);
 }
 
 TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
@@ -163,7 +168,7 @@ TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
 
     // A run that ends by itself: "X" left the count at 2, so two more advances end it, the
     // first meeting the header as the walk wraps, the second bringing frame 0.
-    ASSERT_EQ(Playback().framesPlayed, 2);
+    ASSERT_EQ(Playback().FramesPlayed(), 2);
     window_->playButton->click();
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{1, 2}));
     EXPECT_EQ(PanelWords(), Grey(0));
@@ -174,7 +179,7 @@ TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     const std::vector<uint32_t> shown = FrameWords();
     window_->playButton->click();
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     EXPECT_EQ(FrameWords(), shown);
     EXPECT_EQ(shown, Grey(0));
 }
@@ -269,28 +274,28 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_0.bmp"));
 
     // Three frames a run, each staying five ticks.
-    FilmPlayback& playback = window_->openFrames()->playback();
-    EXPECT_EQ(playback.frameLimit, 3);
+    const PlaybackController& playback = window_->Playback();
+    EXPECT_EQ(playback.FrameLimit(), 3);
     window_->framesToBmpCheck->setChecked(false);
     window_->playButton->click();
     std::vector<int> advanced;
-    for (int tick = 1; tick <= 40 && playback.playing; ++tick) {
-        const int32_t before = playback.framesPlayed;
+    for (int tick = 1; tick <= 40 && playback.Playing(); ++tick) {
+        const int32_t before = playback.FramesPlayed();
         window_->onTick();
-        if (playback.framesPlayed != before && playback.playing) advanced.push_back(tick);
+        if (playback.FramesPlayed() != before && playback.Playing()) advanced.push_back(tick);
     }
     // From the second frame a run goes on to the last and ends there.
     EXPECT_EQ(advanced, (std::vector<int>{5}));
-    EXPECT_FALSE(playback.playing);
+    EXPECT_FALSE(playback.Playing());
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));
     // From the last frame, which has had its time, a run starts over at once and plays every
     // frame once, ending on the last.
     advanced.clear();
     window_->playButton->click();
-    for (int tick = 1; tick <= 40 && playback.playing; ++tick) {
-        const int32_t before = playback.framesPlayed;
+    for (int tick = 1; tick <= 40 && playback.Playing(); ++tick) {
+        const int32_t before = playback.FramesPlayed();
         window_->onTick();
-        if (playback.framesPlayed != before && playback.playing) advanced.push_back(tick);
+        if (playback.FramesPlayed() != before && playback.Playing()) advanced.push_back(tick);
     }
     EXPECT_EQ(advanced, (std::vector<int>{1, 6, 11}));
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));
@@ -336,7 +341,7 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
 
     // Back on the first channel, from its first frame.
     selector.setCurrentIndex(0);
-    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
     window_->stepButton->click();
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));

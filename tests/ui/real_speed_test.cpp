@@ -62,7 +62,7 @@ protected:
         window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
         Select(name);
     }
-    FilmPlayback& Playback() { return window_->openStream()->playback(); }
+    const PlaybackController& Playback() const { return window_->Playback(); }
     int LogCount(const QString& line) { return Log()->Text().count(line); }
 
     std::shared_ptr<FakeSoundDevice> device_ = std::make_shared<FakeSoundDevice>();
@@ -99,16 +99,16 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
     for (const auto& step : steps) {
         device_->position = step.position;
         window_->onTick();
-        EXPECT_EQ(Playback().framesPlayed, step.framesPlayed) << step.position;
+        EXPECT_EQ(Playback().FramesPlayed(), step.framesPlayed) << step.position;
         if (step.shown >= 0) {
             EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(step.shown)) << step.position;
         }
-        EXPECT_TRUE(Playback().playing);
+        EXPECT_TRUE(Playback().Playing());
     }
     // At the end of the last frame the run is over, and the panel keeps that frame.
     device_->position = 32 * kTick + 1e-4;
     window_->onTick();
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), Grey(3));
     EXPECT_TRUE(errors_.isEmpty());
@@ -124,7 +124,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(2));
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(Playback().playing);
+    EXPECT_FALSE(Playback().Playing());
     EXPECT_EQ(PanelWords(), Grey(2));
 
     // After the last frame a new run starts over from the first, as the frame walk wraps.
@@ -142,7 +142,7 @@ TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce
         QElapsedTimer elapsed;
         elapsed.start();
         window_->playButton->click();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !Playback().playing; }, 5000));  // the window's own timer
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Playback().Playing(); }, 5000));  // the window's own timer
         // From frame 0's time to the end of frame 3: 32 ticks, 0.13 s.
         EXPECT_GE(elapsed.elapsed(), 32 * kTick * 1000 - 5);
         EXPECT_EQ(PanelWords(), Grey(3));
@@ -324,11 +324,11 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
             EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(step.shown)) << step.ticks;
         }
         // The last slide stays while the sound plays on.
-        EXPECT_TRUE(window_->openFrames()->playback().playing) << step.ticks;
+        EXPECT_TRUE(window_->Playback().Playing()) << step.ticks;
     }
     device_->position = 48.1 * kTick;
     window_->onTick();
-    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), slide(2));
 
@@ -342,7 +342,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(2));
     window_->stopButton->click();
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(window_->openFrames()->playback().playing);
+    EXPECT_FALSE(window_->Playback().Playing());
 
     // "NoDelay" keeps its meaning: one slide a tick, silently.
     const int starts = device_->starts;
@@ -364,7 +364,7 @@ TEST_F(RealSpeedTest, AnimationsWithoutSoundKeepTheirOwnPaceByTheClock) {
     QElapsedTimer elapsed;
     elapsed.start();
     window_->playButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->openFrames()->playback().playing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Playback().Playing(); }, 5000));
     // Frames 1 and 2 each came after 50 ms, and the last stayed its 50 ms.
     EXPECT_GE(elapsed.elapsed(), 3 * 50 - 5);
     EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x001F));

@@ -84,7 +84,7 @@ private:
 class ThumbnailPictureTest : public ::testing::Test {
 protected:
     Thumbnail Decode(const std::string& name, const Bytes& bytes) {
-        return DecodeThumbnail(QString::fromStdString(dir_.Write(name, bytes)), kThumbnailBox);
+        return DecodeThumbnail(OpenFileSource(dir_.Write(name, bytes)), kThumbnailBox);
     }
     TempDir dir_;
 };
@@ -126,6 +126,34 @@ TEST_F(ThumbnailPictureTest, EachKindOfFileShowsAPictureOrItsKind) {
     EXPECT_EQ(film.pixel(95, 47), qRgb(0x50, 0x50, 0x50));
 }
 
+TEST_F(ThumbnailPictureTest, SamplesCutShortShowTheFailureMark) {
+    // Cut inside the control block, inside the pixel chunk's header and inside the pixels; an
+    // animation cut after some frames shows its first, marked.
+    const struct {
+        const char* name;
+        std::size_t kept;
+        bool framesLeft;
+    } cases[] = {
+        {"Cockpit.cel", 30, false},   {"Cockpit.cel", 90, false},  {"Cockpit.cel", 400, false},
+        {"PoloBalloon.CEL", 500, false}, {"Sky.img", 40, false},   {"Sky.img", 3000, false},
+        {"bars_z24.imag", 150000, false}, {"globe.anim", 60, false}, {"globe.anim", 5000, false},
+        {"globe.anim", 58604, true},  {"count.sanim", 14336, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(c.kept));
+        const std::string sample = SamplePath(c.name);
+        if (sample.empty()) GTEST_SKIP() << "no samples";
+        const Bytes whole = ReadAll(sample);
+        ASSERT_LT(c.kept, whole.size());
+        const Thumbnail thumbnail = Decode(c.name, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+        EXPECT_EQ(thumbnail.state, ThumbnailState::Failed) << thumbnail.kind.toStdString();
+        EXPECT_EQ(thumbnail.kind == "failed", !c.framesLeft) << thumbnail.kind.toStdString();
+        EXPECT_EQ(thumbnail.image.isNull(), !c.framesLeft);
+        EXPECT_TRUE(thumbnail.detail.contains(c.framesLeft ? "past the end" : "end of the file"))
+            << thumbnail.detail.toStdString();
+    }
+}
+
 TEST_F(ThumbnailPictureTest, SmallPicturesGrowByWholeFactorsWithSharpPixels) {
     // Red, green on top; blue, black below; 36 screen pixels each.
     const QImage shown = Decode("tiny.imag", TinyImag()).image;
@@ -165,7 +193,7 @@ TEST(ThumbnailImageTest, UndrawnPixelsShowTheCheckerboard) {
 
 TEST(ThumbnailDecoderTest, LaterRequestsGoFirstAndNoFileTwice) {
     HeldDecode held;
-    ThumbnailDecoder decoder(kThumbnailBox, 1, held.Function());
+    ThumbnailDecoder decoder(kThumbnailBox, held.Function(), 1);
     QStringList delivered;
     QObject::connect(&decoder, &ThumbnailDecoder::Decoded, [&](const QList<std::pair<QString, Thumbnail>>& done) {
         for (const auto& [path, thumbnail] : done) delivered << path;
@@ -186,7 +214,7 @@ TEST(ThumbnailDecoderTest, LaterRequestsGoFirstAndNoFileTwice) {
 
 TEST(ThumbnailDecoderTest, ForgottenFilesAreNotDecoded) {
     HeldDecode held;
-    ThumbnailDecoder decoder(kThumbnailBox, 1, held.Function());
+    ThumbnailDecoder decoder(kThumbnailBox, held.Function(), 1);
     QSignalSpy spy(&decoder, &ThumbnailDecoder::Decoded);
     decoder.Request({"hold", "x", "y"}, false);
     held.WaitFor("hold");
@@ -207,7 +235,7 @@ protected:
     QString folder_ = QStringLiteral("/f");
     HeldDecode held_;
     QStringListModel names_{QStringList{"a", "hold", "b"}};
-    ThumbnailModel model_{[this] { return folder_; }, kThumbnailBox, nullptr, held_.Function(), 2};
+    ThumbnailModel model_{[this] { return folder_; }, kThumbnailBox, held_.Function(), nullptr, 2};
 };
 
 TEST_F(ThumbnailModelTest, RowsAnswerAtOnceAndUpdateAsTheirThumbnailsArrive) {

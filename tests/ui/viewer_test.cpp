@@ -256,9 +256,9 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     EXPECT_EQ(QApplication::focusWidget(), Log());
     window_->stopButton->setFocus();
     QTest::keyClick(window_->stopButton, Qt::Key_Space);
-    EXPECT_TRUE(window_->openStream()->playback().playing);
+    EXPECT_TRUE(window_->Playback().Playing());
     QTest::keyClick(window_->stopButton, Qt::Key_Space);
-    EXPECT_FALSE(window_->openStream()->playback().playing);
+    EXPECT_FALSE(window_->Playback().Playing());
     Files()->setFocus();
     QTest::keyClick(Files(), Qt::Key_Home);
     EXPECT_EQ(Files()->currentRow(), 0);
@@ -267,10 +267,10 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     Log()->setFocus();
     QTest::keyClick(Log(), Qt::Key_Space);
     ASSERT_NE(window_->openStream(), nullptr);
-    EXPECT_TRUE(window_->openStream()->playback().playing);
+    EXPECT_TRUE(window_->Playback().Playing());
     EXPECT_TRUE(window_->playbackTimer->isActive());
     QTest::keyClick(Log(), Qt::Key_Space);
-    EXPECT_FALSE(window_->openStream()->playback().playing);
+    EXPECT_FALSE(window_->Playback().Playing());
     QTest::keyClick(Log(), Qt::Key_Home);
     EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
     EXPECT_NE(window_->openStream(), nullptr);

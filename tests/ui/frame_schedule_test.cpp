@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stream/frame_schedule.h"
+#include "ui/frame_schedule.h"
 
 namespace tarnwick {
 namespace {

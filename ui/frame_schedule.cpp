@@ -1,9 +1,9 @@
-#include "stream/frame_schedule.h"
+#include "ui/frame_schedule.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "stream/chunk_walker.h"
+#include "stream/stream_clock.h"
 
 namespace tarnwick {
 
