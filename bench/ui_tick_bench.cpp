@@ -56,8 +56,8 @@ public:
         for (const auto& frame : clip.frames) {
             testing::Bytes chunk = testing::TimedFrame(time, frame);
             if (waiting) {
-                const testing::Bytes forever = testing::Be32(static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
-                std::copy(forever.begin(), forever.end(), chunk.begin() + kFrameDurationAt);
+                const testing::Bytes never = testing::Be32(static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
+                std::copy(never.begin(), never.end(), chunk.begin() + kFrameDurationAt);
             }
             file = testing::Join({file, testing::SampleChunk(time, sound), chunk});
             time += kTicksPerFrame;
@@ -65,7 +65,8 @@ public:
         path_ = dir_.Write("clip", file);
         window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
-        if (!window_.showResourceFile(QString::fromStdString(path_)) || !window_.openStream())
+        window_.openPath(QString::fromStdString(path_));
+        if (!window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
         window_.noDelayCheck->setChecked(!realSpeed);
         window_.realSpeedAction->setChecked(realSpeed);
