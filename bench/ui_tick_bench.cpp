@@ -56,8 +56,8 @@ public:
         for (const auto& frame : clip.frames) {
             testing::Bytes chunk = testing::TimedFrame(time, frame);
             if (waiting) {
-                const testing::Bytes never = testing::Be32(static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
-                std::copy(never.begin(), never.end(), chunk.begin() + kFrameDurationAt);
+                const testing::Bytes longest = testing::Be32(static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
+                std::copy(longest.begin(), longest.end(), chunk.begin() + kFrameDurationAt);
             }
             file = testing::Join({file, testing::SampleChunk(time, sound), chunk});
             time += kTicksPerFrame;
