@@ -1,5 +1,7 @@
 #pragma once
-// The program's one window and the state it shares with playback.
+// The program's one window: it composes browsing (FileBrowser), the picture shown and its view
+// (PictureView), the commands that write files (ExportCommands) and the log (LogPanel), and
+// hands the loaded file between them and playback.
 
 #include <QMainWindow>
 #include <QString>
@@ -18,10 +20,8 @@
 #include "ui/error_box.h"
 #include "ui/playback_controller.h"
 #include "ui/status_text.h"
-#include "ui/zoom.h"
 
 class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QSettings;
