@@ -52,13 +52,13 @@ public:
         window_.show();
         QElapsedTimer waited;
         waited.start();
-        while (window_.fileList->count() < files) {
+        while (window_.findChild<FileList*>(QStringLiteral("fileList"))->count() < files) {
             if (waited.elapsed() > 10000) throw std::runtime_error("the folder was not listed");
             QCoreApplication::processEvents();
         }
     }
-    void Switch() { window_.thumbnailsAction->trigger(); }
-    ThumbnailView& Grid() { return *window_.thumbnailView; }
+    void Switch() { window_.findChild<QAction*>(QStringLiteral("thumbnailsAction"))->trigger(); }
+    ThumbnailView& Grid() { return *window_.findChild<ThumbnailView*>(QStringLiteral("thumbnailView")); }
     bool Decoded(int row) {
         return Grid().model()->index(row, 0).data(ThumbnailModel::StateRole).toInt() !=
                static_cast<int>(ThumbnailState::Pending);

@@ -65,7 +65,8 @@ public:
         path_ = dir_.Write("clip", file);
         window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
-        if (!window_.showResourceFile(QString::fromStdString(path_)) || !window_.openStream())
+        window_.openPath(QString::fromStdString(path_));
+        if (!window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
         window_.noDelayCheck->setChecked(!realSpeed);
         window_.realSpeedAction->setChecked(realSpeed);

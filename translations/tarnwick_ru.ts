@@ -200,52 +200,27 @@
         <translation>О программе</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_view.cpp" line="35"/>
+        <location filename="../ui/main_window.cpp" line="35"/>
         <source>View</source>
         <translation>Вид</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_view.cpp" line="38"/>
-        <source>Fit to Panel</source>
-        <translation>По размеру панели</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_view.cpp" line="44"/>
-        <source>%1x</source>
-        <translation>%1x</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_view.cpp" line="50"/>
-        <source>Zoom In</source>
-        <translation>Увеличить</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_view.cpp" line="52"/>
-        <source>Zoom Out</source>
-        <translation>Уменьшить</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_view.cpp" line="54"/>
-        <source>Show Transparency</source>
-        <translation>Показывать прозрачность</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_view.cpp" line="62"/>
+        <location filename="../ui/main_window.cpp" line="62"/>
         <source>Playback</source>
         <translation>Воспроизведение</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_view.cpp" line="64"/>
+        <location filename="../ui/main_window.cpp" line="64"/>
         <source>Next Frame</source>
         <translation>Следующий кадр</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_view.cpp" line="65"/>
+        <location filename="../ui/main_window.cpp" line="65"/>
         <source>Play / Stop</source>
         <translation>Пуск / стоп</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_view.cpp" line="66"/>
+        <location filename="../ui/main_window.cpp" line="66"/>
         <source>First Frame</source>
         <translation>Первый кадр</translation>
     </message>
@@ -254,8 +229,61 @@
         <source>Real speed with sound</source>
         <translation>Реальная скорость со звуком</translation>
     </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="17"/>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="19"/>
+        <source>Open…</source>
+        <translation>Открыть…</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="21"/>
+        <source>Open Disc Image…</source>
+        <translation>Открыть образ диска…</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_commands.cpp" line="36"/>
+        <source>Open Disc Image</source>
+        <translation>Открыть образ диска</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_commands.cpp" line="37"/>
+        <source>Disc images (*.iso *.bin *.cue *.chd)</source>
+        <translation>Образы дисков (*.iso *.bin *.cue *.chd)</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="25"/>
+        <source>Quit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="28"/>
+        <source>Edit</source>
+        <translation>Правка</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="30"/>
+        <source>Copy Picture</source>
+        <translation>Копировать изображение</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window.cpp" line="33"/>
+        <source>Full Screen</source>
+        <translation>Во весь экран</translation>
+    </message>
+    <message>
+        <location filename="../ui/main_window_commands.cpp" line="54"/>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::ExportCommands</name>
     <message numerus="yes">
-        <location filename="../ui/main_window_export.cpp" line="76"/>
+        <location filename="../ui/export_commands.cpp" line="76"/>
         <source>Convert Current Dir: %n written</source>
         <translation>
             <numerusform>Преобразование папки: записан %n файл</numerusform>
@@ -264,7 +292,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../ui/main_window_export.cpp" line="76"/>
+        <location filename="../ui/export_commands.cpp" line="76"/>
         <source>, %n not a picture</source>
         <translation>
             <numerusform>, %n не изображение</numerusform>
@@ -273,7 +301,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../ui/main_window_export.cpp" line="77"/>
+        <location filename="../ui/export_commands.cpp" line="77"/>
         <source>, %n not written: </source>
         <translation>
             <numerusform>, %n не записан: </numerusform>
@@ -282,7 +310,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../ui/main_window_extract.cpp" line="20"/>
+        <location filename="../ui/export_commands.cpp" line="20"/>
         <source>Extracted %n files, %1, into %2</source>
         <translation>
             <numerusform>Извлечён %n файл, %1, в %2</numerusform>
@@ -291,59 +319,37 @@
         </translation>
     </message>
     <message>
-        <location filename="../ui/main_window_file.cpp" line="17"/>
-        <source>File</source>
-        <translation>Файл</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_file.cpp" line="19"/>
-        <source>Open…</source>
-        <translation>Открыть…</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_file.cpp" line="21"/>
-        <source>Open Disc Image…</source>
-        <translation>Открыть образ диска…</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_disc.cpp" line="36"/>
-        <source>Open Disc Image</source>
-        <translation>Открыть образ диска</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_disc.cpp" line="37"/>
-        <source>Disc images (*.iso *.bin *.cue *.chd)</source>
-        <translation>Образы дисков (*.iso *.bin *.cue *.chd)</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_export.cpp" line="98"/>
+        <location filename="../ui/export_commands.cpp" line="98"/>
         <source>Written beside the image: %1</source>
         <translation>Записано рядом с образом: %1</translation>
     </message>
+</context>
+<context>
+    <name>tarnwick::PictureView</name>
     <message>
-        <location filename="../ui/main_window_file.cpp" line="25"/>
-        <source>Quit</source>
-        <translation>Выход</translation>
+        <location filename="../ui/picture_view.cpp" line="38"/>
+        <source>Fit to Panel</source>
+        <translation>По размеру панели</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_file.cpp" line="28"/>
-        <source>Edit</source>
-        <translation>Правка</translation>
+        <location filename="../ui/picture_view.cpp" line="44"/>
+        <source>%1x</source>
+        <translation>%1x</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_file.cpp" line="30"/>
-        <source>Copy Picture</source>
-        <translation>Копировать изображение</translation>
+        <location filename="../ui/picture_view.cpp" line="50"/>
+        <source>Zoom In</source>
+        <translation>Увеличить</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_file.cpp" line="33"/>
-        <source>Full Screen</source>
-        <translation>Во весь экран</translation>
+        <location filename="../ui/picture_view.cpp" line="52"/>
+        <source>Zoom Out</source>
+        <translation>Уменьшить</translation>
     </message>
     <message>
-        <location filename="../ui/main_window_open.cpp" line="54"/>
-        <source>Open</source>
-        <translation>Открыть</translation>
+        <location filename="../ui/picture_view.cpp" line="54"/>
+        <source>Show Transparency</source>
+        <translation>Показывать прозрачность</translation>
     </message>
 </context>
 <context>

@@ -4,9 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QLabel>
 #include <QStatusBar>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -16,17 +15,16 @@
 
 #include "ui/device_sound_output.h"
 #include "ui/disc_drive.h"
-#include "ui/drive_selector.h"
 #include "ui/error_box.h"
+#include "ui/export_commands.h"
+#include "ui/file_browser.h"
 #include "ui/file_list.h"
-#include "ui/folder_list.h"
-#include "ui/log_texts.h"
-#include "ui/log_view.h"
+#include "ui/log_panel.h"
+#include "ui/menu_entry.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_view.h"
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
-#include "ui/recent_files.h"
-#include "ui/save_file_dialog.h"
 #include "ui/seek_slider.h"
 #include "ui/thumbnail_grid.h"
 #include "ui/timed_sequence.h"
@@ -57,6 +55,16 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place, co
     return box;
 }
 
+QMenu* AddMenu(QMenuBar& bar, const QString& title, const char* name) {
+    QMenu* menu = bar.addMenu(title);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QAction* AddAction(QMenu& menu, const QString& text, const QKeySequence& keys, const char* name) {
+    return AddMenuEntry(menu, text, {keys}, QString::fromLatin1(name));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -68,26 +76,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     settings_ = std::make_unique<QSettings>();
     disc_ = std::make_shared<DiscDrive>();
     setAcceptDrops(true);
-    player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
-                                                [this](const QString& line) { logView->AppendLine(line); });
     createComponents();
+    player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
+                                                [this](const QString& line) { log_->AppendLine(line); });
     createMenus();
-    createFileMenus();
-    createViewMenus();
     chainTabOrder();
     connectSignals();
-    connectViewSignals();
-    AddThumbnailGrid(*this, disc_);
-    statusLabel = new QLabel(this);
-    statusBar()->addWidget(statusLabel, 1);
-    resize(kClientSize + QSize(0, mainMenu->sizeHint().height() + statusBar()->sizeHint().height()));
+    resize(kClientSize + QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
     move(247, 110);
 
     // The panel starts white; the file list's first reading empties it as the window opens.
     picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
     picturePanel->Picture().Fill(0x00FFFFFF);
     setCaption(CaptionText());
-    extractButton->setEnabled(false);
+    extractButton_->setEnabled(false);
 }
 
 MainWindow::~MainWindow() = default;
@@ -96,34 +98,30 @@ void MainWindow::createComponents() {
     playbackArea_ = new PlaybackArea(this);
     setCentralWidget(playbackArea_);
     playbackArea_->setMinimumSize(kClientSize);
-    const QString startFolder = QDir::currentPath();
 
-    logView = new LogView(playbackArea_);
-    logView->setGeometry(8, 264, 422, 289);
-    logView->AppendLines(InitialLogLines());
-    picturePanel = new PicturePanel(playbackArea_);
-    picturePanel->setGeometry(8, 8, 320, 240);
-    playbackArea_->SetPanel(picturePanel);
-    fileList = new FileList(startFolder, *disc_, playbackArea_);
-    fileList->setGeometry(436, 240, 289, 313);
-    driveSelector = new DriveSelector(MountedDrives(), startFolder, playbackArea_);
-    driveSelector->setGeometry(436, 8, 289, 19);
-    folderList = new FolderList(startFolder, driveSelector->Roots(), *disc_, playbackArea_);
-    folderList->setGeometry(436, 32, 289, 201);
-    saveLogDialog = new SaveFileDialog(this);
+    log_ = new LogPanel(playbackArea_, this);
+    view_ = new PictureView(playbackArea_, statusBar(), this);
+    picturePanel = &view_->Panel();
+    browser_ = new FileBrowser(*disc_, *settings_, playbackArea_, this);
+    exports_ = new ExportCommands(*disc_, *browser_, *log_, this);
+    const WindowLayout layout = LayoutFor(kClientSize);
+    log_->Place(layout.log);
+    view_->Place(layout.panel, kClientSize);
+    browser_->Place(layout);
     stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
     playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
     playbackTimer = new QTimer(this);
     playbackTimer->setInterval(kTickMilliseconds);
     stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
-    extractButton = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
-                               tr("Extract the selected BIG archive into a folder beside it"));
+    extractButton_ = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
+                                tr("Extract the selected BIG archive into a folder beside it"));
+    extractButton_->setObjectName(QStringLiteral("extractButton"));
     noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17},
                                 tr("Play one frame every 10 ms, without waiting and without sound"));
     framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17},
                                     tr("Write every frame shown as a numbered BMP file beside the file"));
     seekSlider = new SeekSlider(playbackArea_);
-    seekSlider->setGeometry(8, 249, 320, 14);
+    seekSlider->setGeometry(layout.slider);
     // In the free room under the check boxes, so that every other part stays where it stood.
     channelSelector = new QComboBox(playbackArea_);
     channelSelector->setGeometry(335, 188, 95, 22);
@@ -131,54 +129,111 @@ void MainWindow::createComponents() {
 }
 
 void MainWindow::createMenus() {
-    mainMenu = menuBar();
-    commandMenu = mainMenu->addMenu(tr("Command"));
-    convertFolderAction = commandMenu->addAction(tr("Convert Current Dir"));
-    saveAction = commandMenu->addAction(tr("Save"));
-    exportPngAction = commandMenu->addAction(tr("Export as PNG"));
-    commandMenu->addSeparator();
-    saveLogAction = commandMenu->addAction(tr("Save Log"));
-    optionsMenu = mainMenu->addMenu(tr("Options"));
-    optionsAction = optionsMenu->menuAction();
-    realSpeedAction = optionsMenu->addAction(tr("Real speed with sound"));
+    QMenuBar& bar = *menuBar();
+    createFileMenus(bar);
+    QMenu* commands = AddMenu(bar, tr("Command"), "commandMenu");
+    wire(AddAction(*commands, tr("Convert Current Dir"), QKeySequence(Qt::CTRL | Qt::Key_B), "convertFolderAction"),
+         &QAction::triggered, &MainWindow::onConvertFolder);
+    wire(AddAction(*commands, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), "saveAction"), &QAction::triggered,
+         &MainWindow::onSave);
+    wire(AddAction(*commands, tr("Export as PNG"), QKeySequence(Qt::CTRL | Qt::Key_E), "exportPngAction"),
+         &QAction::triggered, &MainWindow::onExportPng);
+    commands->addSeparator();
+    QAction* saveLog = AddAction(*commands, tr("Save Log"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "saveLogAction");
+    connect(saveLog, &QAction::triggered, this, [this] { RunHandler([this] { log_->Save(); }); });
+    createViewMenus(bar);
+    QMenu* options = AddMenu(bar, tr("Options"), "optionsMenu");
+    realSpeedAction = AddAction(*options, tr("Real speed with sound"), QKeySequence(Qt::CTRL | Qt::Key_R), "realSpeedAction");
     realSpeedAction->setCheckable(true);
     // Films play at their speed with their sound unless the user chose otherwise.
     realSpeedAction->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
-    helpAction = mainMenu->addAction(tr("Help"));
-    aboutAction = mainMenu->addAction(tr("About"));
+    QAction* help = bar.addAction(tr("Help"));
+    help->setObjectName(QStringLiteral("helpAction"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, log_, &LogPanel::ShowHelp);
+    QAction* about = bar.addAction(tr("About"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, log_, &LogPanel::ShowAbout);
+}
+
+void MainWindow::createFileMenus(QMenuBar& bar) {
+    QMenu* file = AddMenu(bar, tr("File"), "fileMenu");
+    wire(AddAction(*file, tr("Open…"), QKeySequence(Qt::CTRL | Qt::Key_O), "openAction"), &QAction::triggered,
+         &MainWindow::onOpen);
+    wire(AddAction(*file, tr("Open Disc Image…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "openDiscAction"),
+         &QAction::triggered, &MainWindow::onOpenDiscImage);
+    file->addMenu(browser_->RecentMenu());
+    file->addSeparator();
+    QAction* quit = AddAction(*file, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), "quitAction");
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = AddMenu(bar, tr("Edit"), "editMenu");
+    wire(AddAction(*edit, tr("Copy Picture"), QKeySequence(Qt::CTRL | Qt::Key_C), "copyAction"), &QAction::triggered,
+         &MainWindow::onCopy);
+}
+
+void MainWindow::createViewMenus(QMenuBar& bar) {
+    QMenu* view = AddMenu(bar, tr("View"), "viewMenu");
+    view_->AddViewActions(*view);
+    // The views of a whole folder go in this section, before Full Screen.
+    view->addSeparator();
+    QAction* fullScreen = AddAction(*view, tr("Full Screen"), QKeySequence(Qt::Key_F11), "fullScreenAction");
+    fullScreen->setCheckable(true);
+    connect(fullScreen, &QAction::toggled, this, &MainWindow::onFullScreen);
+    view->addSeparator();
+    AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), disc_, [this] { return thumbnailPlace(); }, [this] { onStop(); });
+
+    QMenu* playback = AddMenu(bar, tr("Playback"), "playbackMenu");
+    wire(AddAction(*playback, tr("Next Frame"), QKeySequence(Qt::Key_Right), "stepAction"), &QAction::triggered,
+         &MainWindow::onStep);
+    wire(AddAction(*playback, tr("Play / Stop"), QKeySequence(Qt::Key_Space), "playStopAction"), &QAction::triggered,
+         &MainWindow::onPlayStop);
+    wire(AddAction(*playback, tr("First Frame"), QKeySequence(Qt::Key_Home), "firstFrameAction"), &QAction::triggered,
+         &MainWindow::onFirstFrame);
 }
 
 void MainWindow::chainTabOrder() {
-    QWidget* const order[] = {logView, fileList, folderList, driveSelector, stepButton,
-                              playButton, stopButton, extractButton, noDelayCheck, framesToBmpCheck,
-                              channelSelector};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    QList<QWidget*> order{log_->FocusWidget()};
+    order << browser_->TabOrder();
+    order << QList<QWidget*>{stepButton, playButton, stopButton, extractButton_, noDelayCheck, framesToBmpCheck,
+                             channelSelector};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void MainWindow::connectSignals() {
-    wire(driveSelector, &DriveSelector::Changed, &MainWindow::onDriveChanged);
-    wire(folderList, &FolderList::Changed, &MainWindow::onFolderChanged);
-    wire(fileList, &FileList::Changed, &MainWindow::onFileSelected);
-    wire(fileList, &QListWidget::itemActivated, &MainWindow::onFileActivated);
+    wire(browser_, &FileBrowser::FileChanged, &MainWindow::onFileSelected);
     wire(stepButton, &QPushButton::clicked, &MainWindow::onStep);
     wire(playButton, &QPushButton::clicked, &MainWindow::onPlay);
     wire(stopButton, &QPushButton::clicked, &MainWindow::onStop);
-    wire(extractButton, &QPushButton::clicked, &MainWindow::onExtract);
+    wire(extractButton_, &QPushButton::clicked, &MainWindow::onExtract);
     wire(channelSelector, &QComboBox::currentIndexChanged, &MainWindow::onChannelChosen);
     // While an error box is open, ticks wait instead of raising more boxes behind it.
     connect(playbackTimer, &QTimer::timeout, this, [this] {
         if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });
     });
-    wire(logView, &LogView::DoubleClicked, &MainWindow::onLogDoubleClicked);
-    wire(convertFolderAction, &QAction::triggered, &MainWindow::onConvertFolder);
-    wire(saveAction, &QAction::triggered, &MainWindow::onSave);
-    wire(exportPngAction, &QAction::triggered, &MainWindow::onExportPng);
-    wire(saveLogAction, &QAction::triggered, &MainWindow::onSaveLog);
-    wire(helpAction, &QAction::triggered, &MainWindow::onHelp);
-    wire(aboutAction, &QAction::triggered, &MainWindow::onAbout);
     connect(realSpeedAction, &QAction::toggled, this, &MainWindow::saveRealSpeed);
     connect(seekSlider, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
+    connect(view_, &PictureView::ZoomChosen, this, &MainWindow::showStatus);
+    connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);
+}
+
+void MainWindow::onClientResized(QSize size) {
+    const WindowLayout layout = LayoutFor(size);
+    view_->Place(layout.panel, size);
+    seekSlider->setGeometry(layout.slider);
+    log_->Place(layout.log);
+    browser_->Place(layout);
+    const QPoint moved(layout.besidePanel - std::exchange(besidePanel_, layout.besidePanel), 0);
+    for (QWidget* beside : std::initializer_list<QWidget*>{stepButton, playButton, stopButton, extractButton_,
+                                                           noDelayCheck, framesToBmpCheck, channelSelector})
+        beside->move(beside->pos() + moved);
+}
+
+QRect MainWindow::thumbnailPlace() const {
+    // Everything left of the lists, down to the log's bottom: the check boxes' captions reach
+    // past the log's right edge.
+    const WindowLayout layout = LayoutFor(playbackArea_->size());
+    return QRect(layout.panel.topLeft(), QPoint(layout.folders.left() - 2, layout.log.bottom()));
 }
 
 void MainWindow::saveRealSpeed(bool on) { settings_->setValue(QStringLiteral("playback/realSpeed"), on); }
@@ -190,14 +245,10 @@ void MainWindow::setCaption(QString text) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (filesListed_) return;
-    filesListed_ = true;
-    RunHandler([this] {
-        fileList->Update();
-        if (!pendingPath_.isEmpty()) selectPath(std::exchange(pendingPath_, QString()));
-    });
+    if (browser_->Listed()) return;
+    RunHandler([this] { browser_->ListFirstTime(); });
     // The keys of the file list and of playback work at once.
-    fileList->setFocus();
+    browser_->Files().setFocus();
 }
 
 }  // namespace tarnwick

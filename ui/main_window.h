@@ -1,5 +1,7 @@
 #pragma once
-// The program's one window and the state it shares with playback.
+// The program's one window: it composes browsing (FileBrowser), the picture shown and its view
+// (PictureView), the commands that write files (ExportCommands) and the log (LogPanel), and
+// hands the loaded file between them and playback.
 
 #include <QMainWindow>
 #include <QString>
@@ -18,15 +20,11 @@
 #include "ui/error_box.h"
 #include "ui/playback_controller.h"
 #include "ui/status_text.h"
-#include "ui/zoom.h"
 
 class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QSettings;
-class QLabel;
-class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
@@ -34,18 +32,14 @@ class QTimer;
 namespace tarnwick {
 
 class DiscDrive;
-class FolderList;
-class DriveSelector;
-class FileList;
+class ExportCommands;
+class FileBrowser;
+class LogPanel;
+class PictureView;
 class PlaybackArea;
-class LogView;
 class PicturePanel;
 class RealSpeedPlayer;
-class SaveFileDialog;
 class TimedSequence;
-class ThumbnailView;
-
-class RecentFiles;
 class SeekSlider;
 
 // The caption's prefix, blank included.
@@ -57,56 +51,16 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    LogView* logView;
-    PicturePanel* picturePanel;
-    FileList* fileList;
-    FolderList* folderList;
-    DriveSelector* driveSelector;
-    QMenuBar* mainMenu;
-    QMenu* commandMenu;
-    QAction* convertFolderAction;
-    QAction* saveAction;
-    QAction* exportPngAction;
-    QAction* saveLogAction;
-    QMenu* fileMenu;
-    QAction* openAction;
-    QAction* openDiscAction;
-    QMenu* recentMenu;
-    QAction* quitAction;
-    QMenu* editMenu;
-    QAction* copyAction;
-    QAction* fullScreenAction;
-    QMenu* optionsMenu;
-    QAction* optionsAction;  // the menu bar's entry of optionsMenu
+    // Playback's parts, until they move into a part of their own.
     QAction* realSpeedAction;
-    QAction* helpAction;
-    QAction* aboutAction;
-    SaveFileDialog* saveLogDialog;
     QPushButton* stepButton;
     QPushButton* playButton;
     QPushButton* stopButton;
-    QPushButton* extractButton;
     QTimer* playbackTimer;
     QCheckBox* noDelayCheck;
     QCheckBox* framesToBmpCheck;
-    // Additions beyond the original window: zoom, playback keys, the status line.
-    QMenu* viewMenu;
-    QAction* fitAction;
-    QActionGroup* zoomGroup;
-    QAction* zoomInAction;
-    QAction* zoomOutAction;
-    QAction* showUndrawnAction;
-    QMenu* playbackMenu;
-    QAction* stepAction;
-    QAction* playStopAction;
-    QAction* firstFrameAction;
-    QLabel* statusLabel;
     // The channel of a streamed animation that has several; hidden for every other file.
     QComboBox* channelSelector;
-    // View → Thumbnails and its grid (ui/thumbnail_grid.h).
-    QAction* thumbnailsAction;
-    ThumbnailView* thumbnailView;
-
     // Under the picture: the frame shown of anything with frames, the position of a sound.
     SeekSlider* seekSlider;
 
@@ -115,14 +69,6 @@ public:
     // Where playback puts each frame before it reaches the screen.
     const Bitmap& OffscreenBitmap() const { return offscreen_; }
 
-    // Browsing and display.
-    void onDriveChanged();
-    void onFolderChanged();
-    void onFileSelected();
-    // Whether `path` loaded and is shown.
-    bool showResourceFile(const QString& path);
-    // Whether the file opened as `source` loaded and is shown; a failed open is told as its refusal.
-    bool showResource(const Result<std::shared_ptr<ByteSource>>& source);
     // What the window shows: the loaded picture, or the open stream's current frame;
     // nothing after a failed load.
     const Picture* shownPicture() const;
@@ -130,11 +76,6 @@ public:
     FilmStream* openStream() { return film_ ? &*film_ : nullptr; }
     // The frames the last load gave (an animation's, a slide show's), if any.
     FrameSequence* openFrames() { return frames_.get(); }
-
-    // BMP export.
-    void onSave();
-    void onExportPng();
-    void onConvertFolder();
 
     // Playback.
     void onStep();
@@ -146,40 +87,22 @@ public:
     // Whether a run plays and how far it has come.
     const PlaybackController& Playback() const { return playback_; }
 
-    void onExtract();
     // Shows the first frame of the channel chosen in channelSelector.
     void onChannelChosen();
-
-    // View: zoom and the undrawn pixels.
-    void onZoomIn();
-    void onZoomOut();
-    void setZoom(Zoom zoom);
     // Space: plays when stopped, stops when playing.
     void onPlayStop();
     // Home: the stream from its first frame again.
     void onFirstFrame();
-    // Opens the folder of `path` and selects the file, or just the folder; applied once
-    // the window has listed its first folder.
+    // Shows frame `index` (0 the first) of what has frames, or plays a sound from `milliseconds`.
+    void onSeek(int position);
+
+    // Opens the folder of `path` and selects the file, or just the folder; a disc image, or
+    // a place in one, opens as a drive. Applied once the window has listed its first folder.
     void openPath(const QString& path);
-    // File → Open…: asks for a file and opens it as openPath does.
-    void onOpen();
-    // File → Open Disc Image…: asks for an image and opens it as a drive.
-    void onOpenDiscImage();
     // Where the listed folders and files come from: the disc image shown, if one is.
     const DiscDrive& Disc() const { return *disc_; }
     // Asks for the file to open ("" for cancel); tests put their answer here.
     std::function<QString()> openDialog;
-    // Puts the picture or frame shown on the clipboard, undrawn pixels transparent.
-    void onCopy();
-    void onFullScreen(bool on);
-    // Shows frame `index` (0 the first) of what has frames, or plays a sound from `milliseconds`.
-    void onSeek(int position);
-
-    // Log panel.
-    void onSaveLog();
-    void onLogDoubleClicked();
-    void onHelp();
-    void onAbout();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -195,32 +118,28 @@ private:
     int32_t frameCount() const;
     void createComponents();
     void createMenus();
-    void createViewMenus();
-    void connectViewSignals();
+    void createFileMenus(QMenuBar& bar);
+    void createViewMenus(QMenuBar& bar);
     void onClientResized(QSize size);
-    // Ctrl+wheel: `steps` zoom steps with the picture's point at `at` kept under the pointer.
-    void zoomAt(int steps, QPoint at);
-    void showZoomChecks();
-    void selectPath(const QString& path);
-    // When `path` names a disc image, or a place in one (IMAGE:/path): opens the image as
-    // the drive and gives the folder to list and the file to select there ("" for none).
-    bool placeInImage(const QString& path, QString& folder, QString& file);
-    // Enter or a double click in the file list: a disc image opens as a drive.
-    void onFileActivated();
+    // Thumbnails stand where the panel, the buttons and the log stand.
+    QRect thumbnailPlace() const;
+    void onFileSelected();
+    // Whether `path` loaded and is shown.
+    bool showResourceFile(const QString& path);
+    // Whether the file opened as `source` loaded and is shown; a failed open is told as its refusal.
+    bool showResource(const Result<std::shared_ptr<ByteSource>>& source);
     void showStatus();
     // Shows the selected file again (after a folder conversion showed others): its picture,
     // its sound, or why it shows nothing.
     void showSelectedFile();
     // Logs where a file made from `source` went, when `source` is inside an image.
     void sayWhereWritten(const QString& source, const QString& written);
-    static QString ConvertSummary(int written, int skipped, const QStringList& refused);
     // The first frame of `frames_` again, of the channel shown; false when it cannot be decoded.
     bool rewindFrames();
     // `first` of an animation's frames_ is shown; the frames after it follow.
     void showFirstFrame(Frame first);
     // The frame slider and the status line follow the frame shown.
     void followSlider();
-    void createFileMenus();
     void saveRealSpeed(bool on);
     // After a stream frame was decoded: the frame number and time move on.
     void followFrame();
@@ -231,6 +150,16 @@ private:
     void wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
         connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
+
+    // The commands' handlers: each hands the shown file or picture to the part that acts.
+    void onSave();
+    void onExportPng();
+    void onConvertFolder();
+    void onExtract();
+    void onOpen();
+    void onOpenDiscImage();
+    void onCopy();
+    void onFullScreen(bool on);
 
     // Shows a sound's waveform where a picture would stand; whether `source` holds a sound.
     bool showSoundFile(ByteSource& source);
@@ -253,7 +182,18 @@ private:
 
     // Shared with the thumbnails' threads, which open files through it.
     std::shared_ptr<DiscDrive> disc_;
+    std::unique_ptr<QSettings> settings_;
     PlaybackArea* playbackArea_;
+    // The window's parts; Qt owns them with the window.
+    LogPanel* log_;
+    PictureView* view_;
+    FileBrowser* browser_;
+    ExportCommands* exports_;
+    // The view's panel, which playback draws into.
+    PicturePanel* picturePanel;
+    QPushButton* extractButton_;
+    // How far the buttons beside the panel stand from their first places.
+    int besidePanel_ = 0;
     // What the last load gave: a picture (an animation's current frame), or an open film
     // stream that holds its own; the frames to step and play.
     Picture picture_;
@@ -268,18 +208,12 @@ private:
     // A streamed animation's channels by selector index; the one shown lives in frames_.
     std::vector<std::unique_ptr<FrameSequence>> channels_;
     int channelShown_ = 0;
-    bool filesListed_ = false;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.
     bool pictureShown_ = false;
-    // Until the user picks a zoom, it follows the window's size.
-    bool zoomChosen_ = false;
-    QString pendingPath_;
     // Why the last load showed nothing, in the readers' words.
     QString refusal_;
     Bitmap offscreen_;
     int32_t frameFileCounter_ = 0;
-    std::unique_ptr<QSettings> settings_;
-    RecentFiles* recent_ = nullptr;
     PictureFacts shownFacts_;
     FramePosition framePosition_;
     // The listing of the selected file when it is a BIG archive; Extract copies it.

@@ -1,50 +1,33 @@
-// Browsing drives, folders and files, and showing the selected file's picture.
+// Loading the selected file and showing its picture.
 
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include "archive/big_listing.h"
 #include "core/display.h"
 #include "load/loader.h"
 #include "ui/disc_drive.h"
-#include "ui/drive_selector.h"
-#include "ui/file_list.h"
-#include "ui/folder_list.h"
+#include "ui/file_browser.h"
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_view.h"
 #include "ui/real_speed_player.h"
 #include "ui/seek_slider.h"
 #include "ui/timed_sequence.h"
 
 namespace tarnwick {
 
-void MainWindow::onDriveChanged() {
-    // An image listed before opens again as it is chosen.
-    if (const QString image = driveSelector->ImagePath(); !image.isEmpty() && disc_->Root() != driveSelector->Drive())
-        disc_->Open(image);
-    folderList->SetDrive(driveSelector->Drive());
-    folderList->Update();
-    fileList->SetDirectory(folderList->Directory());
-    fileList->Update();
-}
-
-void MainWindow::onFolderChanged() {
-    // An image stays open only while it is shown.
-    if (!disc_->Holds(folderList->Directory())) disc_->Close();
-    fileList->SetDirectory(folderList->Directory());
-    fileList->Update();
-}
-
 void MainWindow::onFileSelected() {
     frameFileCounter_ = 0;
-    const QString fileName = fileList->FileName();
+    const QString fileName = browser_->FileName();
     setCaption(CaptionText() + fileName);
     archive_.reset();
     if (!fileName.isEmpty())
         if (const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName))
             if (Result<BigListing> listing = BigListing::Open(**source)) archive_ = std::move(*listing);
-    extractButton->setEnabled(archive_.has_value());
+    extractButton_->setEnabled(archive_.has_value());
     showSelectedFile();
 }
 
@@ -53,7 +36,7 @@ void MainWindow::showSelectedFile() {
     picturePanel->PictureChanged();
     pictureShown_ = false;
     shownFacts_ = {};
-    const QString fileName = fileList->FileName();
+    const QString fileName = browser_->FileName();
     if (!fileName.isEmpty()) {
         const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName);
         const bool shown = showResource(source);
@@ -108,16 +91,8 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
 
 void MainWindow::showLoadedPicture() {
     const Picture& shown = *shownPicture();
-    Bitmap& picture = picturePanel->Picture();
-    picture.SetSize(shown.width(), shown.height());
     offscreen_.SetSize(shown.width(), shown.height());
-    for (int32_t y = 0; y < shown.height(); ++y) PictureRowToBitmap(shown, y, picture.ScanLine(y));
-    // A picture larger than the panel is seen whole first; zooming in then scrolls.
-    if (!picturePanel->Fits(QSize(shown.width(), shown.height()))) {
-        picturePanel->SetZoom({true, 1});
-        showZoomChecks();
-    }
-    picturePanel->PictureChanged();
+    view_->Show(shown);
     pictureShown_ = true;
     if (film_)
         framePosition_.Restart(film_->frameDuration(), film_->frameTime());

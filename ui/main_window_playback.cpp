@@ -11,7 +11,7 @@
 
 #include "core/display.h"
 #include "ui/disc_drive.h"
-#include "ui/file_list.h"
+#include "ui/file_browser.h"
 #include "ui/folders.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
@@ -41,7 +41,7 @@ void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
 // The counter moves on only once the file is written. With no file selected the name is
 // the listed folder's, so frame files land there; from an image, beside it.
 void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
-    const QString base = fileList->FileName().isEmpty() ? JoinPath(fileList->Directory(), QString()) : fileList->FileName();
+    const QString base = browser_->FileName().isEmpty() ? JoinPath(browser_->Directory(), QString()) : browser_->FileName();
     const QString target = disc_->OutputPath(base, marker + QString::number(frameFileCounter_) + ".bmp");
     frame.SaveToFile(target.toStdString());
     if (frameFileCounter_ == 0) sayWhereWritten(base, target);
@@ -112,7 +112,7 @@ void MainWindow::onPlayStop() {
 bool MainWindow::rewindFrames() {
     if (film_) {
         // A film's walk starts over only by opening it again.
-        const bool shown = showResourceFile(fileList->FileName());
+        const bool shown = showResourceFile(browser_->FileName());
         return shown && hasFrames();
     }
     frames_->Rewind();
@@ -131,7 +131,7 @@ void MainWindow::showFirstFrame(Frame first) {
 }
 
 void MainWindow::onFirstFrame() {
-    if (!hasFrames() || fileList->FileName().isEmpty()) return;
+    if (!hasFrames() || browser_->FileName().isEmpty()) return;
     const bool playing = playback_.Playing();
     onStop();
     if (rewindFrames() && playing) onPlay();

@@ -6,9 +6,10 @@
 
 #include "audio/sound_timing.h"
 #include "ui/disc_drive.h"
-#include "ui/file_list.h"
+#include "ui/file_browser.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_view.h"
 #include "ui/real_speed_player.h"
 #include "ui/seek_slider.h"
 
@@ -16,7 +17,7 @@ namespace tarnwick {
 
 void MainWindow::showStatus() {
     ViewFacts view;
-    view.zoom = picturePanel->Scale();
+    view.zoom = view_->Scale();
     if (const Sound* sound = player_->LoadedSound(); sound && !hasFrames()) {
         view.soundLength = std::llround(sound->Seconds() * 1000);
         if (const std::optional<int64_t> frame = player_->PlayingSoundFrame())
@@ -24,8 +25,8 @@ void MainWindow::showStatus() {
     }
     const QString text = StatusText(shownFacts_, framePosition_, view);
     // Inside an image, the path there comes first.
-    const QString inner = disc_->PathInImage(fileList->FileName());
-    statusLabel->setText(inner.isEmpty() || text.isEmpty() ? inner + text : inner + QStringLiteral(" · ") + text);
+    const QString inner = disc_->PathInImage(browser_->FileName());
+    view_->SetStatus(inner.isEmpty() || text.isEmpty() ? inner + text : inner + QStringLiteral(" · ") + text);
 }
 
 void MainWindow::followFrame() {

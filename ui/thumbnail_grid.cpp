@@ -1,14 +1,11 @@
 #include "ui/thumbnail_grid.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "ui/disc_drive.h"
 #include "ui/file_list.h"
-#include "ui/folder_list.h"
-#include "ui/log_view.h"
-#include "ui/main_window.h"
-#include "ui/picture_panel.h"
 #include "ui/playback_area.h"
 #include "ui/thumbnail_model.h"
 #include "ui/thumbnail_view.h"
@@ -26,18 +23,9 @@ int SelectedRow(const ThumbnailView& grid) {
     return selected.isEmpty() ? -1 : selected.front().row();
 }
 
-// Everything left of the lists, down to the log's bottom: the check boxes' captions reach
-// past the log's right edge.
-void Place(MainWindow& window) {
-    const QRect log = window.logView->geometry();
-    window.thumbnailView->setGeometry(
-        QRect(window.picturePanel->geometry().topLeft(), QPoint(window.folderList->geometry().left() - 2, log.bottom())));
-}
-
 // The grid shows the file list's selection.
-void FollowFileList(MainWindow& window) {
-    ThumbnailView& grid = *window.thumbnailView;
-    const int row = SelectedRow(*window.fileList);
+void FollowFileList(const FileList& files, ThumbnailView& grid) {
+    const int row = SelectedRow(files);
     if (row == SelectedRow(grid)) return;
     if (row < 0) {
         grid.clearSelection();
@@ -48,52 +36,47 @@ void FollowFileList(MainWindow& window) {
     grid.scrollTo(index);
 }
 
-void Show(MainWindow& window, bool shown) {
-    ThumbnailView& grid = *window.thumbnailView;
-    if (!shown) {
-        grid.hide();
-        window.fileList->setFocus();
-        return;
-    }
-    window.onStop();
-    Place(window);
-    FollowFileList(window);
-    grid.show();
-    grid.raise();
-    grid.setFocus();
-}
-
 }  // namespace
 
-void AddThumbnailGrid(MainWindow& window, std::shared_ptr<const DiscDrive> disc) {
-    auto* grid = new ThumbnailView(window.centralWidget());
-    FileList* files = window.fileList;
+void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std::shared_ptr<const DiscDrive> disc,
+                      std::function<QRect()> place, std::function<void()> beforeShown) {
+    auto* grid = new ThumbnailView(&area);
+    grid->setObjectName(QStringLiteral("thumbnailView"));
     // The drive is shared: the decoding threads may outlive the window's own hold on it.
     auto* model = new ThumbnailModel(
-        [files] { return files->Directory(); }, kThumbnailBox,
+        [&files] { return files.Directory(); }, kThumbnailBox,
         [disc = std::move(disc)](const QString& path, QSize box) { return DecodeThumbnail(disc->OpenSource(path), box); },
         grid);
-    model->setSourceModel(files->model());
+    model->setSourceModel(files.model());
     grid->setModel(model);
     grid->hide();
-    window.thumbnailView = grid;
 
-    window.viewMenu->addSeparator();
-    QAction* action = window.viewMenu->addAction(MainWindow::tr("Thumbnails"));
+    QAction* action = viewMenu.addAction(QCoreApplication::translate("tarnwick::MainWindow", "Thumbnails"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     action->setCheckable(true);
-    window.thumbnailsAction = action;
+    action->setObjectName(QStringLiteral("thumbnailsAction"));
 
-    QObject::connect(action, &QAction::toggled, grid, [&window](bool on) { Show(window, on); });
-    if (auto* area = qobject_cast<PlaybackArea*>(window.centralWidget()))
-        QObject::connect(area, &PlaybackArea::Resized, grid, [&window] {
-            if (window.thumbnailView->isVisible()) Place(window);
-        });
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, grid, [files, grid] {
-        const int row = SelectedRow(*grid);
-        if (row >= 0 && row != SelectedRow(*files)) files->setCurrentRow(row);
+    QObject::connect(action, &QAction::toggled, grid, [&files, grid, place, beforeShown](bool shown) {
+        if (!shown) {
+            grid->hide();
+            files.setFocus();
+            return;
+        }
+        beforeShown();
+        grid->setGeometry(place());
+        FollowFileList(files, *grid);
+        grid->show();
+        grid->raise();
+        grid->setFocus();
     });
-    QObject::connect(files, &FileList::Changed, grid, [&window] { FollowFileList(window); });
+    QObject::connect(&area, &PlaybackArea::Resized, grid, [grid, place] {
+        if (grid->isVisible()) grid->setGeometry(place());
+    });
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, grid, [&files, grid] {
+        const int row = SelectedRow(*grid);
+        if (row >= 0 && row != SelectedRow(files)) files.setCurrentRow(row);
+    });
+    QObject::connect(&files, &FileList::Changed, grid, [&files, grid] { FollowFileList(files, *grid); });
     const auto open = [action] { action->setChecked(false); };
     QObject::connect(grid, &ThumbnailView::Opened, grid, open);
     QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, open);

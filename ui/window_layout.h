@@ -3,15 +3,20 @@
 // size every part stands where it always stood; extra room goes to the picture panel,
 // the log and the lists, and the buttons move along with the panel's right edge.
 
+#include <QRect>
 #include <QSize>
 
 namespace tarnwick {
 
-class MainWindow;
-
 inline constexpr QSize kClientSize{733, 564};
 
-// Places the window's parts for a client area of `client` (at least kClientSize).
-void PlaceComponents(MainWindow& window, QSize client);
+struct WindowLayout {
+    QRect panel, slider, log, drives, folders, files;
+    // How far the buttons and check boxes right of the panel stand from their first places.
+    int besidePanel = 0;
+};
+
+// The places for a client area of `client` (at least kClientSize).
+WindowLayout LayoutFor(QSize client);
 
 }  // namespace tarnwick

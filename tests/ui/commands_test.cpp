@@ -32,18 +32,18 @@ TEST_F(WindowTest, SaveWritesTheShownPictureBesideItsFile) {
     dir_.Write("tiny.img", TinyImag());
     dir_.Write("junk.bin", Pattern(64, 1));
     StartWindow();
-    window_->saveAction->trigger();  // nothing selected
+    Action("saveAction")->trigger();  // nothing selected
     Select("junk.bin");
-    window_->saveAction->trigger();  // nothing loaded
+    Action("saveAction")->trigger();  // nothing loaded
     EXPECT_EQ(ListedFiles(), (QStringList{"junk.bin", "tiny.img"}));
     EXPECT_FALSE(std::filesystem::exists(Path(".bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bin.bmp")));
 
     Select("tiny.img");
-    window_->saveAction->trigger();
-    window_->saveAction->trigger();  // replaced without a question
+    Action("saveAction")->trigger();
+    Action("saveAction")->trigger();  // replaced without a question
     EXPECT_EQ(ReadAll(Path("tiny.img.bmp")), TinyImagBmp());
-    EXPECT_EQ(window_->logView->Text().split('\n').mid(3),
+    EXPECT_EQ(Log()->Text().split('\n').mid(3),
               (QStringList{"Cel saved as BMP.", "Cel saved as BMP.", ""}));
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -53,11 +53,11 @@ TEST_F(WindowTest, SaveThatCannotWriteShowsTheErrorBoxAndLogsNothing) {
     std::filesystem::create_directory(dir_.path() / "tiny.img.bmp");
     StartWindow();
     Select("tiny.img");
-    const QString before = window_->logView->Text();
-    window_->saveAction->trigger();
+    const QString before = Log()->Text();
+    Action("saveAction")->trigger();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("tiny.img.bmp"));
-    EXPECT_EQ(window_->logView->Text(), before);
+    EXPECT_EQ(Log()->Text(), before);
 }
 
 TEST_F(WindowTest, ExportAsPngWritesTheShownPictureWithItsTransparency) {
@@ -68,13 +68,13 @@ TEST_F(WindowTest, ExportAsPngWritesTheShownPictureWithItsTransparency) {
     dir_.Write("dot.cel", EncodeCel(picture, CelForm{16, true, true, false, false}).value());
     StartWindow();
     Select("dot.cel");
-    window_->exportPngAction->trigger();
+    Action("exportPngAction")->trigger();
     const std::vector<uint8_t> png = ReadAll(Path("dot.cel.png"));
     const Result<Picture> back = DecodePng(png.data(), png.size(), 4);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels()[0], 0x000000F8u);
     EXPECT_EQ(back->pixels()[1], 0xFF000000u);  // alpha 0
-    EXPECT_TRUE(window_->logView->Text().endsWith("Picture exported as PNG.\n"));
+    EXPECT_TRUE(Log()->Text().endsWith("Picture exported as PNG.\n"));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -85,21 +85,21 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     dir_.Write("c.img", TinyImag());
     StartWindow();
     Select("junk");
-    window_->logView->clear();
-    for (int pass = 0; pass < 2; ++pass) window_->convertFolderAction->trigger();
+    Log()->clear();
+    for (int pass = 0; pass < 2; ++pass) Action("convertFolderAction")->trigger();
     const QString lines = "A.img - Cel saved as BMP.\nb.img - Cel saved as BMP.\nc.img - Cel saved as BMP.\n"
                           "Convert Current Dir: 3 written, 1 not a picture\n";
-    EXPECT_EQ(window_->logView->Text(), lines + lines);
+    EXPECT_EQ(Log()->Text(), lines + lines);
     for (const char* name : {"A.img.bmp", "b.img.bmp", "c.img.bmp"}) EXPECT_EQ(ReadAll(Path(name)), TinyImagBmp()) << name;
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bmp")));
     EXPECT_FALSE(std::filesystem::exists(Path("junk.bin.bmp")));
     // The pass leaves the selection, the caption and the list as they were, and shows the
     // selected file again.
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("junk")));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("junk")));
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("junk")));
     EXPECT_EQ(ListedFiles().size(), 4);
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
-    EXPECT_EQ(window_->statusLabel->text(), "not a 3DO resource");
+    EXPECT_TRUE(Panel()->Picture().Empty());
+    EXPECT_EQ(StatusText(), "not a 3DO resource");
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -113,15 +113,15 @@ TEST_F(WindowTest, AfterConvertSaveWritesTheSelectedFilesOwnPicture) {
         SCOPED_TRACE(selected);
         const std::string bmp = Path(std::string(selected) + ".bmp");
         Select(selected);
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
         const std::vector<uint8_t> own = ReadAll(bmp);
         ASSERT_FALSE(own.empty());
-        window_->convertFolderAction->trigger();
+        Action("convertFolderAction")->trigger();
         std::filesystem::remove(bmp);
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
         EXPECT_EQ(ReadAll(bmp), own);
-        EXPECT_TRUE(window_->statusLabel->text().startsWith(selected[0] == 'a' ? "IMAG" : selected[0] == 'm' ? "CEL" : "AIFF"))
-            << window_->statusLabel->text().toStdString();
+        EXPECT_TRUE(StatusText().startsWith(selected[0] == 'a' ? "IMAG" : selected[0] == 'm' ? "CEL" : "AIFF"))
+            << StatusText().toStdString();
     }
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -130,10 +130,10 @@ TEST_F(WindowTest, ConvertGoesOnPastABmpThatCannotBeWrittenAndSaysWhy) {
     for (const char* name : {"a.img", "b.img", "c.img"}) dir_.Write(name, TinyImag());
     std::filesystem::create_directory(dir_.path() / "b.img.bmp");
     StartWindow();
-    window_->logView->clear();
-    window_->convertFolderAction->trigger();
+    Log()->clear();
+    Action("convertFolderAction")->trigger();
     EXPECT_TRUE(errors_.isEmpty());
-    const QStringList lines = window_->logView->Text().split('\n');
+    const QStringList lines = Log()->Text().split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "a.img - Cel saved as BMP.");
     EXPECT_EQ(lines[1], "c.img - Cel saved as BMP.");
@@ -148,22 +148,22 @@ TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     dir_.Write("DATA.BIG", BigArchive({first, second}));
     StartWindow();
     Select("DATA.BIG");
-    ASSERT_TRUE(window_->extractButton->isEnabled());
-    for (int press = 0; press < 2; ++press) window_->extractButton->click();
+    ASSERT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
+    for (int press = 0; press < 2; ++press) Find<QPushButton>("extractButton")->click();
 
     const auto folder = dir_.path() / "ext_DATA.BIG";
     EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh").size(), 2u * 12 + 16);
     EXPECT_EQ(ReadAll(folder / "0.big"), first);
     EXPECT_EQ(ReadAll(folder / "1.big"), second);
     // The archive stays selected, and the log tells what was written where.
-    EXPECT_TRUE(window_->extractButton->isEnabled());
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("DATA.BIG")));
-    EXPECT_EQ(window_->statusLabel->text(), "BIG archive · 2 members · 2.0 kB");
+    EXPECT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("DATA.BIG")));
+    EXPECT_EQ(StatusText(), "BIG archive · 2 members · 2.0 kB");
     const QString told = "Extracted 3 files, 2.0 kB, into " + QString::fromStdString(folder.string());
-    EXPECT_EQ(window_->logView->Text().count(told), 2) << window_->logView->Text().toStdString();
+    EXPECT_EQ(Log()->Text().count(told), 2) << Log()->Text().toStdString();
     QStringList folders;
-    for (int i = 0; i < window_->folderList->count(); ++i)
-        folders << window_->folderList->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < Folders()->count(); ++i)
+        folders << Folders()->item(i)->data(Qt::UserRole).toString();
     EXPECT_TRUE(folders.contains(QString::fromStdString(folder.string())));
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -173,7 +173,7 @@ TEST_F(WindowTest, ExtractStopsAtTheFirstEntryItCannotWriteAndNamesItsCause) {
     std::filesystem::create_directories(dir_.path() / "ext_DATA.BIG" / "0.big");
     StartWindow();
     Select("DATA.BIG");
-    window_->extractButton->click();
+    Find<QPushButton>("extractButton")->click();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("0.big: Is a directory")) << errors_.front().toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ext_DATA.BIG" / "1.big"));

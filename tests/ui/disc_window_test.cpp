@@ -78,9 +78,9 @@ protected:
     QStringList ListedFolders() {
         QStringList names;
         // The chain from the root down comes first; the subfolders follow at one depth more.
-        const QString indent(window_->folderList->currentItem()->text().indexOf(QRegularExpression("\\S")) + 2, ' ');
-        for (int i = window_->folderList->currentRow() + 1; i < window_->folderList->count(); ++i)
-            names << window_->folderList->item(i)->text().mid(indent.size());
+        const QString indent(Folders()->currentItem()->text().indexOf(QRegularExpression("\\S")) + 2, ' ');
+        for (int i = Folders()->currentRow() + 1; i < Folders()->count(); ++i)
+            names << Folders()->item(i)->text().mid(indent.size());
         return names;
     }
 };
@@ -90,17 +90,17 @@ TEST_P(DiscWindowTest, ListsTheImageAsADriveWithItsFoldersAndFiles) {
     window_ = std::make_unique<MainWindow>();
     window_->openPath(image);  // as the command line does, before the window shows
     window_->show();
-    EXPECT_EQ(window_->driveSelector->currentText(), QFileInfo(image).fileName() + "  [SAMPLER]");
-    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+    EXPECT_EQ(Find<DriveSelector>("driveSelector")->currentText(), QFileInfo(image).fileName() + "  [SAMPLER]");
+    EXPECT_EQ(Folders()->Directory(), image + ":");
     EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
     // The raw forms hold a CD audio track after the data track.
     const QStringList tracks = QString(GetParam()).endsWith(".iso") ? QStringList() : QStringList{"Track 02"};
     EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("", false) + tracks));
 
-    window_->folderList->SetDirectory(image + ":/Samples/Pictures");
+    Folders()->SetDirectory(image + ":/Samples/Pictures");
     EXPECT_EQ(Joined(ListedFiles()), Joined(ListedByPeerTool("Samples/Pictures", false)));
     Select("Sky.img");
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("/Samples/Pictures/Sky.img")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("/Samples/Pictures/Sky.img")) << StatusText().toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
@@ -108,8 +108,8 @@ TEST_P(DiscWindowTest, ThumbnailsOfFilesInsideAreThoseOfTheSamplesOnDisk) {
     const QString image = CopyDisc(GetParam());
     if (SamplePath("Sky.img").empty()) GTEST_SKIP() << "no samples";
     StartWindow();
-    window_->thumbnailsAction->trigger();
-    const QAbstractItemModel& cells = *window_->thumbnailView->model();
+    Action("thumbnailsAction")->trigger();
+    const QAbstractItemModel& cells = *Find<ThumbnailView>("thumbnailView")->model();
     // The sample folders of the disc hold the samples, each a picture, a film or a sound.
     for (const char* folder : {"Samples/Pictures", "Samples/Animations", "Samples/Films", "Samples/Sound"}) {
         window_->openPath(image + ":/" + folder);
@@ -155,7 +155,7 @@ TEST_P(DiscWindowTest, AFilmInsidePlaysAsTheSameFilmOnDisk) {
     };
     const auto onDisk = play(QString::fromStdString(sample));
     const auto inside = play(image + ":/Samples/Films/NuPlayer.stream");
-    EXPECT_EQ(window_->statusLabel->text().section(' ', 0, 0), "/Samples/Films/NuPlayer.stream");
+    EXPECT_EQ(StatusText().section(' ', 0, 0), "/Samples/Films/NuPlayer.stream");
     ASSERT_EQ(inside.size(), onDisk.size());
     for (std::size_t k = 0; k < inside.size(); ++k) EXPECT_TRUE(inside[k] == onDisk[k]) << "frame " << k;
     // The run moved on: not every frame is the first.
@@ -173,24 +173,24 @@ TEST_F(WindowTest, AnArchiveInsideAnImageShowsAndExtractsBesideTheImage) {
                    .bytes);
     StartWindow();
     window_->openPath(QString::fromStdString(Path("Game.iso")) + ":/Data/GAME.BIG");
-    ASSERT_TRUE(window_->extractButton->isEnabled());
-    EXPECT_EQ(window_->statusLabel->text(), "/Data/GAME.BIG · BIG archive · 2 members · 3.0 kB");
-    window_->extractButton->click();
+    ASSERT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_EQ(StatusText(), "/Data/GAME.BIG · BIG archive · 2 members · 3.0 kB");
+    Find<QPushButton>("extractButton")->click();
     ASSERT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
     const auto folder = dir_.path() / "Game.iso.files" / "Data" / "ext_GAME.BIG";
     EXPECT_EQ(ReadAll(folder / "GAME.BIG.bigh").size(), 2u * 12 + 16);
     EXPECT_EQ(ReadAll(folder / "0.big"), first);
     EXPECT_EQ(ReadAll(folder / "1.big"), second);
-    EXPECT_TRUE(window_->logView->Text().contains("Extracted 3 files, 3.0 kB, into " + QString::fromStdString(folder.string())))
-        << window_->logView->Text().toStdString();
+    EXPECT_TRUE(Log()->Text().contains("Extracted 3 files, 3.0 kB, into " + QString::fromStdString(folder.string())))
+        << Log()->Text().toStdString();
     // The archive stays selected; another file of the image is no archive.
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("Game.iso")) + ":/Data/GAME.BIG");
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("Game.iso")) + ":/Data/GAME.BIG");
     Select("notes");
-    EXPECT_FALSE(window_->extractButton->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
 
     // Its thumbnail tells the kind, read inside the image.
-    window_->thumbnailsAction->trigger();
-    const QModelIndex cell = window_->thumbnailView->model()->index(0, 0);
+    Action("thumbnailsAction")->trigger();
+    const QModelIndex cell = Find<ThumbnailView>("thumbnailView")->model()->index(0, 0);
     QTRY_COMPARE(static_cast<ThumbnailState>(cell.data(ThumbnailModel::StateRole).toInt()), ThumbnailState::Archive);
     EXPECT_EQ(cell.data(ThumbnailModel::KindRole).toString(), "BIG archive · 2 members");
 }
@@ -201,34 +201,34 @@ TEST_F(DiscWindowOpenTest, EnterOnAnImageOpensItAndLeavingItClosesIt) {
     const QString image = CopyDisc("Sampler.chd");
     StartWindow();
     Select("Sampler.chd");
-    QTest::keyClick(window_->fileList, Qt::Key_Return);
+    QTest::keyClick(Files(), Qt::Key_Return);
     EXPECT_EQ(window_->Disc().Root(), image + ":");
     EXPECT_EQ(Joined(ListedFolders()), Joined(ListedByPeerTool("", true)));
 
     // Back on the drive of the scratch folder, the image is closed; chosen again, it opens again.
-    const int imageEntry = window_->driveSelector->currentIndex();
-    window_->driveSelector->setCurrentIndex(0);
+    const int imageEntry = Find<DriveSelector>("driveSelector")->currentIndex();
+    Find<DriveSelector>("driveSelector")->setCurrentIndex(0);
     window_->openPath(QString::fromStdString(dir_.path().string()));
     EXPECT_TRUE(window_->Disc().Root().isEmpty());
-    window_->driveSelector->setCurrentIndex(imageEntry);
+    Find<DriveSelector>("driveSelector")->setCurrentIndex(imageEntry);
     EXPECT_EQ(window_->Disc().Root(), image + ":");
-    EXPECT_EQ(window_->folderList->Directory(), image + ":");
+    EXPECT_EQ(Folders()->Directory(), image + ":");
 }
 
 TEST_F(DiscWindowOpenTest, OpenDiscImageAndAPlaceInsideOne) {
     const QString image = CopyDisc("Sampler.iso");
     StartWindow();
     window_->openDialog = [&] { return image + ":/Samples/Sound/Zap.aiff"; };
-    window_->openDiscAction->trigger();
-    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
-    EXPECT_EQ(window_->fileList->FileName(), image + ":/Samples/Sound/Zap.aiff");
+    Action("openDiscAction")->trigger();
+    EXPECT_EQ(Folders()->Directory(), image + ":/Samples/Sound");
+    EXPECT_EQ(Files()->FileName(), image + ":/Samples/Sound/Zap.aiff");
 
     // An image that does not read is refused, and the window stays where it was.
     std::ofstream(Path("broken.iso")) << "no disc here";
     window_->openDialog = [&] { return QString::fromStdString(Path("broken.iso")); };
-    window_->openAction->trigger();
+    Action("openAction")->trigger();
     EXPECT_EQ(errors_.size(), 1);
-    EXPECT_EQ(window_->folderList->Directory(), image + ":/Samples/Sound");
+    EXPECT_EQ(Folders()->Directory(), image + ":/Samples/Sound");
 }
 
 TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideTheImage) {
@@ -240,15 +240,15 @@ TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideThe
     StartWindow();
     for (const auto& [folder, name] : {std::pair{"Samples/Pictures", "Cockpit.cel"}, {"Samples/Sound", "Zap.aiff"}}) {
         SCOPED_TRACE(name);
-        window_->folderList->SetDirectory(QString::fromStdString(direct.string()));
+        Folders()->SetDirectory(QString::fromStdString(direct.string()));
         Select(name);
         const std::vector<uint32_t> shown = PanelWords();
         ASSERT_FALSE(shown.empty());
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
 
         window_->openPath(image + ":/" + folder + "/" + name);
         EXPECT_EQ(PanelWords(), shown);
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
         const std::filesystem::path saved =
             dir_.path() / "Sampler.iso.files" / folder / (std::string(name) + ".bmp");
         ASSERT_TRUE(std::filesystem::exists(saved));

@@ -124,9 +124,9 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     // off the end (the picture stays), and the next due tick ends the run.
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
     EXPECT_EQ(Playback().FramesPlayed(), 0);
-    EXPECT_TRUE(window_->picturePanel->isHidden());
+    EXPECT_TRUE(Panel()->isHidden());
     window_->onTick();
-    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_FALSE(Panel()->isHidden());
 
     // Another run continues from where the last one stopped: the wrap brings frame 0 back.
     window_->noDelayCheck->setChecked(true);
@@ -142,13 +142,13 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     window_->onTick();
     EXPECT_EQ(Playback().FramesPlayed(), 1);
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
-    EXPECT_TRUE(window_->picturePanel->isHidden());
+    EXPECT_TRUE(Panel()->isHidden());
     window_->onTick();
     EXPECT_EQ(Playback().FramesPlayed(), 2);
     window_->stopButton->click();
     EXPECT_FALSE(window_->Playback().Playing());
     window_->onTick();
-    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(Playback().FramesPlayed(), 2);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
     window_->stopButton->click();
     EXPECT_EQ(PanelWords(), Grey(2));
     window_->onTick();
-    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(PanelWords(), Grey(2));
     window_->stepButton->click();  // goes on from there
     EXPECT_EQ(PanelWords(), Grey(3));
@@ -194,7 +194,7 @@ TEST_F(PlaybackTest, PlayWithoutAStreamOnlyKeepsThePanelVisible) {
     window_->playButton->click();
     window_->onTick();
     window_->stepButton->click();
-    EXPECT_FALSE(window_->picturePanel->isHidden());
+    EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(PanelWords(), shown);
 }
 
@@ -203,8 +203,8 @@ TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
     std::filesystem::create_directory(dir_.path() / "sub");
     StartWindow();
     Select("movie");
-    window_->folderList->SetDirectory(QString::fromStdString(Path("sub")));
-    ASSERT_TRUE(window_->picturePanel->Picture().Empty());
+    Folders()->SetDirectory(QString::fromStdString(Path("sub")));
+    ASSERT_TRUE(Panel()->Picture().Empty());
     window_->framesToBmpCheck->setChecked(true);
     window_->stepButton->click();
     EXPECT_EQ(PanelWords(), Grey(1));
@@ -372,7 +372,7 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     EXPECT_EQ(selector.itemText(1), "Channel 0");
     EXPECT_EQ(selector.currentIndex(), 0);
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 3 · 1 × 1")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("SANM · channel 3 · 1 × 1")) << StatusText().toStdString();
     // It stands in free room: no other part of the window at its first size overlaps it.
     for (QWidget* part : window_->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (part != &selector) {
@@ -383,15 +383,15 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
     EXPECT_EQ(window_->shownPicture()->width(), 2);
     EXPECT_EQ(window_->openFrames()->FrameCount(), 3u);
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
-        << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
+        << StatusText().toStdString();
     window_->stepButton->click();
     EXPECT_EQ(Shown(), Rgb555To888(0x7FFF));
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
     EXPECT_EQ(Shown(), Rgb555To888(0x0000));
-    EXPECT_TRUE(window_->statusLabel->text().contains("frame 3 of 3"));
+    EXPECT_TRUE(StatusText().contains("frame 3 of 3"));
 
     // Back on the first channel, from its first frame.
     selector.setCurrentIndex(0);

@@ -64,7 +64,7 @@ protected:
         Select(name);
     }
     const PlaybackController& Playback() const { return window_->Playback(); }
-    int LogCount(const QString& line) { return window_->logView->Text().count(line); }
+    int LogCount(const QString& line) { return Log()->Text().count(line); }
 
     std::shared_ptr<FakeSoundDevice> device_ = std::make_shared<FakeSoundDevice>();
 };
@@ -72,7 +72,7 @@ protected:
 TEST_F(RealSpeedTest, RealSpeedIsOnAtTheFirstRunAndTheChoiceIsKept) {
     QSettings().clear();
     StartWindow();
-    EXPECT_EQ(window_->optionsMenu->actions(), QList<QAction*>{window_->realSpeedAction});
+    EXPECT_EQ(Menu("optionsMenu")->actions(), QList<QAction*>{window_->realSpeedAction});
     EXPECT_EQ(window_->realSpeedAction->text(), "Real speed with sound");
     EXPECT_TRUE(window_->realSpeedAction->isCheckable());
     EXPECT_TRUE(window_->realSpeedAction->isChecked());
@@ -240,7 +240,7 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
         SCOPED_TRACE(name);
         Select(name);
         EXPECT_EQ(PanelWords(), FullScaleWaveform(channels));
-        EXPECT_EQ(window_->statusLabel->text().toStdString(), status);
+        EXPECT_EQ(StatusText().toStdString(), status);
         EXPECT_FALSE(window_->openStream());
         for (const bool realSpeed : {false, true}) {
             window_->realSpeedAction->setChecked(realSpeed);
@@ -254,7 +254,7 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
             window_->stopButton->click();
             EXPECT_FALSE(device_->playing);
         }
-        window_->saveAction->trigger();
+        Action("saveAction")->trigger();
         const std::vector<uint32_t> expected = FullScaleWaveform(channels);
         EXPECT_EQ(ReadAll(Path(std::string(name) + ".bmp")), EncodeBmp(320, 240, expected.data()));
     }
@@ -411,7 +411,7 @@ TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSave
                                               SsndChunk(Pcm16Bytes(std::vector<int16_t>(400, 32767)))}));
     Start("tone.aiff");
     const auto whiteColumns = [this] {
-        const QImage shown = window_->picturePanel->grab().toImage();
+        const QImage shown = Panel()->grab().toImage();
         std::vector<int> columns;
         for (int x = 0; x < 320; ++x) {
             int white = 0;
@@ -432,7 +432,7 @@ TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSave
         window_->onTick();
         EXPECT_EQ(whiteColumns(), std::vector<int>{step.column}) << step.seconds;
     }
-    window_->saveAction->trigger();
+    Action("saveAction")->trigger();
     const std::vector<uint32_t> plain = FullScaleWaveform(1);
     EXPECT_EQ(ReadAll(Path("tone.aiff.bmp")), EncodeBmp(320, 240, plain.data()));
     // At the sound's end the cursor goes; "X" takes it away at once.

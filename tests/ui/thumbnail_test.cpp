@@ -285,7 +285,7 @@ protected:
         dir_.Write("notes.txt", Bytes(300, 'x'));
         StartWindow();
     }
-    ThumbnailView& Grid() { return *window_->thumbnailView; }
+    ThumbnailView& Grid() { return *Find<ThumbnailView>("thumbnailView"); }
     QAbstractItemModel& Cells() { return *Grid().model(); }
     ThumbnailState State(int row) {
         return static_cast<ThumbnailState>(Cells().index(row, 0).data(ThumbnailModel::StateRole).toInt());
@@ -303,8 +303,8 @@ TEST_F(ThumbnailGridTest, CtrlGShowsTheFolderInTheFileListsOrderWhereThePictureS
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
     ASSERT_TRUE(Grid().isVisible());
-    EXPECT_TRUE(window_->thumbnailsAction->isChecked());
-    EXPECT_TRUE(Grid().geometry().contains(window_->picturePanel->geometry()));
+    EXPECT_TRUE(Action("thumbnailsAction")->isChecked());
+    EXPECT_TRUE(Grid().geometry().contains(Panel()->geometry()));
     QStringList names;
     for (int row = 0; row < Cells().rowCount(); ++row) names << Cells().index(row, 0).data().toString();
     EXPECT_EQ(names, (QStringList{"A.cel", "b.imag", "c.aiff", "DATA.BIG", "notes.txt"}));
@@ -325,30 +325,30 @@ TEST_F(ThumbnailGridTest, CtrlGShowsTheFolderInTheFileListsOrderWhereThePictureS
 }
 
 TEST_F(ThumbnailGridTest, ACellAndTheFileListSelectTogetherAndEnterShowsTheFileLarge) {
-    window_->thumbnailsAction->trigger();
+    Action("thumbnailsAction")->trigger();
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, CellCentre("b.imag"));
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("b.imag")));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("b.imag")));
     EXPECT_TRUE(Grid().isVisible());
-    EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);  // loaded behind the grid
+    EXPECT_EQ(Panel()->Picture().Width(), 2);  // loaded behind the grid
 
     Select("c.aiff");
     EXPECT_EQ(GridSelection(), Row("c.aiff"));
     QTest::keyClick(Grid().viewport(), Qt::Key_Left);
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("b.imag")));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("b.imag")));
 
     QTest::keyClick(&Grid(), Qt::Key_Return);
     EXPECT_FALSE(Grid().isVisible());
-    EXPECT_FALSE(window_->thumbnailsAction->isChecked());
+    EXPECT_FALSE(Action("thumbnailsAction")->isChecked());
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
 
-    window_->thumbnailsAction->trigger();
+    Action("thumbnailsAction")->trigger();
     EXPECT_EQ(GridSelection(), Row("b.imag"));
     // A double click comes as a click, then the second press as a double click.
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, CellCentre("A.cel"));
     EXPECT_TRUE(Grid().isVisible());
     QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, CellCentre("A.cel"));
     EXPECT_FALSE(Grid().isVisible());
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("A.cel")));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("A.cel")));
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x000000F8}));
     EXPECT_TRUE(errors_.isEmpty());
 }

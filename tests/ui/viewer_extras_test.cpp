@@ -47,7 +47,7 @@ protected:
     }
     QStringList RecentEntries() {
         QStringList entries;
-        for (QAction* action : window_->recentMenu->actions()) entries << action->text();
+        for (QAction* action : Menu("recentMenu")->actions()) entries << action->text();
         return entries;
     }
     // Frames of 16 x 8, one grey each, a tick long.
@@ -57,7 +57,7 @@ protected:
             file = Join({file, FilmFrame(GreyFrame(16, 8, static_cast<uint8_t>(0x10 + 0x20 * k)), 1)});
         dir_.Write("movie", file);
     }
-    uint32_t PanelWord() { return window_->picturePanel->Picture().ScanLine(0)[0] & 0x00FFFFFFu; }
+    uint32_t PanelWord() { return Panel()->Picture().ScanLine(0)[0] & 0x00FFFFFFu; }
     static uint32_t Grey(int k) { return GreyWord(static_cast<uint8_t>(0x10 + 0x20 * k)) & 0x00FFFFFFu; }
 
     bool dropAccepted_ = false;
@@ -68,24 +68,24 @@ TEST_F(ExtrasTest, OpenDropAndRecentShowTheFileAndRememberIt) {
     dir_.Write("a/one.img", TinyImag());
     dir_.Write("a/b/two.cel", RedBlueCel());
     StartWindow();
-    EXPECT_FALSE(window_->recentMenu->isEnabled());
-    EXPECT_EQ(window_->openAction->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_FALSE(Menu("recentMenu")->isEnabled());
+    EXPECT_EQ(Action("openAction")->shortcut(), QKeySequence("Ctrl+O"));
 
     window_->openDialog = [] { return QString(); };  // cancelled
-    window_->openAction->trigger();
-    EXPECT_EQ(window_->fileList->FileName(), "");
+    Action("openAction")->trigger();
+    EXPECT_EQ(Files()->FileName(), "");
     window_->openDialog = [this] { return QString::fromStdString(Path("a/one.img")); };
-    window_->openAction->trigger();
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/one.img")));
-    EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);
+    Action("openAction")->trigger();
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("a/one.img")));
+    EXPECT_EQ(Panel()->Picture().Width(), 2);
 
     Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a/b/two.cel")))});
     EXPECT_TRUE(dropAccepted_);
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/b/two.cel")));
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("CEL"));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("a/b/two.cel")));
+    EXPECT_TRUE(StatusText().startsWith("CEL"));
     // A folder dropped is listed; two files at once, or anything not a local file, is refused.
     Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a")))});
-    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("a")));
+    EXPECT_EQ(Folders()->Directory(), QString::fromStdString(Path("a")));
     EXPECT_EQ(ListedFiles(), QStringList{"one.img"});
     Drop({QUrl::fromLocalFile(QString::fromStdString(Path("a/one.img"))),
           QUrl::fromLocalFile(QString::fromStdString(Path("a/b/two.cel")))});
@@ -99,8 +99,8 @@ TEST_F(ExtrasTest, OpenDropAndRecentShowTheFileAndRememberIt) {
     // The next run offers the same list, and choosing an entry opens it.
     StartWindow();
     EXPECT_EQ(RecentEntries(), newestFirst);
-    window_->recentMenu->actions()[1]->trigger();
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("a/b/two.cel")));
+    Menu("recentMenu")->actions()[1]->trigger();
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("a/b/two.cel")));
     EXPECT_EQ(RecentEntries().front(), QString::fromStdString(Path("a/b/two.cel")));
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -108,10 +108,10 @@ TEST_F(ExtrasTest, OpenDropAndRecentShowTheFileAndRememberIt) {
 TEST_F(ExtrasTest, CopyPutsThePictureOnTheClipboardWithItsUndrawnPixelsTransparent) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
-    EXPECT_EQ(window_->copyAction->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(Action("copyAction")->shortcut(), QKeySequence("Ctrl+C"));
     Select("tiny.img");
-    window_->picturePanel->Picture().ScanLine(1)[1] = 0xFF000000u;  // as a CEL leaves a pixel undrawn
-    window_->copyAction->trigger();
+    Panel()->Picture().ScanLine(1)[1] = 0xFF000000u;  // as a CEL leaves a pixel undrawn
+    Action("copyAction")->trigger();
     const QImage copied = QApplication::clipboard()->image();
     ASSERT_EQ(copied.size(), QSize(2, 2));
     EXPECT_EQ(copied.pixel(0, 0), qRgba(0xF8, 0, 0, 0xFF));
@@ -122,18 +122,18 @@ TEST_F(ExtrasTest, CopyPutsThePictureOnTheClipboardWithItsUndrawnPixelsTranspare
 
 TEST_F(ExtrasTest, FullScreenQuitAndTipsAreThere) {
     StartWindow();
-    EXPECT_EQ(window_->fullScreenAction->shortcut(), QKeySequence(Qt::Key_F11));
-    EXPECT_TRUE(window_->viewMenu->actions().contains(window_->fullScreenAction));
-    window_->fullScreenAction->trigger();
+    EXPECT_EQ(Action("fullScreenAction")->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_TRUE(Menu("viewMenu")->actions().contains(Action("fullScreenAction")));
+    Action("fullScreenAction")->trigger();
     EXPECT_TRUE(window_->isFullScreen());
-    window_->fullScreenAction->trigger();
+    Action("fullScreenAction")->trigger();
     EXPECT_FALSE(window_->isFullScreen());
     for (QWidget* part : std::initializer_list<QWidget*>{window_->stepButton, window_->playButton, window_->stopButton,
-                                                         window_->extractButton, window_->noDelayCheck,
+                                                         Find<QPushButton>("extractButton"), window_->noDelayCheck,
                                                          window_->framesToBmpCheck})
         EXPECT_FALSE(part->toolTip().isEmpty()) << part->metaObject()->className();
-    EXPECT_EQ(window_->quitAction->shortcut(), QKeySequence("Ctrl+Q"));
-    window_->quitAction->trigger();
+    EXPECT_EQ(Action("quitAction")->shortcut(), QKeySequence("Ctrl+Q"));
+    Action("quitAction")->trigger();
     EXPECT_FALSE(window_->isVisible());
 }
 
@@ -158,10 +158,10 @@ TEST_F(ExtrasTest, TheFrameSliderFollowsPlaybackAndSeeks) {
 
     slider.setValue(4);  // as a drag would
     EXPECT_EQ(PanelWord(), Grey(4));
-    EXPECT_TRUE(window_->statusLabel->text().contains("frame 5 of 5")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().contains("frame 5 of 5")) << StatusText().toStdString();
     slider.setValue(1);  // backwards: the film is walked again from its start
     EXPECT_EQ(PanelWord(), Grey(1));
-    EXPECT_TRUE(window_->statusLabel->text().contains("frame 2 of 5"));
+    EXPECT_TRUE(StatusText().contains("frame 2 of 5"));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -175,11 +175,11 @@ TEST_F(ExtrasTest, HomeOnAStreamedAnimationGoesToTheFirstFrameOfTheChosenChannel
     window_->stepButton->click();
     window_->stepButton->click();
     ASSERT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x0000));
-    window_->firstFrameAction->trigger();
+    Action("firstFrameAction")->trigger();
     EXPECT_EQ(window_->channelSelector->currentIndex(), 1);
     EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x03E0));
-    EXPECT_TRUE(window_->statusLabel->text().startsWith("SANM · channel 0 · 2 × 1")) << window_->statusLabel->text().toStdString();
-    EXPECT_TRUE(window_->statusLabel->text().contains("frame 1 of 3"));
+    EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1")) << StatusText().toStdString();
+    EXPECT_TRUE(StatusText().contains("frame 1 of 3"));
 }
 
 TEST_F(ExtrasTest, TheSoundSliderFollowsTheSoundAndPlaysFromWhereItIsMoved) {
@@ -196,7 +196,7 @@ TEST_F(ExtrasTest, TheSoundSliderFollowsTheSoundAndPlaysFromWhereItIsMoved) {
     device->position = 0.025;
     window_->onTick();
     EXPECT_EQ(slider.value(), 25);
-    EXPECT_TRUE(window_->statusLabel->text().endsWith("0:00.02 of 0:00.05")) << window_->statusLabel->text().toStdString();
+    EXPECT_TRUE(StatusText().endsWith("0:00.02 of 0:00.05")) << StatusText().toStdString();
     slider.setValue(40);  // moved while playing: the sound goes on from there
     EXPECT_EQ(device->firstFrame, 320);
     window_->stopButton->click();
@@ -214,16 +214,16 @@ TEST_F(ExtrasTest, PicturesLargerThanThePanelAreFittedAndScrollWhenZoomed) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
     Select("big.img");
-    PicturePanel& panel = *window_->picturePanel;
+    PicturePanel& panel = *Panel();
     EXPECT_TRUE(panel.CurrentZoom().fit);
-    EXPECT_TRUE(window_->fitAction->isChecked());
+    EXPECT_TRUE(Action("fitAction")->isChecked());
     EXPECT_DOUBLE_EQ(panel.Scale(), 320.0 / 384);
     EXPECT_FALSE(panel.horizontalScrollBar()->isVisible());
     // Fitted, a small picture grows by a whole scale: 2 x 2 in 320 x 240 is 120x.
     Select("tiny.img");
     EXPECT_DOUBLE_EQ(panel.Scale(), 120.0);
     Select("big.img");
-    window_->zoomGroup->actions()[2]->trigger();  // 2x
+    Action("zoom2Action")->trigger();  // 2x
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.horizontalScrollBar()->isVisible());
     EXPECT_TRUE(panel.verticalScrollBar()->isVisible());

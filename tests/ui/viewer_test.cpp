@@ -39,8 +39,8 @@ protected:
         window_->resize(client + frame);
         QCoreApplication::processEvents();
     }
-    QImage PanelOnScreen() { return window_->picturePanel->grab().toImage(); }
-    QString Status() { return window_->statusLabel->text(); }
+    QImage PanelOnScreen() { return Panel()->grab().toImage(); }
+    QString Status() { return StatusText(); }
     void StartActive() {
         StartWindow();
         window_->activateWindow();
@@ -56,32 +56,32 @@ protected:
         }
         dir_.Write("movie", file);
     }
-    QString Background() { return window_->picturePanel->palette().window().color().name(); }
+    QString Background() { return Panel()->palette().window().color().name(); }
 };
 
 TEST_F(ViewerTest, TheLayoutGrowsWithTheWindowAndKeepsAMinimum) {
     StartWindow();
-    EXPECT_EQ(window_->picturePanel->geometry(), QRect(8, 8, 320, 240));
+    EXPECT_EQ(Panel()->geometry(), QRect(8, 8, 320, 240));
     ResizeClient({1033, 864});  // 300 wider, 300 taller
     const struct {
         QWidget* widget;
         QRect place;
     } grown[] = {
-        {window_->picturePanel, {8, 8, 520, 440}},      {window_->logView, {8, 464, 622, 389}},
-        {window_->driveSelector, {636, 8, 389, 19}},    {window_->folderList, {636, 32, 389, 301}},
-        {window_->fileList, {636, 340, 389, 513}},
+        {Panel(), {8, 8, 520, 440}},      {Log(), {8, 464, 622, 389}},
+        {Find<DriveSelector>("driveSelector"), {636, 8, 389, 19}},    {Folders(), {636, 32, 389, 301}},
+        {Files(), {636, 340, 389, 513}},
     };
     for (const auto& item : grown) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
     EXPECT_EQ(window_->stepButton->pos(), QPoint(563, 8));
-    EXPECT_EQ(window_->extractButton->pos(), QPoint(555, 104));
+    EXPECT_EQ(Find<QPushButton>("extractButton")->pos(), QPoint(555, 104));
     EXPECT_EQ(window_->framesToBmpCheck->pos(), QPoint(535, 163));
-    EXPECT_TRUE(window_->fitAction->isChecked());  // a larger window fits the picture by default
+    EXPECT_TRUE(Action("fitAction")->isChecked());  // a larger window fits the picture by default
 
     ResizeClient({733, 564});
-    EXPECT_EQ(window_->picturePanel->geometry(), QRect(8, 8, 320, 240));
-    EXPECT_EQ(window_->fileList->geometry(), QRect(436, 240, 289, 313));
+    EXPECT_EQ(Panel()->geometry(), QRect(8, 8, 320, 240));
+    EXPECT_EQ(Files()->geometry(), QRect(436, 240, 289, 313));
     EXPECT_EQ(window_->stepButton->pos(), QPoint(363, 8));
-    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 1}));
+    EXPECT_EQ(Panel()->CurrentZoom(), (Zoom{false, 1}));
 
     window_->resize(200, 150);
     QCoreApplication::processEvents();
@@ -103,27 +103,27 @@ TEST_F(ViewerTest, ZoomStepsShowSharpSquaresAndSavedFilesKeepThePicturesSize) {
         QAction* action;
         Zoom expected;
     } steps[] = {
-        {window_->zoomInAction, {false, 2}},  {window_->zoomInAction, {false, 3}},
-        {window_->zoomOutAction, {false, 2}}, {window_->zoomOutAction, {false, 1}},
-        {window_->zoomOutAction, {false, 1}},  // 1x is the least
-        {window_->fitAction, {true, 1}},
-        {window_->zoomOutAction, {false, 8}},  // fitted 120x, one step down stays within 8x
-        {window_->zoomInAction, {false, 8}},
+        {Action("zoomInAction"), {false, 2}},  {Action("zoomInAction"), {false, 3}},
+        {Action("zoomOutAction"), {false, 2}}, {Action("zoomOutAction"), {false, 1}},
+        {Action("zoomOutAction"), {false, 1}},  // 1x is the least
+        {Action("fitAction"), {true, 1}},
+        {Action("zoomOutAction"), {false, 8}},  // fitted 120x, one step down stays within 8x
+        {Action("zoomInAction"), {false, 8}},
     };
     for (const auto& step : steps) {
         step.action->trigger();
-        EXPECT_EQ(window_->picturePanel->CurrentZoom(), step.expected) << step.action->text().toStdString();
+        EXPECT_EQ(Panel()->CurrentZoom(), step.expected) << step.action->text().toStdString();
     }
 
-    window_->zoomGroup->actions()[3]->trigger();  // 3x
-    ASSERT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 3}));
+    Action("zoom3Action")->trigger();  // 3x
+    ASSERT_EQ(Panel()->CurrentZoom(), (Zoom{false, 3}));
     shown = PanelOnScreen();
     EXPECT_EQ(shown.pixel(2, 2), kRed);  // no blending at the square's edge
     EXPECT_EQ(shown.pixel(3, 0), kGreen);
     EXPECT_EQ(shown.pixel(0, 3), kBlue);
     EXPECT_EQ(shown.pixel(5, 5), kBlack);
 
-    window_->fitAction->trigger();  // 2 x 2 in 320 x 240: squares of 120
+    Action("fitAction")->trigger();  // 2 x 2 in 320 x 240: squares of 120
     shown = PanelOnScreen();
     EXPECT_EQ(shown.pixel(119, 119), kRed);
     EXPECT_EQ(shown.pixel(120, 0), kGreen);
@@ -131,22 +131,22 @@ TEST_F(ViewerTest, ZoomStepsShowSharpSquaresAndSavedFilesKeepThePicturesSize) {
     EXPECT_EQ(shown.pixel(239, 239), kBlack);
     EXPECT_EQ(shown.pixel(300, 10), QColor(Background()).rgb());
 
-    window_->saveAction->trigger();
+    Action("saveAction")->trigger();
     EXPECT_EQ(std::filesystem::file_size(Path("tiny.img.bmp")), 54u + 4 * 2 * 2);
 }
 
 TEST_F(ViewerTest, UndrawnPixelsShowOnACheckerboardAndStayInSavedFiles) {
     StartWindow();
-    Bitmap& picture = window_->picturePanel->Picture();
+    Bitmap& picture = Panel()->Picture();
     picture.SetSize(2, 1);
     picture.ScanLine(0)[0] = 0xFF000000u;  // left undrawn by a CEL
     picture.ScanLine(0)[1] = 0x00FF0000u;
-    window_->setZoom({false, 8});
-    ASSERT_TRUE(window_->showUndrawnAction->isChecked());
+    Action("zoom8Action")->trigger();
+    ASSERT_TRUE(Action("showUndrawnAction")->isChecked());
     QImage shown = PanelOnScreen();
     EXPECT_EQ(shown.pixel(1, 1), qRgb(0x99, 0x99, 0x99));  // one dark square of the board
     EXPECT_EQ(shown.pixel(8, 0), qRgb(0xFF, 0, 0));
-    window_->showUndrawnAction->trigger();
+    Action("showUndrawnAction")->trigger();
     shown = PanelOnScreen();
     EXPECT_EQ(shown.pixel(1, 1), kBlack);
 
@@ -169,9 +169,9 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
     EXPECT_EQ(Status(), "");
     Select("tiny.img");
     EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel · 100%");
-    window_->zoomInAction->trigger();
+    Action("zoomInAction")->trigger();
     EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel · 200%");
-    window_->zoomOutAction->trigger();
+    Action("zoomOutAction")->trigger();
     Select("red.cel");
     EXPECT_EQ(Status(), "CEL · 2 × 1 · 16 bits per pixel · uncoded, unpacked · 100%");
     Select("junk");
@@ -203,11 +203,11 @@ TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
     StartWindow();
     ResizeClient({933, 664});
     Select("movie");
-    window_->setZoom({false, 2});
+    Action("zoom2Action")->trigger();
     window_->noDelayCheck->setChecked(true);
     window_->onPlay();
     window_->onTick();
-    ASSERT_FALSE(window_->picturePanel->isVisible());
+    ASSERT_FALSE(Panel()->isVisible());
     const QImage area = window_->centralWidget()->grab().toImage();
     // The first frame played is the second of the film, 16 x 8 grey, drawn as 32 x 16.
     const QRgb grey = qRgb(0x50, 0x50, 0x50);
@@ -224,54 +224,54 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
         QAction* action;
         QKeySequence keys;
     } shortcuts[] = {
-        {window_->saveAction, QKeySequence("Ctrl+S")},       {window_->saveLogAction, QKeySequence("Ctrl+Shift+S")},
-        {window_->exportPngAction, QKeySequence("Ctrl+E")},
-        {window_->zoomInAction, QKeySequence("Ctrl++")},     {window_->zoomOutAction, QKeySequence("Ctrl+-")},
-        {window_->fitAction, QKeySequence("Ctrl+F")},        {window_->zoomGroup->actions()[1], QKeySequence("Ctrl+0")},
-        {window_->stepAction, QKeySequence(Qt::Key_Right)},  {window_->playStopAction, QKeySequence(Qt::Key_Space)},
-        {window_->firstFrameAction, QKeySequence(Qt::Key_Home)},
+        {Action("saveAction"), QKeySequence("Ctrl+S")},       {Action("saveLogAction"), QKeySequence("Ctrl+Shift+S")},
+        {Action("exportPngAction"), QKeySequence("Ctrl+E")},
+        {Action("zoomInAction"), QKeySequence("Ctrl++")},     {Action("zoomOutAction"), QKeySequence("Ctrl+-")},
+        {Action("fitAction"), QKeySequence("Ctrl+F")},        {Action("zoom1Action"), QKeySequence("Ctrl+0")},
+        {Action("stepAction"), QKeySequence(Qt::Key_Right)},  {Action("playStopAction"), QKeySequence(Qt::Key_Space)},
+        {Action("firstFrameAction"), QKeySequence(Qt::Key_Home)},
     };
     for (const auto& s : shortcuts) EXPECT_EQ(s.action->shortcut(), s.keys) << s.action->text().toStdString();
-    for (QMenu* menu : {window_->commandMenu, window_->viewMenu, window_->playbackMenu, window_->optionsMenu})
+    for (QMenu* menu : {Menu("commandMenu"), Menu("viewMenu"), Menu("playbackMenu"), Menu("optionsMenu")})
         for (QAction* action : menu->actions())
             EXPECT_TRUE(action->isSeparator() || !action->shortcut().isEmpty()) << action->text().toStdString();
 
     QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 2}));
+    EXPECT_EQ(Panel()->CurrentZoom(), (Zoom{false, 2}));
     QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window_->picturePanel->CurrentZoom().fit);
+    EXPECT_TRUE(Panel()->CurrentZoom().fit);
     QTest::keyClick(window_.get(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(window_->picturePanel->CurrentZoom(), (Zoom{false, 1}));
+    EXPECT_EQ(Panel()->CurrentZoom(), (Zoom{false, 1}));
 
     // The file list has the focus from the start, and Right steps the shown film from there.
-    EXPECT_EQ(QApplication::focusWidget(), window_->fileList);
+    EXPECT_EQ(QApplication::focusWidget(), Files());
     Select("movie");
-    QTest::keyClick(window_->fileList, Qt::Key_Right);
+    QTest::keyClick(Files(), Qt::Key_Right);
     EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
-    window_->logView->setFocus();
-    QTest::keyClick(window_->logView, Qt::Key_Right);
+    Log()->setFocus();
+    QTest::keyClick(Log(), Qt::Key_Right);
     EXPECT_TRUE(Status().contains("frame 3 of 3")) << Status().toStdString();
     // After a click on a button Space still plays and stops, and Home in a list stays the list's.
     QTest::mouseClick(window_->stepButton, Qt::LeftButton);
-    EXPECT_EQ(QApplication::focusWidget(), window_->logView);
+    EXPECT_EQ(QApplication::focusWidget(), Log());
     window_->stopButton->setFocus();
     QTest::keyClick(window_->stopButton, Qt::Key_Space);
     EXPECT_TRUE(window_->Playback().Playing());
     QTest::keyClick(window_->stopButton, Qt::Key_Space);
     EXPECT_FALSE(window_->Playback().Playing());
-    window_->fileList->setFocus();
-    QTest::keyClick(window_->fileList, Qt::Key_Home);
-    EXPECT_EQ(window_->fileList->currentRow(), 0);
+    Files()->setFocus();
+    QTest::keyClick(Files(), Qt::Key_Home);
+    EXPECT_EQ(Files()->currentRow(), 0);
     EXPECT_FALSE(Status().contains("frame 1 of 3")) << Status().toStdString();
 
-    window_->logView->setFocus();
-    QTest::keyClick(window_->logView, Qt::Key_Space);
+    Log()->setFocus();
+    QTest::keyClick(Log(), Qt::Key_Space);
     ASSERT_NE(window_->openStream(), nullptr);
     EXPECT_TRUE(window_->Playback().Playing());
     EXPECT_TRUE(window_->playbackTimer->isActive());
-    QTest::keyClick(window_->logView, Qt::Key_Space);
+    QTest::keyClick(Log(), Qt::Key_Space);
     EXPECT_FALSE(window_->Playback().Playing());
-    QTest::keyClick(window_->logView, Qt::Key_Home);
+    QTest::keyClick(Log(), Qt::Key_Home);
     EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
     EXPECT_NE(window_->openStream(), nullptr);
     EXPECT_TRUE(errors_.isEmpty());
@@ -279,13 +279,13 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
 
 TEST_F(ViewerTest, TheLogFollowsNewLinesUnlessScrolledUp) {
     StartWindow();
-    EXPECT_TRUE(window_->logView->isReadOnly());
-    for (int i = 0; i < 100; ++i) window_->logView->AppendLine(QString::number(i));
-    QScrollBar* bar = window_->logView->verticalScrollBar();
+    EXPECT_TRUE(Log()->isReadOnly());
+    for (int i = 0; i < 100; ++i) Log()->AppendLine(QString::number(i));
+    QScrollBar* bar = Log()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(0);
-    window_->logView->AppendLine("more");
+    Log()->AppendLine("more");
     EXPECT_EQ(bar->value(), 0);
 }
 
@@ -294,16 +294,16 @@ TEST_F(ViewerTest, NewAndVanishedFilesShowUpKeepingTheSelection) {
     dir_.Write("d.img", TinyImag());
     StartWindow();
     Select("d.img");
-    window_->picturePanel->Picture().ScanLine(0)[0] = 0x00123456;  // a reload would redraw it
+    Panel()->Picture().ScanLine(0)[0] = 0x00123456;  // a reload would redraw it
     dir_.Write("a.img", TinyImag());
     dir_.Write("c.img", TinyImag());
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "b.img", "c.img", "d.img"}));
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
-    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("d.img")));
+    EXPECT_EQ(Panel()->Picture().ScanLine(0)[0], 0x00123456u);
     std::filesystem::remove(Path("b.img"));
     QTRY_COMPARE(ListedFiles(), (QStringList{"a.img", "c.img", "d.img"}));
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("d.img")));
-    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("d.img")));
+    EXPECT_EQ(Panel()->Picture().ScanLine(0)[0], 0x00123456u);
     // Moving on from the kept selection loads the neighbour as usual.
     Select("c.img");
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("c.img")));
@@ -320,17 +320,17 @@ TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) 
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
     QCoreApplication::removeTranslator(&russian);
-    EXPECT_EQ(window_->viewMenu->title(), "Вид");
-    EXPECT_EQ(window_->extractButton->text(), "Извлечь");
-    EXPECT_EQ(window_->fileMenu->title(), "Файл");
+    EXPECT_EQ(Menu("viewMenu")->title(), "Вид");
+    EXPECT_EQ(Find<QPushButton>("extractButton")->text(), "Извлечь");
+    EXPECT_EQ(Menu("fileMenu")->title(), "Файл");
     EXPECT_EQ(window_->playButton->toolTip(), "Воспроизвести (Пробел)");
     EXPECT_EQ(window_->stepButton->text(), ">");
-    EXPECT_EQ(window_->logView->Text(),
+    EXPECT_EQ(Log()->Text(),
               "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
     QCoreApplication::installTranslator(&russian);
     Select("tiny.img");
     QCoreApplication::removeTranslator(&russian);
-    EXPECT_EQ(window_->statusLabel->text(), "IMAG · 2 × 2 · 16 бит на пиксель · 100%");
+    EXPECT_EQ(StatusText(), "IMAG · 2 × 2 · 16 бит на пиксель · 100%");
 }
 
 TEST(CommandLine, TakesOneFileOrFolderAndAnswersHelpAndVersion) {
@@ -365,14 +365,14 @@ TEST_F(ViewerTest, AFileOnTheCommandLineOpensItsFolderAndShowsIt) {
     window_ = std::make_unique<MainWindow>();
     window_->openPath(QString::fromStdString(Path("pics/tiny.img")));  // before the window shows
     window_->show();
-    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics")));
+    EXPECT_EQ(Folders()->Directory(), QString::fromStdString(Path("pics")));
     EXPECT_EQ(ListedFiles(), (QStringList{"a.img", "tiny.img"}));
-    EXPECT_EQ(window_->fileList->FileName(), QString::fromStdString(Path("pics/tiny.img")));
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("pics/tiny.img")));
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("pics/tiny.img")));
-    EXPECT_EQ(window_->picturePanel->Picture().Width(), 2);
+    EXPECT_EQ(Panel()->Picture().Width(), 2);
 
     window_->openPath(QString::fromStdString(Path("pics/sub")));
-    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(Path("pics/sub")));
+    EXPECT_EQ(Folders()->Directory(), QString::fromStdString(Path("pics/sub")));
     EXPECT_TRUE(ListedFiles().isEmpty());
     EXPECT_EQ(window_->windowTitle(), CaptionText());
 }
@@ -408,7 +408,7 @@ TEST_F(ViewerTest, AnIdleWindowStartsNoTimerAndPlaybackStopsItsTimer) {
     window_->onStop();
     window_->onTick();
     EXPECT_FALSE(window_->playbackTimer->isActive());
-    EXPECT_TRUE(window_->picturePanel->isVisible());
+    EXPECT_TRUE(Panel()->isVisible());
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include "archive/big_builder.h"
 #include "ui/error_box.h"
-#include "ui/file_list.h"
-#include "ui/picture_panel.h"
 
 namespace tarnwick::testing {
 
@@ -32,13 +30,13 @@ void WindowTest::StartWindow() {
 }
 
 void WindowTest::Select(const QString& name) {
-    const QList<QListWidgetItem*> found = window_->fileList->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = Files()->findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name.toStdString();
-    window_->fileList->setCurrentItem(found.front());
+    Files()->setCurrentItem(found.front());
 }
 
 std::vector<uint32_t> WindowTest::PanelWords() {
-    Bitmap& picture = window_->picturePanel->Picture();
+    Bitmap& picture = Panel()->Picture();
     std::vector<uint32_t> words;
     for (int32_t y = 0; y < picture.Height(); ++y)
         words.insert(words.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
@@ -47,7 +45,7 @@ std::vector<uint32_t> WindowTest::PanelWords() {
 
 QStringList WindowTest::ListedFiles() {
     QStringList names;
-    for (int i = 0; i < window_->fileList->count(); ++i) names << window_->fileList->ItemName(i);
+    for (int i = 0; i < Files()->count(); ++i) names << Files()->ItemName(i);
     return names;
 }
 

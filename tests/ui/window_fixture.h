@@ -3,15 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
 #include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "ui/file_list.h"
+#include "ui/folder_list.h"
+#include "ui/log_view.h"
 #include "ui/main_window.h"
+#include "ui/picture_panel.h"
 
 namespace tarnwick::testing {
 
@@ -28,6 +36,22 @@ protected:
     // The panel's bitmap as words, rows top-first.
     std::vector<uint32_t> PanelWords();
     QStringList ListedFiles();
+
+    // The window's part, menu or action called `name`; a test that asks for one the window
+    // lacks fails.
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!found) throw std::runtime_error(std::string("the window has nothing called ") + name);
+        return found;
+    }
+    QAction* Action(const char* name) const { return Find<QAction>(name); }
+    QMenu* Menu(const char* name) const { return Find<QMenu>(name); }
+    FileList* Files() const { return Find<FileList>("fileList"); }
+    FolderList* Folders() const { return Find<FolderList>("folderList"); }
+    PicturePanel* Panel() const { return Find<PicturePanel>("picturePanel"); }
+    LogView* Log() const { return Find<LogView>("logView"); }
+    QString StatusText() const { return Find<QLabel>("statusLabel")->text(); }
     std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
     TempDir dir_;

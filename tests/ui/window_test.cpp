@@ -33,15 +33,15 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     dir_.Write("A.cel", {1, 2, 3});
     window_ = std::make_unique<MainWindow>();
     EXPECT_EQ(window_->windowTitle(), "Tarnwick 0.0.5 ");
-    EXPECT_FALSE(window_->extractButton->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
     EXPECT_FALSE(window_->noDelayCheck->isChecked());
     EXPECT_FALSE(window_->framesToBmpCheck->isChecked());
-    EXPECT_EQ(window_->logView->Text(), kInitialText);
+    EXPECT_EQ(Log()->Text(), kInitialText);
     // The playback timer rests until something plays.
     EXPECT_FALSE(window_->playbackTimer->isActive());
     EXPECT_EQ(window_->playbackTimer->interval(), 10);
     // White until the file list first fills itself.
-    Bitmap& panel = window_->picturePanel->Picture();
+    Bitmap& panel = Panel()->Picture();
     ASSERT_EQ(panel.Width(), 320);
     ASSERT_EQ(panel.Height(), 240);
     EXPECT_EQ(panel.ScanLine(0)[0], 0x00FFFFFFu);
@@ -51,11 +51,11 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
         QWidget* widget;
         QRect place;
     } layout[] = {
-        {window_->picturePanel, {8, 8, 320, 240}},           {window_->logView, {8, 264, 422, 289}},
-        {window_->fileList, {436, 240, 289, 313}}, {window_->folderList, {436, 32, 289, 201}},
-        {window_->driveSelector, {436, 8, 289, 19}},  {window_->stepButton, {363, 8, 41, 25}},
+        {Panel(), {8, 8, 320, 240}},           {Log(), {8, 264, 422, 289}},
+        {Files(), {436, 240, 289, 313}}, {Folders(), {436, 32, 289, 201}},
+        {Find<DriveSelector>("driveSelector"), {436, 8, 289, 19}},  {window_->stepButton, {363, 8, 41, 25}},
         {window_->playButton, {363, 40, 41, 25}},         {window_->stopButton, {363, 72, 41, 25}},
-        {window_->extractButton, {355, 104, 57, 25}},
+        {Find<QPushButton>("extractButton"), {355, 104, 57, 25}},
     };
     for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
     // Check boxes keep their place and grow only as far as their captions need.
@@ -69,26 +69,26 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     window_->show();
     EXPECT_EQ(window_->centralWidget()->size(), QSize(733, 564));
     EXPECT_EQ(ListedFiles(), (QStringList{"A.cel", "b.img"}));
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_TRUE(Panel()->Picture().Empty());
     EXPECT_EQ(window_->windowTitle(), "Tarnwick 0.0.5 ");
     EXPECT_FALSE(window_->windowIcon().isNull());
     EXPECT_EQ(window_->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
-    EXPECT_EQ(window_->logView->font().pointSize(), 8);
-    EXPECT_TRUE(QFontMetrics(window_->logView->font()).inFontUcs4(U'Ж'));
+    EXPECT_EQ(Log()->font().pointSize(), 8);
+    EXPECT_TRUE(QFontMetrics(Log()->font()).inFontUcs4(U'Ж'));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     StartWindow();
     QStringList top;
-    for (QAction* action : window_->mainMenu->actions()) top << action->text();
+    for (QAction* action : window_->menuBar()->actions()) top << action->text();
     EXPECT_EQ(top, (QStringList{"File", "Edit", "Command", "View", "Playback", "Options", "Help", "About"}));
     QStringList command;
-    for (QAction* action : window_->commandMenu->actions()) command << (action->isSeparator() ? "-" : action->text());
+    for (QAction* action : Menu("commandMenu")->actions()) command << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "Export as PNG", "-", "Save Log"}));
-    const QString before = window_->logView->Text();
-    window_->optionsAction->trigger();  // the entry itself does nothing; its menu holds the choices
-    EXPECT_EQ(window_->logView->Text(), before);
+    const QString before = Log()->Text();
+    Menu("optionsMenu")->menuAction()->trigger();  // the entry itself does nothing; its menu holds the choices
+    EXPECT_EQ(Log()->Text(), before);
 }
 
 TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
@@ -97,16 +97,16 @@ TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
     Select("tiny.img");
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("tiny.img")));
     EXPECT_EQ(window_->FrameFileCounter(), 0);
-    EXPECT_FALSE(window_->extractButton->isEnabled());
-    ASSERT_EQ(window_->picturePanel->Picture().Width(), 2);
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
+    ASSERT_EQ(Panel()->Picture().Width(), 2);
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
     EXPECT_EQ(window_->OffscreenBitmap().Width(), 2);
     EXPECT_EQ(window_->OffscreenBitmap().Height(), 2);
 
     // Clicking the selected item again reloads nothing.
-    window_->picturePanel->Picture().ScanLine(0)[0] = 0x00123456;
+    Panel()->Picture().ScanLine(0)[0] = 0x00123456;
     Select("tiny.img");
-    EXPECT_EQ(window_->picturePanel->Picture().ScanLine(0)[0], 0x00123456u);
+    EXPECT_EQ(Panel()->Picture().ScanLine(0)[0], 0x00123456u);
 }
 
 TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
@@ -115,20 +115,18 @@ TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
     Select("DATA.BIG");
-    EXPECT_TRUE(window_->extractButton->isEnabled());
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
-    EXPECT_EQ(window_->statusLabel->text(), "BIG archive · 2 members · 53 bytes");
+    EXPECT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_TRUE(Panel()->Picture().Empty());
+    EXPECT_EQ(StatusText(), "BIG archive · 2 members · 53 bytes");
     // Only while the archive is selected.
-    window_->folderList->Update();
-    EXPECT_FALSE(window_->extractButton->isEnabled());
+    Folders()->Update();
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
     Select("tiny.img");
-    EXPECT_FALSE(window_->extractButton->isEnabled());
-    EXPECT_FALSE(window_->picturePanel->Picture().Empty());
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_FALSE(Panel()->Picture().Empty());
     Select("junk.bin");
-    EXPECT_FALSE(window_->extractButton->isEnabled());
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
-    EXPECT_FALSE(window_->showResourceFile(QString::fromStdString(Path("junk.bin"))));
-    EXPECT_TRUE(window_->showResourceFile(QString::fromStdString(Path("tiny.img"))));
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
+    EXPECT_TRUE(Panel()->Picture().Empty());
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -140,8 +138,8 @@ TEST_F(WindowTest, SamplePicturesShowInBitmapOrder) {
     StartWindow();
 
     Select("balloon.cel");
-    ASSERT_EQ(window_->picturePanel->Picture().Width(), 75);
-    ASSERT_EQ(window_->picturePanel->Picture().Height(), 75);
+    ASSERT_EQ(Panel()->Picture().Width(), 75);
+    ASSERT_EQ(Panel()->Picture().Height(), 75);
     std::vector<uint32_t> exchanged;
     for (int32_t i = 0; i < 75 * 75; ++i) {
         const uint32_t v = window_->shownPicture()->pixels()[i];
@@ -151,11 +149,11 @@ TEST_F(WindowTest, SamplePicturesShowInBitmapOrder) {
 
     Select("movie");
     ASSERT_NE(window_->openStream(), nullptr);
-    ASSERT_EQ(window_->picturePanel->Picture().Width(), 160);
-    ASSERT_EQ(window_->picturePanel->Picture().Height(), 120);
+    ASSERT_EQ(Panel()->Picture().Width(), 160);
+    ASSERT_EQ(Panel()->Picture().Height(), 120);
     const uint32_t* frame = window_->openStream()->picture().pixels();
     EXPECT_EQ(PanelWords(), std::vector<uint32_t>(frame, frame + 160 * 120));
-    EXPECT_FALSE(window_->extractButton->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
 }
 
 TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
@@ -170,10 +168,10 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     window_->stepButton->click();
     ASSERT_EQ(window_->FrameFileCounter(), 1);
 
-    window_->folderList->SetDirectory(QString::fromStdString(Path("sub")));
+    Folders()->SetDirectory(QString::fromStdString(Path("sub")));
     EXPECT_EQ(ListedFiles(), QStringList{"inner.img"});
     EXPECT_EQ(window_->windowTitle(), CaptionText());
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_TRUE(Panel()->Picture().Empty());
     EXPECT_EQ(window_->FrameFileCounter(), 0);
     EXPECT_NE(window_->openStream(), nullptr);
 }
@@ -182,30 +180,30 @@ TEST_F(WindowTest, ADriveChangeListsThatDrivesFolderWithNothingSelected) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
     Select("tiny.img");
-    window_->onDriveChanged();
-    EXPECT_EQ(window_->folderList->Directory(), QString::fromStdString(dir_.path().string()));
+    emit Find<DriveSelector>("driveSelector")->Changed();  // the drive chosen again
+    EXPECT_EQ(Folders()->Directory(), QString::fromStdString(dir_.path().string()));
     EXPECT_EQ(ListedFiles(), QStringList{"tiny.img"});
-    EXPECT_EQ(window_->fileList->FileName(), "");
+    EXPECT_EQ(Files()->FileName(), "");
     EXPECT_EQ(window_->windowTitle(), CaptionText());
-    EXPECT_TRUE(window_->picturePanel->Picture().Empty());
+    EXPECT_TRUE(Panel()->Picture().Empty());
 }
 
 TEST_F(WindowTest, HelpAndAboutReplaceTheLogAndSaveInTheCodePage) {
     StartWindow();
     const std::string saved = Path("log.txt");
-    window_->saveLogDialog->ask = [&] { return QString::fromStdString(saved); };
+    Find<SaveFileDialog>("saveLogDialog")->ask = [&] { return QString::fromStdString(saved); };
     const struct {
         QAction* action;
         const char* fixture;
     } cases[] = {
         {nullptr, "initial_log.txt"},
-        {window_->helpAction, "help_log.txt"},
-        {window_->aboutAction, "about_log.txt"},
-        {window_->helpAction, "help_log.txt"},  // shown once, not twice
+        {Action("helpAction"), "help_log.txt"},
+        {Action("aboutAction"), "about_log.txt"},
+        {Action("helpAction"), "help_log.txt"},  // shown once, not twice
     };
     for (const auto& c : cases) {
         if (c.action) c.action->trigger();
-        window_->saveLogAction->trigger();
+        Action("saveLogAction")->trigger();
         EXPECT_EQ(ReadAll(saved), Fixture(c.fixture)) << c.fixture;
     }
     EXPECT_TRUE(errors_.isEmpty());
@@ -214,39 +212,39 @@ TEST_F(WindowTest, HelpAndAboutReplaceTheLogAndSaveInTheCodePage) {
 TEST_F(WindowTest, DoubleClickEmptiesTheReadOnlyLogAndAnUnfinishedLineIsSavedAsIs) {
     StartWindow();
     const std::string saved = Path("log");  // no extension is added
-    window_->saveLogDialog->ask = [&] { return QString::fromStdString(saved); };
-    QTest::mouseDClick(window_->logView->viewport(), Qt::LeftButton);
-    EXPECT_EQ(window_->logView->Text(), "");
-    window_->saveLogAction->trigger();
+    Find<SaveFileDialog>("saveLogDialog")->ask = [&] { return QString::fromStdString(saved); };
+    QTest::mouseDClick(Log()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(Log()->Text(), "");
+    Action("saveLogAction")->trigger();
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(std::filesystem::file_size(saved), 0u);
 
-    window_->logView->AppendLine("line");
-    window_->logView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(window_->logView, "typed ");
-    EXPECT_EQ(window_->logView->Text(), "line\n");  // the log takes no typing
-    window_->logView->insertPlainText(QStringLiteral("typed €"));
-    window_->saveLogAction->trigger();
+    Log()->AppendLine("line");
+    Log()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Log(), "typed ");
+    EXPECT_EQ(Log()->Text(), "line\n");  // the log takes no typing
+    Log()->insertPlainText(QStringLiteral("typed €"));
+    Action("saveLogAction")->trigger();
     EXPECT_EQ(ReadAll(saved), (std::vector<uint8_t>{'l', 'i', 'n', 'e', '\r', '\n', 't', 'y', 'p', 'e', 'd', ' ', 0x88}));
 
     // A line appended after an unfinished one starts a line of its own.
-    window_->logView->AppendLine("next");
-    EXPECT_EQ(window_->logView->Text(), "line\ntyped €\nnext\n");
+    Log()->AppendLine("next");
+    EXPECT_EQ(Log()->Text(), "line\ntyped €\nnext\n");
 }
 
 TEST_F(WindowTest, SaveLogCancelWritesNothingAndAFailureShowsTheErrorBox) {
     StartWindow();
-    window_->saveLogDialog->ask = [] { return QString(); };
-    window_->saveLogAction->trigger();
+    Find<SaveFileDialog>("saveLogDialog")->ask = [] { return QString(); };
+    Action("saveLogAction")->trigger();
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
     EXPECT_TRUE(errors_.isEmpty());
 
     const std::string bad = Path("missing/log.txt");
-    window_->saveLogDialog->ask = [&] { return QString::fromStdString(bad); };
-    window_->saveLogAction->trigger();
+    Find<SaveFileDialog>("saveLogDialog")->ask = [&] { return QString::fromStdString(bad); };
+    Action("saveLogAction")->trigger();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains(QString::fromStdString(bad))) << errors_.front().toStdString();
-    EXPECT_EQ(window_->logView->Text(), kInitialText);
+    EXPECT_EQ(Log()->Text(), kInitialText);
     EXPECT_FALSE(std::filesystem::exists(bad));
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// What the window writes beside the files it shows: Save (the shown picture as BMP), Export
+// as PNG, Convert Current Dir (every listed picture as BMP) and Extract (the selected BIG
+// archive's entries into a folder). Each is told in the log.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace tarnwick {
+
+class Bitmap;
+class DiscDrive;
+class FileBrowser;
+class LogPanel;
+class Picture;
+
+class ExportCommands : public QObject {
+    Q_OBJECT
+public:
+    ExportCommands(const DiscDrive& disc, FileBrowser& browser, LogPanel& log, QObject* parent);
+
+    // `panel` as <file>.bmp beside the selected file, at the size of `shown`.
+    void Save(const Picture& shown, Bitmap& panel);
+    // `shown`, its undrawn pixels transparent, as <file>.png beside the selected file.
+    void ExportPng(const Picture& shown);
+    // Every listed file that `show` loads into `panel` (and says is a picture), as BMP.
+    void ConvertFolder(const std::function<bool(const QString& path)>& show, const Bitmap& panel);
+    // The entries of the selected BIG archive into a folder beside it (beside the image, for
+    // one inside an image).
+    void Extract();
+    // Logs where a file made from `source` went, when `source` is inside an image.
+    void SayWhereWritten(const QString& source, const QString& written);
+
+private:
+    QString convertSummary(int written, int skipped, const QStringList& refused) const;
+
+    const DiscDrive& disc_;
+    FileBrowser& browser_;
+    LogPanel& log_;
+};
+
+}  // namespace tarnwick
