@@ -324,13 +324,13 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     dir_.Write("holes.anim", PackedAnim({std::nullopt, 0x7C00, std::nullopt}));
     StartWindow();
     Select("holes.anim");
-    window_->setZoom({false, 8});
-    ASSERT_TRUE(window_->showUndrawnAction->isChecked());
+    Action("zoom8Action")->trigger();
+    ASSERT_TRUE(Action("showUndrawnAction")->isChecked());
     const QRgb board = qRgb(0x99, 0x99, 0x99), red = qRgb(0xF8, 0, 0);
     // The frame's one pixel, 8 x 8 on screen, in the panel or where the hidden panel sits.
     const auto shown = [&] {
         const QImage area = window_->centralWidget()->grab().toImage();
-        return area.pixel(window_->picturePanel->geometry().topLeft() + QPoint(3, 3));
+        return area.pixel(Panel()->geometry().topLeft() + QPoint(3, 3));
     };
     EXPECT_EQ(shown(), board);
     window_->stepButton->click();
@@ -339,7 +339,7 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     EXPECT_EQ(shown(), board);
 
     // A run from the first frame: red, then the undrawn last frame, where the run ends.
-    window_->firstFrameAction->trigger();
+    Action("firstFrameAction")->trigger();
     window_->noDelayCheck->setChecked(true);
     window_->playButton->click();
     window_->onTick();
@@ -350,7 +350,7 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     for (int tick = 0; tick < 5 && window_->Playback().Playing(); ++tick) window_->onTick();
     EXPECT_FALSE(window_->Playback().Playing());
     window_->onTick();  // the panel is back, keeping the last frame played
-    EXPECT_TRUE(window_->picturePanel->isVisible());
+    EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(shown(), board);
     EXPECT_TRUE(errors_.isEmpty());
 }
