@@ -227,6 +227,8 @@ void MainWindow::onClientResized(QSize size) {
     for (QWidget* beside : std::initializer_list<QWidget*>{stepButton, playButton, stopButton, extractButton_,
                                                            noDelayCheck, framesToBmpCheck, channelSelector})
         beside->move(beside->pos() + moved);
+    // A fitted picture's zoom follows the panel's size.
+    showStatus();
 }
 
 QRect MainWindow::thumbnailPlace() const {
