@@ -8,6 +8,7 @@
 #include "core/file_identity.h"
 #include "core/folder_space.h"
 #include "load/frame_sequence.h"
+#include "service/picture_convert.h"
 #include "stream/film_index.h"
 #include "stream/film_stream.h"
 
@@ -17,8 +18,7 @@ namespace {
 // Writes `picture` as `name`; false when the run must stop.
 bool WriteFrame(const InputIdentities& inputs, const PictureWriter& writer, const std::string& name,
                 const Picture& picture, FrameExportReport& report) {
-    Status done = inputs.CheckTarget(name);
-    if (done) done = writer.write(name, picture);
+    Status done = WritePictureFile(picture, name, writer, inputs);
     if (done) {
         ++report.written;
         return true;

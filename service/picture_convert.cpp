@@ -13,6 +13,15 @@ ConvertOutcome Failed(Error error) {
 
 }  // namespace
 
+Status WritePictureFile(const Picture& picture, const std::string& output, const PictureWriter& writer,
+                        const InputIdentities& inputs, const PrepareOutput& prepare) {
+    if (Status allowed = inputs.CheckTarget(output); !allowed) return allowed;
+    if (prepare) {
+        if (Status ready = prepare(output); !ready) return ready;
+    }
+    return writer.write(output, picture);
+}
+
 ConvertOutcome ConvertPictureFile(std::shared_ptr<ByteSource> source, const std::string& outputBase,
                                   const PictureWriter& writer, const InputIdentities& inputs,
                                   const PrepareOutput& prepare) {
@@ -24,11 +33,8 @@ ConvertOutcome ConvertPictureFile(std::shared_ptr<ByteSource> source, const std:
         return outcome;
     }
     const std::string output = outputBase + writer.extension;
-    if (Status allowed = inputs.CheckTarget(output); !allowed) return Failed(std::move(allowed).error());
-    if (prepare) {
-        if (Status ready = prepare(output); !ready) return Failed(std::move(ready).error());
-    }
-    if (Status written = writer.write(output, loaded->shown()); !written) return Failed(std::move(written).error());
+    if (Status written = WritePictureFile(loaded->shown(), output, writer, inputs, prepare); !written)
+        return Failed(std::move(written).error());
     ConvertOutcome outcome;
     outcome.kind = ConvertOutcome::Kind::Converted;
     outcome.output = output;

@@ -9,6 +9,7 @@
 #include "core/byte_source.h"
 #include "core/error.h"
 #include "core/file_identity.h"
+#include "core/picture.h"
 #include "service/picture_writer.h"
 
 namespace tarnwick {
@@ -24,6 +25,10 @@ struct ConvertOutcome {
 // Runs just before the write, for the output's sake (making its folder, say); an error
 // there fails the file.
 using PrepareOutput = std::function<Status(const std::string& output)>;
+
+// Writes `picture` as `output`, never over one of `inputs` (refused, with nothing written).
+Status WritePictureFile(const Picture& picture, const std::string& output, const PictureWriter& writer,
+                        const InputIdentities& inputs, const PrepareOutput& prepare = {});
 
 // Writes the picture of the CEL, IMAG or banner `source` holds (a stream's or animation's
 // first frame) as `outputBase` + the writer's extension, never over one of `inputs`. A file that

@@ -10,8 +10,7 @@
 
 namespace tarnwick {
 
-// Writes a picture whole or not at all. The library knows BMP only; other formats come
-// from the face that links their library.
+// Writes a picture whole or not at all.
 struct PictureWriter {
     std::string extension;  // ".bmp", ".png", ...
     std::function<Status(const std::string& path, const Picture& picture)> write;
@@ -19,5 +18,11 @@ struct PictureWriter {
     // empty for formats that compress.
     std::function<uint64_t(int32_t width, int32_t height)> fileBytes;
 };
+
+// The picture as the window shows it (see PictureRowToBitmap): a 32-bit BMP of its words.
+PictureWriter BmpPictureWriter();
+// The same red, green and blue as a PNG: RGB when every fourth byte is 0, otherwise RGBA
+// with alpha 255 minus the fourth byte, so undrawn CEL pixels (0xFF) are transparent.
+PictureWriter PngPictureWriter();
 
 }  // namespace tarnwick

@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/bmp.h"
-
 namespace tarnwick {
 
 void Bitmap::SetSize(int32_t width, int32_t height) {
@@ -41,9 +39,10 @@ void Bitmap::Draw(Bitmap& target, int32_t x, int32_t y) const {
         std::copy(ScanLine(row) + left, ScanLine(row) + right, target.ScanLine(row + y) + left + x);
 }
 
-void Bitmap::SaveToFile(const std::string& path) const {
-    if (const Status written = WriteBmp(path, width_, height_, words_.data()); !written)
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
+Result<Picture> Bitmap::ToPicture() const {
+    Result<Picture> picture = Picture::Allocate(width_, height_, PixelOrder::RedHigh);
+    if (picture) std::copy(words_.begin(), words_.end(), picture->pixels());
+    return picture;
 }
 
 QImage Bitmap::View() const {

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "core/error.h"
+#include "core/picture.h"
 
 namespace tarnwick {
 
@@ -24,8 +26,9 @@ public:
     void Fill(uint32_t word);
     // Copies this bitmap into `target` with its top-left corner at (x, y), clipped.
     void Draw(Bitmap& target, int32_t x, int32_t y) const;
-    // Writes a BMP file, creating or replacing it; throws std::runtime_error when it cannot.
-    void SaveToFile(const std::string& path) const;
+    // A copy as a picture of words in the bitmap's order (the fourth byte kept), for the
+    // picture writers; refused for an empty bitmap.
+    Result<Picture> ToPicture() const;
     // A view for painting, valid until the bitmap next changes size.
     QImage View() const;
 

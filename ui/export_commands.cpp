@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "archive/file_name.h"
-#include "core/png.h"
+#include "core/file_identity.h"
 #include "service/extract_run.h"
+#include "service/picture_convert.h"
+#include "service/picture_writer.h"
 #include "ui/bitmap.h"
 #include "ui/disc_drive.h"
 #include "ui/file_browser.h"
@@ -47,7 +49,7 @@ void ExportCommands::Save(const Picture& shown, Bitmap& panel) {
     if (fileName.isEmpty()) return;
     panel.SetSize(shown.width(), shown.height());
     const QString target = disc_.OutputPath(fileName, QStringLiteral(".bmp"));
-    panel.SaveToFile(target.toStdString());
+    WriteBmp(panel, fileName, target);
     log_.AppendLine(QStringLiteral("Cel saved as BMP."));
     SayWhereWritten(fileName, target);
 }
@@ -56,9 +58,7 @@ void ExportCommands::ExportPng(const Picture& shown) {
     const QString fileName = browser_.FileName();
     if (fileName.isEmpty()) return;
     const QString target = disc_.OutputPath(fileName, QStringLiteral(".png"));
-    const std::string path = target.toStdString();
-    if (const Status written = WritePng(path, shown); !written)
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
+    write(shown, fileName, target, PngPictureWriter());
     log_.AppendLine(QStringLiteral("Picture exported as PNG."));
     SayWhereWritten(fileName, target);
 }
@@ -76,7 +76,7 @@ void ExportCommands::ConvertFolder(const std::function<bool(const QString& path)
         }
         // A file that cannot be written is told in the summary; the others are still converted.
         try {
-            panel.SaveToFile(disc_.OutputPath(path, QStringLiteral(".bmp")).toStdString());
+            WriteBmp(panel, path, disc_.OutputPath(path, QStringLiteral(".bmp")));
         } catch (...) {
             refused << WhatWasThrown(std::current_exception());
             continue;
@@ -117,6 +117,21 @@ void ExportCommands::Extract() {
     browser_.UpdateFolders();
     browser_.Select(path);
     if (outcome.error) throw std::runtime_error(outcome.error->Message());
+}
+
+void ExportCommands::WriteBmp(const Bitmap& picture, const QString& source, const QString& target) const {
+    Result<Picture> copy = picture.ToPicture();
+    if (!copy) throw std::runtime_error(copy.error().Message());
+    write(*copy, source, target, BmpPictureWriter());
+}
+
+void ExportCommands::write(const Picture& picture, const QString& source, const QString& target,
+                           const PictureWriter& writer) const {
+    InputIdentities inputs;
+    for (const std::string& input : disc_.FilesBehind(source)) inputs.Add(input);
+    const std::string path = target.toStdString();
+    if (const Status written = WritePictureFile(picture, path, writer, inputs); !written)
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
 }
 
 void ExportCommands::SayWhereWritten(const QString& source, const QString& written) {

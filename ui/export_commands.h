@@ -14,6 +14,7 @@ class DiscDrive;
 class FileBrowser;
 class LogPanel;
 class Picture;
+struct PictureWriter;
 
 class ExportCommands : public QObject {
     Q_OBJECT
@@ -29,10 +30,15 @@ public:
     // The entries of the selected BIG archive into a folder beside it (beside the image, for
     // one inside an image).
     void Extract();
+    // `picture` as `target`, made from the file at `source`, never over the files that file
+    // is read from; throws std::runtime_error when it cannot be written.
+    void WriteBmp(const Bitmap& picture, const QString& source, const QString& target) const;
     // Logs where a file made from `source` went, when `source` is inside an image.
     void SayWhereWritten(const QString& source, const QString& written);
 
 private:
+    void write(const Picture& picture, const QString& source, const QString& target,
+               const PictureWriter& writer) const;
     QString convertSummary(int written, int skipped, const QStringList& refused) const;
 
     const DiscDrive& disc_;

@@ -11,6 +11,7 @@
 
 #include "core/display.h"
 #include "ui/disc_drive.h"
+#include "ui/export_commands.h"
 #include "ui/file_browser.h"
 #include "ui/folders.h"
 #include "ui/picture_panel.h"
@@ -43,7 +44,7 @@ void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
 void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
     const QString base = browser_->FileName().isEmpty() ? JoinPath(browser_->Directory(), QString()) : browser_->FileName();
     const QString target = disc_->OutputPath(base, marker + QString::number(frameFileCounter_) + ".bmp");
-    frame.SaveToFile(target.toStdString());
+    exports_->WriteBmp(frame, base, target);
     if (frameFileCounter_ == 0) sayWhereWritten(base, target);
     ++frameFileCounter_;
 }

@@ -143,6 +143,33 @@ TEST_F(WindowTest, ConvertGoesOnPastABmpThatCannotBeWrittenAndSaysWhy) {
     EXPECT_TRUE(std::filesystem::exists(Path("c.img.bmp")));
 }
 
+// A target that is the shown file under another name (a hard link) is refused as the command
+// line refuses it; Convert Current Dir goes on with the other files.
+TEST_F(WindowTest, SaveAndConvertNeverWriteOverTheFileTheyRead) {
+    const std::vector<uint8_t> imag = TinyImag();
+    for (const char* name : {"a.img", "b.img"}) dir_.Write(name, imag);
+    std::filesystem::create_hard_link(Path("b.img"), Path("b.img.bmp"));
+    const QString refusal = QString::fromStdString("Cannot create file \"" + Path("b.img.bmp") +
+                                                   "\". not written: it is one of the input files");
+    StartWindow();
+    Select("b.img");
+    const QString before = Log()->Text();
+    Action("saveAction")->trigger();
+    EXPECT_EQ(errors_, QStringList{refusal});
+    EXPECT_EQ(Log()->Text(), before);
+    EXPECT_EQ(ReadAll(Path("b.img")), imag);
+
+    errors_.clear();
+    Log()->clear();
+    Action("convertFolderAction")->trigger();
+    EXPECT_TRUE(errors_.isEmpty());
+    // The link itself holds a picture, so it is converted like any other file.
+    EXPECT_EQ(Log()->Text(), "a.img - Cel saved as BMP.\nb.img.bmp - Cel saved as BMP.\n"
+                             "Convert Current Dir: 2 written, 0 not a picture, 1 not written: " + refusal + "\n");
+    EXPECT_EQ(ReadAll(Path("b.img")), imag);
+    EXPECT_EQ(ReadAll(Path("a.img.bmp")), TinyImagBmp());
+}
+
 TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     const std::vector<uint8_t> first = Pattern(2049, 1), second = Pattern(0, 2);
     dir_.Write("DATA.BIG", BigArchive({first, second}));

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "service/picture_writer.h"
 #include "support/temp_dir.h"
 #include "ui/bitmap.h"
 #include "ui/cp1251.h"
@@ -64,14 +65,17 @@ TEST(Bitmap, DrawingIsClippedToTheTarget) {
     EXPECT_EQ(Words(target), (std::vector<uint32_t>{4, 0, 0, 0, 0, 1}));
 }
 
-TEST(Bitmap, SavesTheStandardFileAndRefusesAPathThatCannotBeCreated) {
+TEST(Bitmap, SavesAsTheStandardFileAndRefusesAPathThatCannotBeCreated) {
     TempDir dir;
     Bitmap bitmap;
+    EXPECT_FALSE(bitmap.ToPicture());
     bitmap.SetSize(1, 2);
     bitmap.ScanLine(0)[0] = 0xAA112233;  // top row
     bitmap.ScanLine(1)[0] = 0x00445566;
     const auto path = dir.path() / "out.bmp";
-    bitmap.SaveToFile(path.string());
+    const Result<Picture> picture = bitmap.ToPicture();
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(BmpPictureWriter().write(path.string(), *picture));
     const std::vector<uint8_t> bytes = testing::ReadAll(path);
     ASSERT_EQ(bytes.size(), 54u + 8u);
     EXPECT_EQ(bytes[0], 'B');
@@ -79,7 +83,7 @@ TEST(Bitmap, SavesTheStandardFileAndRefusesAPathThatCannotBeCreated) {
     // Bottom row first, blue green red and the fourth byte as held.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.end()),
               (std::vector<uint8_t>{0x66, 0x55, 0x44, 0x00, 0x33, 0x22, 0x11, 0xAA}));
-    EXPECT_THROW(bitmap.SaveToFile((dir.path() / "missing" / "out.bmp").string()), std::runtime_error);
+    EXPECT_FALSE(BmpPictureWriter().write((dir.path() / "missing" / "out.bmp").string(), *picture));
 }
 
 TEST(Windows1251, MapsCyrillicAndSymbolsAndMarksTheRest) {

@@ -18,6 +18,7 @@
 #include "audio/sound_builder.h"
 #include "formats/cel_builder.h"
 #include "stream/stream_builder.h"
+#include "service/picture_writer.h"
 #include "stream/film_stream.h"
 #include "ui/command_line.h"
 #include "ui/drive_selector.h"
@@ -161,7 +162,7 @@ TEST_F(ViewerTest, UndrawnPixelsShowOnACheckerboardAndStayInSavedFiles) {
     shown = PanelOnScreen();
     EXPECT_EQ(shown.pixel(1, 1), kBlack);
 
-    picture.SaveToFile(Path("out.bmp"));
+    ASSERT_TRUE(BmpPictureWriter().write(Path("out.bmp"), *picture.ToPicture()));
     const std::vector<uint8_t> bytes = ReadAll(Path("out.bmp"));
     ASSERT_EQ(bytes.size(), 54u + 8);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.end()), (std::vector<uint8_t>{0, 0, 0, 0xFF, 0, 0, 0xFF, 0}));
