@@ -10,7 +10,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1" -geometry 1008x752+0+0 "$2" &
     pid=$!
     for _ in $(seq 300); do
-        xwininfo -root -tree | grep -qF "Tarnwick 0.0.5 $2" && break
+        xwininfo -root -tree | grep -F "$2" | grep -q "Tarnwick " && break
         sleep 0.1
     done
     sleep 1

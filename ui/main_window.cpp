@@ -231,6 +231,8 @@ void MainWindow::onClientResized(QSize size) {
     for (QWidget* beside : std::initializer_list<QWidget*>{stepButton_, playButton_, stopButton_, extractButton_,
                                                            noDelayCheck_, framesToBmpCheck_, channelSelector_})
         beside->move(beside->pos() + moved);
+    // A fitted picture's zoom follows the panel's size.
+    showStatus();
 }
 
 QRect MainWindow::thumbnailPlace() const {

@@ -26,7 +26,7 @@ void ThumbnailDecoder::Request(const QStringList& paths, bool ahead) {
         const std::lock_guard lock(mutex_);
         std::list<QString> batch;
         for (const QString& path : unique) {
-            if (busy_.contains(path)) continue;
+            if (busy_.contains(path) || undelivered_.contains(path)) continue;
             if (const auto found = queued_.find(path); found != queued_.end()) {
                 if (!ahead) continue;
                 queue_.erase(found.value());
@@ -71,6 +71,7 @@ void ThumbnailDecoder::Work() {
         Thumbnail thumbnail = decode_(path, box_);
         lock.lock();
         busy_.remove(path);
+        undelivered_.insert(path);
         done_.append({path, std::move(thumbnail)});
         // One delivery carries whatever finished before the owner's thread got to it.
         if (!std::exchange(deliveryPosted_, true))
@@ -84,6 +85,7 @@ void ThumbnailDecoder::Deliver() {
     {
         const std::lock_guard lock(mutex_);
         done.swap(done_);
+        undelivered_.clear();
         deliveryPosted_ = false;
     }
     if (!done.isEmpty()) emit Decoded(done);

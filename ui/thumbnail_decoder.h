@@ -55,6 +55,8 @@ private:
     QHash<QString, std::list<QString>::iterator> queued_;
     QSet<QString> busy_;
     QList<std::pair<QString, Thumbnail>> done_;
+    // The paths of done_: decoded, their delivery not yet made, so not asked for again.
+    QSet<QString> undelivered_;
     bool deliveryPosted_ = false;
     int workers_ = 0;
     bool stopping_ = false;

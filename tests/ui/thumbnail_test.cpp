@@ -311,8 +311,7 @@ TEST_F(ThumbnailGridTest, CtrlGShowsTheFolderInTheFileListsOrderWhereThePictureS
     EXPECT_EQ(names, ListedFiles());
     const ThumbnailState expected[] = {ThumbnailState::Picture, ThumbnailState::Picture, ThumbnailState::Sound,
                                        ThumbnailState::Archive, ThumbnailState::Unknown};
-    QTRY_VERIFY(State(4) != ThumbnailState::Pending && State(0) != ThumbnailState::Pending);
-    for (int row = 0; row < 5; ++row) EXPECT_EQ(State(row), expected[row]) << row;
+    for (int row = 0; row < 5; ++row) QTRY_COMPARE(State(row), expected[row]);
 
     // A file that appears in the folder appears in the grid, in its place.
     dir_.Write("B2.cel", RedBlueCel());

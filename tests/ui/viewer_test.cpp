@@ -89,6 +89,17 @@ TEST_F(ViewerTest, TheLayoutGrowsWithTheWindowAndKeepsAMinimum) {
     EXPECT_GE(window_->centralWidget()->height(), 564);
 }
 
+TEST_F(ViewerTest, TheStatusLineFollowsTheFittedZoomAsTheWindowGrows) {
+    dir_.Write("tiny.img", TinyImag());
+    StartWindow();
+    Select("tiny.img");
+    EXPECT_EQ(Status(), "IMAG · 2 × 2 · 16 bits per pixel · 100%");
+    // 2 x 2 in a panel of 520 x 440: whole squares of 220.
+    ResizeClient({1033, 864});
+    ASSERT_TRUE(Action("fitAction")->isChecked());
+    EXPECT_EQ(Status().toStdString(), "IMAG · 2 × 2 · 16 bits per pixel · 22000%");
+}
+
 TEST_F(ViewerTest, ZoomStepsShowSharpSquaresAndSavedFilesKeepThePicturesSize) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
