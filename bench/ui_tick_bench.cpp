@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/real_speed_player.h"
+#include "window_parts.h"
 
 namespace tarnwick {
 namespace {
@@ -63,18 +65,26 @@ public:
             time += kTicksPerFrame;
         }
         path_ = dir_.Write("clip", file);
-        window_.Player().SetOutput(std::make_unique<testing::FakeSoundOutput>(device_));
+        window_.UseSoundOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
         window_.openPath(QString::fromStdString(path_));
         if (!window_.openStream())
             throw std::runtime_error("the benchmark stream does not open");
-        window_.noDelayCheck->setChecked(!realSpeed);
-        window_.realSpeedAction->setChecked(realSpeed);
-        window_.onPlay();
-        window_.playbackTimer->stop();  // ticks come from the benchmark loop only
+        NoDelay(!realSpeed);
+        testing::FindPart<QAction>(window_, "realSpeedAction")->setChecked(realSpeed);
+        Play();
         if (realSpeed && !device_->playing) throw std::runtime_error("the run at real speed has no sound");
     }
-    MainWindow& Window() { return window_; }
+    const MainWindow& Window() const { return window_; }
+    const std::string& Path() const { return path_; }
+    // Starts a run as the play button does; ticks come from the benchmark loop only.
+    void Play() {
+        testing::FindPart<QPushButton>(window_, "playButton")->click();
+        timer_->stop();
+    }
+    void Tick() { testing::FireTimer(*timer_); }
+    void Repaint() { window_.centralWidget()->repaint(8, 8, 320, 240); }
+    void NoDelay(bool on) { testing::FindPart<QCheckBox>(window_, "noDelayCheck")->setChecked(on); }
     testing::FakeSoundDevice& Device() { return *device_; }
 
 private:
@@ -82,14 +92,14 @@ private:
     std::string path_;
     std::shared_ptr<testing::FakeSoundDevice> device_ = std::make_shared<testing::FakeSoundDevice>();
     MainWindow window_;
+    QTimer* timer_ = testing::FindPart<QTimer>(window_, "playbackTimer");
 };
 
 void AdvancingTick(benchmark::State& state) {
     PlayingWindow window(false);
-    MainWindow& mainWindow = window.Window();
     for (auto _ : state) {
-        mainWindow.onTick();
-        mainWindow.centralWidget()->repaint(8, 8, 320, 240);
+        window.Tick();
+        window.Repaint();
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -98,17 +108,17 @@ BENCHMARK(AdvancingTick)->Unit(benchmark::kMicrosecond);
 // The decoding alone, for comparison.
 void NextFrameOnly(benchmark::State& state) {
     PlayingWindow window(false);
-    FilmStream& stream = *window.Window().openStream();
-    for (auto _ : state) benchmark::DoNotOptimize(stream.Next().ok());
+    Result<FilmStream> stream = FilmStream::Open(window.Path());
+    if (!stream) throw std::runtime_error("the benchmark stream does not open");
+    for (auto _ : state) benchmark::DoNotOptimize(stream->Next().ok());
 }
 BENCHMARK(NextFrameOnly)->Unit(benchmark::kMicrosecond);
 
 // A tick that waits out a frame's duration.
 void WaitingTick(benchmark::State& state) {
     PlayingWindow window(false, true);
-    MainWindow& mainWindow = window.Window();
-    mainWindow.noDelayCheck->setChecked(false);
-    for (auto _ : state) mainWindow.onTick();
+    window.NoDelay(false);
+    for (auto _ : state) window.Tick();
 }
 BENCHMARK(WaitingTick)->Unit(benchmark::kMicrosecond);
 
@@ -116,15 +126,14 @@ BENCHMARK(WaitingTick)->Unit(benchmark::kMicrosecond);
 // is read, the due frame found, decoded, copied and painted.
 void AdvancingTickWithSound(benchmark::State& state) {
     PlayingWindow window(true);
-    MainWindow& mainWindow = window.Window();
     testing::FakeSoundDevice& device = window.Device();
     for (auto _ : state) {
         device.position += kFrameSeconds;
-        mainWindow.onTick();
-        mainWindow.centralWidget()->repaint(8, 8, 320, 240);
+        window.Tick();
+        window.Repaint();
         if (!window.Window().Playback().Playing()) {  // the film is over: the next run starts from its first frame
             state.PauseTiming();
-            mainWindow.onPlay();
+            window.Play();
             state.ResumeTiming();
         }
     }
@@ -135,9 +144,8 @@ BENCHMARK(AdvancingTickWithSound)->Unit(benchmark::kMicrosecond);
 // At real speed with sound, a tick between two frames: only the clock is read.
 void WaitingTickWithSound(benchmark::State& state) {
     PlayingWindow window(true);
-    MainWindow& mainWindow = window.Window();
     window.Device().position = kFrameSeconds / 2;
-    for (auto _ : state) mainWindow.onTick();
+    for (auto _ : state) window.Tick();
 }
 BENCHMARK(WaitingTickWithSound)->Unit(benchmark::kMicrosecond);
 

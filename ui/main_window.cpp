@@ -38,8 +38,9 @@ QString CaptionText() { return QStringLiteral("Tarnwick " TARNWICK_VERSION " ");
 namespace {
 
 // Clicking a button leaves the focus where it was, so that Space goes on playing and stopping.
-QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place, const QString& tip) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place, const QString& tip) {
     auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setFocusPolicy(Qt::TabFocus);
     button->setToolTip(tip);
@@ -47,8 +48,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect place, co
 }
 
 // Widened where the caption would be cut off in this font.
-QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, QRect place, const QString& tip) {
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place, const QString& tip) {
     auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
     box->setFocusPolicy(Qt::TabFocus);
     box->setToolTip(tip);
@@ -86,8 +88,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     move(247, 110);
 
     // The panel starts white; the file list's first reading empties it as the window opens.
-    picturePanel->Picture().SetSize(picturePanel->width(), picturePanel->height());
-    picturePanel->Picture().Fill(0x00FFFFFF);
+    picturePanel_->Picture().SetSize(picturePanel_->width(), picturePanel_->height());
+    picturePanel_->Picture().Fill(0x00FFFFFF);
     setCaption(CaptionText());
     extractButton_->setEnabled(false);
 }
@@ -101,31 +103,33 @@ void MainWindow::createComponents() {
 
     log_ = new LogPanel(playbackArea_, this);
     view_ = new PictureView(playbackArea_, statusBar(), this);
-    picturePanel = &view_->Panel();
+    picturePanel_ = &view_->Panel();
     browser_ = new FileBrowser(*disc_, *settings_, playbackArea_, this);
     exports_ = new ExportCommands(*disc_, *browser_, *log_, this);
     const WindowLayout layout = LayoutFor(kClientSize);
     log_->Place(layout.log);
     view_->Place(layout.panel, kClientSize);
     browser_->Place(layout);
-    stepButton = MakeButton(playbackArea_, tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
-    playButton = MakeButton(playbackArea_, tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
-    playbackTimer = new QTimer(this);
-    playbackTimer->setInterval(kTickMilliseconds);
-    stopButton = MakeButton(playbackArea_, tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
-    extractButton_ = MakeButton(playbackArea_, tr("Extract"), {355, 104, 57, 25},
+    stepButton_ = MakeButton(playbackArea_, "stepButton", tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
+    playButton_ = MakeButton(playbackArea_, "playButton", tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
+    playbackTimer_ = new QTimer(this);
+    playbackTimer_->setObjectName(QStringLiteral("playbackTimer"));
+    playbackTimer_->setInterval(kTickMilliseconds);
+    stopButton_ = MakeButton(playbackArea_, "stopButton", tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
+    extractButton_ = MakeButton(playbackArea_, "extractButton", tr("Extract"), {355, 104, 57, 25},
                                 tr("Extract the selected BIG archive into a folder beside it"));
-    extractButton_->setObjectName(QStringLiteral("extractButton"));
-    noDelayCheck = MakeCheckBox(playbackArea_, tr("NoDelay"), {335, 144, 59, 17},
-                                tr("Play one frame every 10 ms, without waiting and without sound"));
-    framesToBmpCheck = MakeCheckBox(playbackArea_, tr("Frames to BMP"), {335, 163, 97, 17},
-                                    tr("Write every frame shown as a numbered BMP file beside the file"));
-    seekSlider = new SeekSlider(playbackArea_);
-    seekSlider->setGeometry(layout.slider);
+    noDelayCheck_ = MakeCheckBox(playbackArea_, "noDelayCheck", tr("NoDelay"), {335, 144, 59, 17},
+                                 tr("Play one frame every 10 ms, without waiting and without sound"));
+    framesToBmpCheck_ = MakeCheckBox(playbackArea_, "framesToBmpCheck", tr("Frames to BMP"), {335, 163, 97, 17},
+                                     tr("Write every frame shown as a numbered BMP file beside the file"));
+    seekSlider_ = new SeekSlider(playbackArea_);
+    seekSlider_->setObjectName(QStringLiteral("seekSlider"));
+    seekSlider_->setGeometry(layout.slider);
     // In the free room under the check boxes, so that every other part stays where it stood.
-    channelSelector = new QComboBox(playbackArea_);
-    channelSelector->setGeometry(335, 188, 95, 22);
-    channelSelector->hide();
+    channelSelector_ = new QComboBox(playbackArea_);
+    channelSelector_->setObjectName(QStringLiteral("channelSelector"));
+    channelSelector_->setGeometry(335, 188, 95, 22);
+    channelSelector_->hide();
 }
 
 void MainWindow::createMenus() {
@@ -143,10 +147,10 @@ void MainWindow::createMenus() {
     connect(saveLog, &QAction::triggered, this, [this] { RunHandler([this] { log_->Save(); }); });
     createViewMenus(bar);
     QMenu* options = AddMenu(bar, tr("Options"), "optionsMenu");
-    realSpeedAction = AddAction(*options, tr("Real speed with sound"), QKeySequence(Qt::CTRL | Qt::Key_R), "realSpeedAction");
-    realSpeedAction->setCheckable(true);
+    realSpeedAction_ = AddAction(*options, tr("Real speed with sound"), QKeySequence(Qt::CTRL | Qt::Key_R), "realSpeedAction");
+    realSpeedAction_->setCheckable(true);
     // Films play at their speed with their sound unless the user chose otherwise.
-    realSpeedAction->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
+    realSpeedAction_->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
     QAction* help = bar.addAction(tr("Help"));
     help->setObjectName(QStringLiteral("helpAction"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
@@ -195,24 +199,24 @@ void MainWindow::createViewMenus(QMenuBar& bar) {
 void MainWindow::chainTabOrder() {
     QList<QWidget*> order{log_->FocusWidget()};
     order << browser_->TabOrder();
-    order << QList<QWidget*>{stepButton, playButton, stopButton, extractButton_, noDelayCheck, framesToBmpCheck,
-                             channelSelector};
+    order << QList<QWidget*>{stepButton_, playButton_, stopButton_, extractButton_, noDelayCheck_, framesToBmpCheck_,
+                             channelSelector_};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void MainWindow::connectSignals() {
     wire(browser_, &FileBrowser::FileChanged, &MainWindow::onFileSelected);
-    wire(stepButton, &QPushButton::clicked, &MainWindow::onStep);
-    wire(playButton, &QPushButton::clicked, &MainWindow::onPlay);
-    wire(stopButton, &QPushButton::clicked, &MainWindow::onStop);
+    wire(stepButton_, &QPushButton::clicked, &MainWindow::onStep);
+    wire(playButton_, &QPushButton::clicked, &MainWindow::onPlay);
+    wire(stopButton_, &QPushButton::clicked, &MainWindow::onStop);
     wire(extractButton_, &QPushButton::clicked, &MainWindow::onExtract);
-    wire(channelSelector, &QComboBox::currentIndexChanged, &MainWindow::onChannelChosen);
+    wire(channelSelector_, &QComboBox::currentIndexChanged, &MainWindow::onChannelChosen);
     // While an error box is open, ticks wait instead of raising more boxes behind it.
-    connect(playbackTimer, &QTimer::timeout, this, [this] {
+    connect(playbackTimer_, &QTimer::timeout, this, [this] {
         if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });
     });
-    connect(realSpeedAction, &QAction::toggled, this, &MainWindow::saveRealSpeed);
-    connect(seekSlider, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
+    connect(realSpeedAction_, &QAction::toggled, this, &MainWindow::saveRealSpeed);
+    connect(seekSlider_, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
     connect(view_, &PictureView::ZoomChosen, this, &MainWindow::showStatus);
     connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);
 }
@@ -220,12 +224,12 @@ void MainWindow::connectSignals() {
 void MainWindow::onClientResized(QSize size) {
     const WindowLayout layout = LayoutFor(size);
     view_->Place(layout.panel, size);
-    seekSlider->setGeometry(layout.slider);
+    seekSlider_->setGeometry(layout.slider);
     log_->Place(layout.log);
     browser_->Place(layout);
     const QPoint moved(layout.besidePanel - std::exchange(besidePanel_, layout.besidePanel), 0);
-    for (QWidget* beside : std::initializer_list<QWidget*>{stepButton, playButton, stopButton, extractButton_,
-                                                           noDelayCheck, framesToBmpCheck, channelSelector})
+    for (QWidget* beside : std::initializer_list<QWidget*>{stepButton_, playButton_, stopButton_, extractButton_,
+                                                           noDelayCheck_, framesToBmpCheck_, channelSelector_})
         beside->move(beside->pos() + moved);
     // A fitted picture's zoom follows the panel's size.
     showStatus();
@@ -237,6 +241,8 @@ QRect MainWindow::thumbnailPlace() const {
     const WindowLayout layout = LayoutFor(playbackArea_->size());
     return QRect(layout.panel.topLeft(), QPoint(layout.folders.left() - 2, layout.log.bottom()));
 }
+
+void MainWindow::UseSoundOutput(std::unique_ptr<SoundOutput> output) { player_->SetOutput(std::move(output)); }
 
 void MainWindow::saveRealSpeed(bool on) { settings_->setValue(QStringLiteral("playback/realSpeed"), on); }
 

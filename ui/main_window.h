@@ -41,6 +41,7 @@ class PicturePanel;
 class RealSpeedPlayer;
 class TimedSequence;
 class SeekSlider;
+class SoundOutput;
 
 // The caption's prefix, blank included.
 QString CaptionText();
@@ -51,19 +52,6 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Playback's parts, until they move into a part of their own.
-    QAction* realSpeedAction;
-    QPushButton* stepButton;
-    QPushButton* playButton;
-    QPushButton* stopButton;
-    QTimer* playbackTimer;
-    QCheckBox* noDelayCheck;
-    QCheckBox* framesToBmpCheck;
-    // The channel of a streamed animation that has several; hidden for every other file.
-    QComboBox* channelSelector;
-    // Under the picture: the frame shown of anything with frames, the position of a sound.
-    SeekSlider* seekSlider;
-
     // The number in the next frame file's name.
     int32_t FrameFileCounter() const { return frameFileCounter_; }
     // Where playback puts each frame before it reaches the screen.
@@ -73,28 +61,16 @@ public:
     // nothing after a failed load.
     const Picture* shownPicture() const;
     // The film stream the last load opened, if it was one.
-    FilmStream* openStream() { return film_ ? &*film_ : nullptr; }
+    const FilmStream* openStream() const { return film_ ? &*film_ : nullptr; }
     // The frames the last load gave (an animation's, a slide show's), if any.
-    FrameSequence* openFrames() { return frames_.get(); }
+    const FrameSequence* openFrames() const { return frames_.get(); }
 
-    // Playback.
-    void onStep();
-    void onPlay();
-    void onStop();
-    void onTick();
     // Plays films by their stream times with their sound, and sound files.
-    RealSpeedPlayer& Player() { return *player_; }
+    const RealSpeedPlayer& Player() const { return *player_; }
+    // Where sound plays from now on; tests put a stand-in for the device here.
+    void UseSoundOutput(std::unique_ptr<SoundOutput> output);
     // Whether a run plays and how far it has come.
     const PlaybackController& Playback() const { return playback_; }
-
-    // Shows the first frame of the channel chosen in channelSelector.
-    void onChannelChosen();
-    // Space: plays when stopped, stops when playing.
-    void onPlayStop();
-    // Home: the stream from its first frame again.
-    void onFirstFrame();
-    // Shows frame `index` (0 the first) of what has frames, or plays a sound from `milliseconds`.
-    void onSeek(int position);
 
     // Opens the folder of `path` and selects the file, or just the folder; a disc image, or
     // a place in one, opens as a drive. Applied once the window has listed its first folder.
@@ -110,6 +86,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Playback.
+    void onStep();
+    void onPlay();
+    void onStop();
+    void onTick();
+    // Shows the first frame of the channel chosen in channelSelector_.
+    void onChannelChosen();
+    // Space: plays when stopped, stops when playing.
+    void onPlayStop();
+    // Home: the stream from its first frame again.
+    void onFirstFrame();
+    // Shows frame `index` (0 the first) of what has frames, or plays a sound from `milliseconds`.
+    void onSeek(int position);
     // Steps the film or the frames shown; whether that gave a frame to show.
     bool advance();
     // The film or the frames of an animation or slide show are shown.
@@ -175,7 +164,7 @@ private:
     // The next frames of an animation or slide show come through `sequence_`, after a
     // first frame that stays `firstMilliseconds`.
     void followSequence(int32_t firstMilliseconds);
-    // A streamed animation's other channels, offered in channelSelector when there are any.
+    // A streamed animation's other channels, offered in channelSelector_ when there are any.
     void offerChannels(const std::shared_ptr<ByteSource>& source);
     // The cursor over a sound's waveform follows the sound while it plays.
     void followSound();
@@ -190,8 +179,20 @@ private:
     FileBrowser* browser_;
     ExportCommands* exports_;
     // The view's panel, which playback draws into.
-    PicturePanel* picturePanel;
+    PicturePanel* picturePanel_;
     QPushButton* extractButton_;
+    // Playback's parts.
+    QAction* realSpeedAction_;
+    QPushButton* stepButton_;
+    QPushButton* playButton_;
+    QPushButton* stopButton_;
+    QTimer* playbackTimer_;
+    QCheckBox* noDelayCheck_;
+    QCheckBox* framesToBmpCheck_;
+    // The channel of a streamed animation that has several; hidden for every other file.
+    QComboBox* channelSelector_;
+    // Under the picture: the frame shown of anything with frames, the position of a sound.
+    SeekSlider* seekSlider_;
     // How far the buttons beside the panel stand from their first places.
     int besidePanel_ = 0;
     // What the last load gave: a picture (an animation's current frame), or an open film

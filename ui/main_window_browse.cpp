@@ -32,8 +32,8 @@ void MainWindow::onFileSelected() {
 }
 
 void MainWindow::showSelectedFile() {
-    picturePanel->Picture().SetSize(0, 0);
-    picturePanel->PictureChanged();
+    picturePanel_->Picture().SetSize(0, 0);
+    picturePanel_->PictureChanged();
     pictureShown_ = false;
     shownFacts_ = {};
     const QString fileName = browser_->FileName();
@@ -52,13 +52,13 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
     pictureShown_ = false;
     framePlayed_ = false;
     player_->Load(nullptr);
-    picturePanel->SetCursor(std::nullopt);
+    picturePanel_->SetCursor(std::nullopt);
     // The previous picture and stream go first, whatever the load gives.
     picture_ = Picture{};
     sequence_.reset();
     channels_.clear();
-    channelSelector->hide();
-    seekSlider->SetRange(0);
+    channelSelector_->hide();
+    seekSlider_->SetRange(0);
     frames_.reset();
     film_.reset();
     playback_.Reset(0, 0);
@@ -85,7 +85,7 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
         index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
         shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
-    seekSlider->SetRange(hasFrames() ? frameCount() - 1 : 0);
+    seekSlider_->SetRange(hasFrames() ? frameCount() - 1 : 0);
     return true;
 }
 

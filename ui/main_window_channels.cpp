@@ -20,28 +20,28 @@ void MainWindow::offerChannels(const std::shared_ptr<ByteSource>& source) {
         return;
     }
     channels_ = std::move(all).value();
-    const QSignalBlocker quiet(channelSelector);
-    channelSelector->clear();
+    const QSignalBlocker quiet(channelSelector_);
+    channelSelector_->clear();
     for (const std::unique_ptr<FrameSequence>& channel : channels_)
-        channelSelector->addItem(tr("Channel %1").arg(QString::fromStdString(channel->Label())));
+        channelSelector_->addItem(tr("Channel %1").arg(QString::fromStdString(channel->Label())));
     // The loaded sequence is the first channel; the window goes on with it.
     channels_.front().reset();
     channelShown_ = 0;
-    channelSelector->setCurrentIndex(0);
-    channelSelector->show();
+    channelSelector_->setCurrentIndex(0);
+    channelSelector_->show();
     shownFacts_.channel = QString::fromStdString(frames_->Label());
 }
 
 void MainWindow::onChannelChosen() {
-    const int chosen = channelSelector->currentIndex();
+    const int chosen = channelSelector_->currentIndex();
     if (chosen < 0 || chosen == channelShown_ || static_cast<std::size_t>(chosen) >= channels_.size()) return;
     FrameSequence& next = *channels_[static_cast<std::size_t>(chosen)];
     next.Rewind();
     Result<Frame> first = next.Next();
     if (!first) {
         // A channel whose first frame cannot be shown is not taken, as a file that does not load.
-        const QSignalBlocker quiet(channelSelector);
-        channelSelector->setCurrentIndex(channelShown_);
+        const QSignalBlocker quiet(channelSelector_);
+        channelSelector_->setCurrentIndex(channelShown_);
         return;
     }
     onStop();
@@ -54,7 +54,7 @@ void MainWindow::onChannelChosen() {
     shownFacts_.frameCount = static_cast<int32_t>(frames_->FrameCount());
     shownFacts_.channel = QString::fromStdString(frames_->Label());
     showFirstFrame(std::move(first).value());
-    seekSlider->SetRange(static_cast<int>(frames_->FrameCount()) - 1);
+    seekSlider_->SetRange(static_cast<int>(frames_->FrameCount()) - 1);
 }
 
 }  // namespace tarnwick

@@ -25,7 +25,7 @@ QString DroppedPath(const QMimeData* data) {
 }  // namespace
 
 void MainWindow::onSave() {
-    if (pictureShown_) exports_->Save(*shownPicture(), picturePanel->Picture());
+    if (pictureShown_) exports_->Save(*shownPicture(), picturePanel_->Picture());
 }
 
 void MainWindow::onExportPng() {
@@ -33,7 +33,7 @@ void MainWindow::onExportPng() {
 }
 
 void MainWindow::onConvertFolder() {
-    exports_->ConvertFolder([this](const QString& path) { return showResourceFile(path); }, picturePanel->Picture());
+    exports_->ConvertFolder([this](const QString& path) { return showResourceFile(path); }, picturePanel_->Picture());
     // The panel, the status line and Save go back to the selected file.
     showSelectedFile();
 }

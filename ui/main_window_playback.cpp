@@ -68,9 +68,9 @@ void MainWindow::onStep() {
     if (!advance()) return;
     followFrame();
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(*shownPicture(), film_.has_value(), picturePanel->Picture());
-    picturePanel->PictureChanged();
-    if (framesToBmpCheck->isChecked()) saveFrame(picturePanel->Picture(), "_fr_");
+    CopyFrame(*shownPicture(), film_.has_value(), picturePanel_->Picture());
+    picturePanel_->PictureChanged();
+    if (framesToBmpCheck_->isChecked()) saveFrame(picturePanel_->Picture(), "_fr_");
 }
 
 // Without frames only a sound plays; the next file starts stopped anyway.
@@ -78,14 +78,14 @@ void MainWindow::onPlay() {
     framePlayed_ = false;
     if (!hasFrames()) {
         if (player_->Running()) return;
-        player_->PlaySound(seekSlider->isVisible() ? seekSlider->value() / 1000.0 : 0.0);
+        player_->PlaySound(seekSlider_->isVisible() ? seekSlider_->value() / 1000.0 : 0.0);
         if (!player_->Running()) return;
         followSound();
-        if (!playbackTimer->isActive()) playbackTimer->start();
+        if (!playbackTimer_->isActive()) playbackTimer_->start();
         return;
     }
     // A film whose frames have no times found keeps the frames' own pace.
-    if (realSpeedAction->isChecked() && !noDelayCheck->isChecked()) {
+    if (realSpeedAction_->isChecked() && !noDelayCheck_->isChecked()) {
         if (film_)
             player_->StartFilm(*film_, [this] { return advance(); });
         else
@@ -100,7 +100,7 @@ void MainWindow::onPlay() {
         playback_.PlayRun(shown >= count - 1 ? count : count - 1 - shown);
     }
     // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
-    if (!playbackTimer->isActive()) playbackTimer->start();
+    if (!playbackTimer_->isActive()) playbackTimer_->start();
 }
 
 void MainWindow::onPlayStop() {
@@ -154,33 +154,33 @@ void MainWindow::onSeek(int position) {
         if (!advance()) break;
         followFrame();
     }
-    CopyFrame(*shownPicture(), film_.has_value(), picturePanel->Picture());
-    picturePanel->PictureChanged();
+    CopyFrame(*shownPicture(), film_.has_value(), picturePanel_->Picture());
+    picturePanel_->PictureChanged();
 }
 
 void MainWindow::onStop() {
     playback_.Stop();
     // A stopped sound starts from its beginning next time, unless the slider is moved.
-    if (!hasFrames() && player_->Running()) seekSlider->Follow(0);
+    if (!hasFrames() && player_->Running()) seekSlider_->Follow(0);
     player_->Stop();
-    picturePanel->SetCursor(std::nullopt);
+    picturePanel_->SetCursor(std::nullopt);
     keepPlayedFrame();
 }
 
 void MainWindow::onTick() {
     if (!hasFrames() || !playback_.Playing()) {
-        picturePanel->setVisible(true);
+        picturePanel_->setVisible(true);
         if (!hasFrames() && player_->Running()) {
             followSound();
             return;
         }
-        playbackTimer->stop();
+        playbackTimer_->stop();
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
-    picturePanel->setVisible(false);
+    picturePanel_->setVisible(false);
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
-    if (player_->Running() && noDelayCheck->isChecked()) player_->Stop();
+    if (player_->Running() && noDelayCheck_->isChecked()) player_->Stop();
     if (player_->Running()) {
         if (!player_->Tick([this] {
                 playback_.CountFrame();
@@ -190,7 +190,7 @@ void MainWindow::onTick() {
             endRun();
         return;
     }
-    switch (playback_.OnTick(noDelayCheck->isChecked())) {
+    switch (playback_.OnTick(noDelayCheck_->isChecked())) {
         case PlaybackController::Tick::Wait: return;
         case PlaybackController::Tick::End: keepPlayedFrame(); return;
         case PlaybackController::Tick::Advance: break;
@@ -209,18 +209,18 @@ void MainWindow::showPlayedFrame() {
     CopyFrame(*shownPicture(), film_.has_value(), offscreen_);
     playbackArea_->DrawFrame(offscreen_);
     framePlayed_ = true;
-    if (!framesToBmpCheck->isChecked()) return;
+    if (!framesToBmpCheck_->isChecked()) return;
     keepPlayedFrame();
-    saveFrame(picturePanel->Picture(), "fr");
+    saveFrame(picturePanel_->Picture(), "fr");
 }
 
 void MainWindow::keepPlayedFrame() {
     if (!framePlayed_) return;
     framePlayed_ = false;
-    Bitmap& panel = picturePanel->Picture();
+    Bitmap& panel = picturePanel_->Picture();
     if (panel.Empty()) panel.SetSize(offscreen_.Width(), offscreen_.Height());
     offscreen_.Draw(panel, 0, 0);
-    picturePanel->PictureChanged();
+    picturePanel_->PictureChanged();
 }
 
 }  // namespace tarnwick

@@ -20,17 +20,17 @@ bool MainWindow::showSoundFile(ByteSource& source) {
     if (!loaded) return false;
     // Kept as the loaded picture, so that "Save" writes it like any other.
     picture_ = std::move(loaded->waveform);
-    Bitmap& panel = picturePanel->Picture();
+    Bitmap& panel = picturePanel_->Picture();
     panel.SetSize(picture_.width(), picture_.height());
     for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
-    picturePanel->PictureChanged();
+    picturePanel_->PictureChanged();
     pictureShown_ = true;
     FileDescription described;
     described.kind = LoadedKind::Sound;
     described.sound = SoundFacts(loaded->sound);
     shownFacts_ = DescribedFacts(described);
     player_->SetSound(std::move(loaded->sound));
-    seekSlider->SetRange(static_cast<int>(std::llround(player_->LoadedSound()->Seconds() * 1000)));
+    seekSlider_->SetRange(static_cast<int>(std::llround(player_->LoadedSound()->Seconds() * 1000)));
     showStatus();
     return true;
 }
@@ -41,12 +41,12 @@ void MainWindow::followSound() {
     showStatus();
     if (!frame || !player_->LoadedSound()) {
         // Played to its end, the sound starts from its beginning next time.
-        picturePanel->SetCursor(std::nullopt);
-        seekSlider->Follow(0);
+        picturePanel_->SetCursor(std::nullopt);
+        seekSlider_->Follow(0);
         return;
     }
-    picturePanel->SetCursor(WaveformColumn(*player_->LoadedSound(), *frame, picturePanel->Picture().Width()));
-    seekSlider->Follow(static_cast<int>(std::llround(SoundSecondsAt(*player_->LoadedSound(), *frame) * 1000)));
+    picturePanel_->SetCursor(WaveformColumn(*player_->LoadedSound(), *frame, picturePanel_->Picture().Width()));
+    seekSlider_->Follow(static_cast<int>(std::llround(SoundSecondsAt(*player_->LoadedSound(), *frame) * 1000)));
 }
 
 }  // namespace tarnwick

@@ -44,7 +44,7 @@ void MainWindow::followFrame() {
 }
 
 void MainWindow::followSlider() {
-    if (hasFrames()) seekSlider->Follow(framePosition_.Frame() - 1);
+    if (hasFrames()) seekSlider_->Follow(framePosition_.Frame() - 1);
 }
 
 }  // namespace tarnwick

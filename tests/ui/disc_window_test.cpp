@@ -135,21 +135,21 @@ TEST_P(DiscWindowTest, AFilmInsidePlaysAsTheSameFilmOnDisk) {
     const std::string sample = SamplePath("NuPlayer.stream");
     if (sample.empty()) GTEST_SKIP() << "no samples";
     StartWindow();
-    window_->noDelayCheck->setChecked(true);
+    Check("noDelayCheck")->setChecked(true);
     // The frames a run shows, as the window draws them, from the same film on disk and inside.
     const auto play = [&](const QString& path) {
         window_->openPath(path);
         EXPECT_NE(window_->openStream(), nullptr);
         std::vector<std::vector<uint32_t>> frames;
-        window_->playButton->click();
+        Click("playButton");
         for (int tick = 0; tick < 12; ++tick) {
-            window_->onTick();
+            Tick();
             const Bitmap& played = window_->OffscreenBitmap();
             std::vector<uint32_t>& words = frames.emplace_back();
             for (int32_t y = 0; y < played.Height(); ++y)
                 words.insert(words.end(), played.ScanLine(y), played.ScanLine(y) + played.Width());
         }
-        window_->stopButton->click();
+        Click("stopButton");
         frames.push_back(PanelWords());
         return frames;
     };

@@ -66,7 +66,7 @@ protected:
         std::vector<int> advanced;
         for (int tick = 1; tick <= 100 && Playback().Playing(); ++tick) {
             const int32_t before = Playback().FramesPlayed();
-            window_->onTick();
+            Tick();
             if (Playback().FramesPlayed() != before && Playback().Playing()) advanced.push_back(tick);
         }
         return advanced;
@@ -77,10 +77,10 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     StartMovie({1, -1, 1, 1}, 3);
     const std::vector<uint32_t> first = PanelWords();
     EXPECT_EQ(first, Grey(0));
-    window_->framesToBmpCheck->setChecked(true);
-    window_->stepButton->click();  // meets the "SHDR" chunk
+    Check("framesToBmpCheck")->setChecked(true);
+    Click("stepButton");  // meets the "SHDR" chunk
     EXPECT_EQ(PanelWords(), first);
-    window_->stepButton->click();
+    Click("stepButton");
     const std::vector<uint32_t> second = PanelWords();
     EXPECT_EQ(second, Grey(1));
 
@@ -94,11 +94,11 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
     dir_.Write("other", {0});
     StartMovie({1, 1, 1}, 3);
-    window_->framesToBmpCheck->setChecked(true);
-    window_->noDelayCheck->setChecked(true);
-    window_->stepButton->click();
-    window_->playButton->click();
-    window_->onTick();
+    Check("framesToBmpCheck")->setChecked(true);
+    Check("noDelayCheck")->setChecked(true);
+    Click("stepButton");
+    Click("playButton");
+    Tick();
     const std::string movie = Path("movie");
     EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
     EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
@@ -113,65 +113,65 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     EXPECT_EQ(Playback().FramesPlayed(), 0);
     EXPECT_EQ(Playback().FrameLimit(), 3);
     EXPECT_EQ(window_->FrameFileCounter(), 0);
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(window_->FrameFileCounter(), 1);
 }
 
 TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     StartMovie({3, 1, 2}, 3);
-    window_->playButton->click();
+    Click("playButton");
     // Frame 0 stays 3 ticks, frame 1 one tick, frame 2 two ticks; the third advance runs
     // off the end (the picture stays), and the next due tick ends the run.
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{3, 4, 6}));
     EXPECT_EQ(Playback().FramesPlayed(), 0);
     EXPECT_TRUE(Panel()->isHidden());
-    window_->onTick();
+    Tick();
     EXPECT_FALSE(Panel()->isHidden());
 
     // Another run continues from where the last one stopped: the wrap brings frame 0 back.
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     StartMovie({5, 5, 5}, 3);
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     EXPECT_EQ(Playback().FramesPlayed(), 1);
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
     EXPECT_TRUE(Panel()->isHidden());
-    window_->onTick();
+    Tick();
     EXPECT_EQ(Playback().FramesPlayed(), 2);
-    window_->stopButton->click();
+    Click("stopButton");
     EXPECT_FALSE(window_->Playback().Playing());
-    window_->onTick();
+    Tick();
     EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(Playback().FramesPlayed(), 2);
 }
 
 TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
     StartMovie({5, 5, 5, 5}, 4);
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
-    window_->onTick();
-    window_->stopButton->click();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
+    Tick();
+    Click("stopButton");
     EXPECT_EQ(PanelWords(), Grey(2));
-    window_->onTick();
+    Tick();
     EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(PanelWords(), Grey(2));
-    window_->stepButton->click();  // goes on from there
+    Click("stepButton");  // goes on from there
     EXPECT_EQ(PanelWords(), Grey(3));
-    window_->stopButton->click();  // a step's frame stays too
+    Click("stopButton");  // a step's frame stays too
     EXPECT_EQ(PanelWords(), Grey(3));
 
     // A run that ends by itself: "X" left the count at 2, so two more advances end it, the
     // first meeting the header as the walk wraps, the second bringing frame 0.
     ASSERT_EQ(Playback().FramesPlayed(), 2);
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(PlayToTheEnd(), (std::vector<int>{1, 2}));
     EXPECT_EQ(PanelWords(), Grey(0));
 }
@@ -179,7 +179,7 @@ TEST_F(PlaybackTest, WhenARunStopsThePanelKeepsTheLastFramePlayed) {
 TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     StartMovie({1, 1}, 0);
     const std::vector<uint32_t> shown = FrameWords();
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
     EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_EQ(FrameWords(), shown);
@@ -191,9 +191,9 @@ TEST_F(PlaybackTest, PlayWithoutAStreamOnlyKeepsThePanelVisible) {
     StartWindow();
     Select("tiny.img");
     const std::vector<uint32_t> shown = PanelWords();
-    window_->playButton->click();
-    window_->onTick();
-    window_->stepButton->click();
+    Click("playButton");
+    Tick();
+    Click("stepButton");
     EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(PanelWords(), shown);
 }
@@ -205,8 +205,8 @@ TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
     Select("movie");
     Folders()->SetDirectory(QString::fromStdString(Path("sub")));
     ASSERT_TRUE(Panel()->Picture().Empty());
-    window_->framesToBmpCheck->setChecked(true);
-    window_->stepButton->click();
+    Check("framesToBmpCheck")->setChecked(true);
+    Click("stepButton");
     EXPECT_EQ(PanelWords(), Grey(1));
     // With no file selected the frame file's name is relative to the listed folder.
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_0.bmp"));
@@ -219,14 +219,14 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
     std::filesystem::create_directory(dir_.path() / "moviefr0.bmp");
     StartWindow();
     Select("movie");
-    window_->framesToBmpCheck->setChecked(true);
-    window_->stepButton->click();
+    Check("framesToBmpCheck")->setChecked(true);
+    Click("stepButton");
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
     EXPECT_EQ(window_->FrameFileCounter(), 0);
 
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
     EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
     EXPECT_EQ(window_->FrameFileCounter(), 0);
@@ -286,20 +286,20 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     ASSERT_NE(window_->openFrames(), nullptr);
     EXPECT_EQ(window_->openStream(), nullptr);
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));  // the first frame on selection
-    window_->framesToBmpCheck->setChecked(true);
-    window_->stepButton->click();
+    Check("framesToBmpCheck")->setChecked(true);
+    Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
     EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_0.bmp"));
 
     // Three frames a run, each staying five ticks.
     const PlaybackController& playback = window_->Playback();
     EXPECT_EQ(playback.FrameLimit(), 3);
-    window_->framesToBmpCheck->setChecked(false);
-    window_->playButton->click();
+    Check("framesToBmpCheck")->setChecked(false);
+    Click("playButton");
     std::vector<int> advanced;
     for (int tick = 1; tick <= 40 && playback.Playing(); ++tick) {
         const int32_t before = playback.FramesPlayed();
-        window_->onTick();
+        Tick();
         if (playback.FramesPlayed() != before && playback.Playing()) advanced.push_back(tick);
     }
     // From the second frame a run goes on to the last and ends there.
@@ -309,10 +309,10 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     // From the last frame, which has had its time, a run starts over at once and plays every
     // frame once, ending on the last.
     advanced.clear();
-    window_->playButton->click();
+    Click("playButton");
     for (int tick = 1; tick <= 40 && playback.Playing(); ++tick) {
         const int32_t before = playback.FramesPlayed();
-        window_->onTick();
+        Tick();
         if (playback.FramesPlayed() != before && playback.Playing()) advanced.push_back(tick);
     }
     EXPECT_EQ(advanced, (std::vector<int>{1, 6, 11}));
@@ -333,23 +333,23 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
         return area.pixel(Panel()->geometry().topLeft() + QPoint(3, 3));
     };
     EXPECT_EQ(shown(), board);
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(shown(), red);
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(shown(), board);
 
     // A run from the first frame: red, then the undrawn last frame, where the run ends.
     Action("firstFrameAction")->trigger();
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     ASSERT_TRUE(window_->Playback().Playing());
     EXPECT_EQ(shown(), red);
-    window_->onTick();
+    Tick();
     EXPECT_EQ(shown(), board);
-    for (int tick = 0; tick < 5 && window_->Playback().Playing(); ++tick) window_->onTick();
+    for (int tick = 0; tick < 5 && window_->Playback().Playing(); ++tick) Tick();
     EXPECT_FALSE(window_->Playback().Playing());
-    window_->onTick();  // the panel is back, keeping the last frame played
+    Tick();  // the panel is back, keeping the last frame played
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(shown(), board);
     EXPECT_TRUE(errors_.isEmpty());
@@ -363,9 +363,9 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     dir_.Write("spin.anim", Anim({0x7C00, 0x03E0}));
     StartWindow();
     Select("spin.anim");
-    EXPECT_TRUE(window_->channelSelector->isHidden());
+    EXPECT_TRUE(Find<QComboBox>("channelSelector")->isHidden());
     Select("two.sanim");
-    QComboBox& selector = *window_->channelSelector;
+    QComboBox& selector = *Find<QComboBox>("channelSelector");
     ASSERT_FALSE(selector.isHidden());
     ASSERT_EQ(selector.count(), 2);
     EXPECT_EQ(selector.itemText(0), "Channel 3");
@@ -385,11 +385,11 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     EXPECT_EQ(window_->openFrames()->FrameCount(), 3u);
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
         << StatusText().toStdString();
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x7FFF));
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     EXPECT_EQ(Shown(), Rgb555To888(0x0000));
     EXPECT_TRUE(StatusText().contains("frame 3 of 3"));
 
@@ -397,7 +397,7 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     selector.setCurrentIndex(0);
     EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));
     EXPECT_TRUE(errors_.isEmpty());
 }

@@ -53,14 +53,14 @@ protected:
         }
         dir_.Write("film", file);
         StartWindow();
-        window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
+        window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
         Select("film");
         ASSERT_TRUE(window_->openStream());
-        window_->realSpeedAction->setChecked(true);
+        Action("realSpeedAction")->setChecked(true);
     }
     void Start(const QString& name) {
         StartWindow();
-        window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
+        window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
         Select(name);
     }
     const PlaybackController& Playback() const { return window_->Playback(); }
@@ -72,21 +72,21 @@ protected:
 TEST_F(RealSpeedTest, RealSpeedIsOnAtTheFirstRunAndTheChoiceIsKept) {
     QSettings().clear();
     StartWindow();
-    EXPECT_EQ(Menu("optionsMenu")->actions(), QList<QAction*>{window_->realSpeedAction});
-    EXPECT_EQ(window_->realSpeedAction->text(), "Real speed with sound");
-    EXPECT_TRUE(window_->realSpeedAction->isCheckable());
-    EXPECT_TRUE(window_->realSpeedAction->isChecked());
-    window_->realSpeedAction->trigger();
+    EXPECT_EQ(Menu("optionsMenu")->actions(), QList<QAction*>{Action("realSpeedAction")});
+    EXPECT_EQ(Action("realSpeedAction")->text(), "Real speed with sound");
+    EXPECT_TRUE(Action("realSpeedAction")->isCheckable());
+    EXPECT_TRUE(Action("realSpeedAction")->isChecked());
+    Action("realSpeedAction")->trigger();
     StartWindow();  // the next run
-    EXPECT_FALSE(window_->realSpeedAction->isChecked());
-    window_->realSpeedAction->trigger();
+    EXPECT_FALSE(Action("realSpeedAction")->isChecked());
+    Action("realSpeedAction")->trigger();
     StartWindow();
-    EXPECT_TRUE(window_->realSpeedAction->isChecked());
+    EXPECT_TRUE(Action("realSpeedAction")->isChecked());
 }
 
 TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
     StartFilm();
-    window_->playButton->click();
+    Click("playButton");
     ASSERT_EQ(device_->starts, 1);
     EXPECT_EQ(device_->firstFrame, 0);
     EXPECT_EQ(device_->rate, 22050);
@@ -99,7 +99,7 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
     };
     for (const auto& step : steps) {
         device_->position = step.position;
-        window_->onTick();
+        Tick();
         EXPECT_EQ(Playback().FramesPlayed(), step.framesPlayed) << step.position;
         if (step.shown >= 0) {
             EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(step.shown)) << step.position;
@@ -108,7 +108,7 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
     }
     // At the end of the last frame the run is over, and the panel keeps that frame.
     device_->position = 32 * kTick + 1e-4;
-    window_->onTick();
+    Tick();
     EXPECT_FALSE(Playback().Playing());
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), Grey(3));
@@ -117,52 +117,52 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
 
 TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     StartFilm();
-    window_->stepButton->click();
-    window_->playButton->click();
+    Click("stepButton");
+    Click("playButton");
     EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);  // frame 1's time
     device_->position = 8 * kTick + 1e-4;
-    window_->onTick();
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(2));
-    window_->stopButton->click();
+    Click("stopButton");
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(Playback().Playing());
     EXPECT_EQ(PanelWords(), Grey(2));
 
     // After the last frame a new run starts over from the first, as the frame walk wraps.
-    window_->stepButton->click();
-    window_->playButton->click();
+    Click("stepButton");
+    Click("playButton");
     EXPECT_EQ(device_->firstFrame, 0);
-    window_->onTick();
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(RealSpeedTest, ARunFromAFrameSoughtMidFilmPlaysItsSoundAndStopLeavesSilence) {
     StartFilm();
-    window_->seekSlider->setValue(2);  // as a drag would
+    Find<SeekSlider>("seekSlider")->setValue(2);  // as a drag would
     ASSERT_EQ(PanelWords(), Grey(2));
-    window_->playButton->click();
+    Click("playButton");
     ASSERT_EQ(device_->starts, 1);
     EXPECT_EQ(device_->firstFrame, 2 * kSamplesPerFrame);  // frame 2's time, not the film's start
     // The picture moves on with the sound from there.
     device_->position = 8 * kTick + 1e-4;
-    window_->onTick();
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(3));
     EXPECT_TRUE(Playback().Playing());
 
     // Sought during the run, the film stops there, silent; the next run starts from that frame.
-    window_->seekSlider->setValue(1);
+    Find<SeekSlider>("seekSlider")->setValue(1);
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(Playback().Playing());
     EXPECT_EQ(PanelWords(), Grey(1));
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);
     EXPECT_TRUE(device_->playing);
-    window_->stopButton->click();
+    Click("stopButton");
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(Playback().Playing());
     const int starts = device_->starts;
     // Nothing starts the sound again until the next play.
-    for (int tick = 0; tick < 5; ++tick) window_->onTick();
+    for (int tick = 0; tick < 5; ++tick) Tick();
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(device_->starts, starts);
     EXPECT_TRUE(errors_.isEmpty());
@@ -174,7 +174,7 @@ TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce
     for (int run = 0; run < 2; ++run) {
         QElapsedTimer elapsed;
         elapsed.start();
-        window_->playButton->click();
+        Click("playButton");
         ASSERT_TRUE(QTest::qWaitFor([this] { return !Playback().Playing(); }, 5000));  // the window's own timer
         // From frame 0's time to the end of frame 3: 32 ticks, 0.13 s.
         EXPECT_GE(elapsed.elapsed(), 32 * kTick * 1000 - 5);
@@ -186,26 +186,26 @@ TEST_F(RealSpeedTest, WithoutASoundDeviceTheRunKeepsRealSpeedAndTheLogSaysSoOnce
 
 TEST_F(RealSpeedTest, DefaultPaceAndNoDelayLeaveTheSoundOff) {
     StartFilm();
-    window_->realSpeedAction->setChecked(false);
-    window_->playButton->click();
-    window_->stopButton->click();
-    window_->realSpeedAction->setChecked(true);
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
+    Action("realSpeedAction")->setChecked(false);
+    Click("playButton");
+    Click("stopButton");
+    Action("realSpeedAction")->setChecked(true);
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
     for (int k = 1; k <= 3; ++k) {
-        window_->onTick();
+        Tick();
         EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(k));
     }
     EXPECT_EQ(device_->starts, 0);
 
     // Ticked during a run, "NoDelay" silences it and goes on one frame a tick.
-    window_->noDelayCheck->setChecked(false);
-    window_->stepButton->click();  // back to frame 0 (the walk wraps over the header)
-    window_->stepButton->click();
-    window_->playButton->click();
+    Check("noDelayCheck")->setChecked(false);
+    Click("stepButton");  // back to frame 0 (the walk wraps over the header)
+    Click("stepButton");
+    Click("playButton");
     ASSERT_TRUE(device_->playing);
-    window_->noDelayCheck->setChecked(true);
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Tick();
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
 }
@@ -243,15 +243,15 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
         EXPECT_EQ(StatusText().toStdString(), status);
         EXPECT_FALSE(window_->openStream());
         for (const bool realSpeed : {false, true}) {
-            window_->realSpeedAction->setChecked(realSpeed);
+            Action("realSpeedAction")->setChecked(realSpeed);
             const int starts = device_->starts;
-            window_->playButton->click();
+            Click("playButton");
             EXPECT_EQ(device_->starts, starts + 1);
             EXPECT_EQ(device_->firstFrame, 0);
             EXPECT_EQ(device_->rate, rate);
             EXPECT_EQ(device_->channels, channels);
             EXPECT_TRUE(device_->playing);
-            window_->stopButton->click();
+            Click("stopButton");
             EXPECT_FALSE(device_->playing);
         }
         Action("saveAction")->trigger();
@@ -273,9 +273,9 @@ TEST_F(RealSpeedTest, SoundsTooSlowForADevicePlaySilentlyByTheClock) {
         Select(name);
         const QString line = QStringLiteral("The sound's rate of %1 Hz cannot be played: playing without sound.").arg(rate);
         for (int run = 0; run < 2; ++run) {
-            window_->playButton->click();
+            Click("playButton");
             EXPECT_TRUE(window_->Player().Running());
-            window_->stopButton->click();
+            Click("stopButton");
         }
         EXPECT_EQ(device_->starts, 0);
         EXPECT_EQ(LogCount(line), 1);
@@ -284,7 +284,7 @@ TEST_F(RealSpeedTest, SoundsTooSlowForADevicePlaySilentlyByTheClock) {
     EXPECT_TRUE(DeviceMayPlayRate(kLowestDeviceRate));
     EXPECT_FALSE(DeviceMayPlayRate(kMaxSoundRate + 1));
     Select("lowest.aiff");
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(device_->starts, 1);
     EXPECT_EQ(device_->rate, 1000);
     EXPECT_EQ(LogCount(kNoDevice), 0);
@@ -300,7 +300,7 @@ TEST_F(RealSpeedTest, SampleSoundsShowAWaveformAndPlay) {
     if (!std::filesystem::exists(dir_.path() / "Zap.aiff")) GTEST_SKIP() << "samples not found";
     device_->present = false;
     StartWindow();
-    window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device_));
+    window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
     for (const QString& name : ListedFiles()) {
         SCOPED_TRACE(name.toStdString());
         Select(name);
@@ -314,8 +314,8 @@ TEST_F(RealSpeedTest, SampleSoundsShowAWaveformAndPlay) {
             sounding += found;
         }
         EXPECT_GT(sounding, 160);
-        window_->playButton->click();
-        window_->stopButton->click();
+        Click("playButton");
+        Click("stopButton");
     }
     EXPECT_EQ(LogCount(kNoDevice), 1);
 }
@@ -334,7 +334,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     dir_.Write("show.stream", file);
     Start("show.stream");
     ASSERT_NE(window_->openFrames(), nullptr);
-    window_->realSpeedAction->setChecked(true);
+    Action("realSpeedAction")->setChecked(true);
     // As the panel's words hold them: 0x00RRGGBB, five bits a colour shifted up by three.
     const auto slide = [&slides](int k) {
         const uint32_t c = slides[k].colour;
@@ -342,7 +342,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     };
     EXPECT_EQ(PanelWords(), slide(0));
 
-    window_->playButton->click();
+    Click("playButton");
     ASSERT_EQ(device_->starts, 1);
     EXPECT_EQ(device_->firstFrame, 0);
     EXPECT_EQ(device_->rate, 22050);
@@ -352,7 +352,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     } steps[] = {{0, -1}, {15.9, -1}, {16.1, 1}, {39.9, 1}, {40.1, 2}, {47.9, 2}};
     for (const auto& step : steps) {
         device_->position = step.ticks * kTick;
-        window_->onTick();
+        Tick();
         if (step.shown >= 0) {
             EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(step.shown)) << step.ticks;
         }
@@ -360,28 +360,28 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
         EXPECT_TRUE(window_->Playback().Playing()) << step.ticks;
     }
     device_->position = 48.1 * kTick;
-    window_->onTick();
+    Tick();
     EXPECT_FALSE(window_->Playback().Playing());
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), slide(2));
 
     // From the slide shown a run starts with that slide's sound; "X" stops both.
-    window_->stepButton->click();  // back to the first slide
-    window_->stepButton->click();
-    window_->playButton->click();
+    Click("stepButton");  // back to the first slide
+    Click("stepButton");
+    Click("playButton");
     EXPECT_EQ(device_->firstFrame, 16 * kSamplesPerTick);
     device_->position = (40.1 - 16) * kTick;
-    window_->onTick();
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(2));
-    window_->stopButton->click();
+    Click("stopButton");
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(window_->Playback().Playing());
 
     // "NoDelay" keeps its meaning: one slide a tick, silently.
     const int starts = device_->starts;
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(0));
     EXPECT_EQ(device_->starts, starts);
     EXPECT_TRUE(errors_.isEmpty());
@@ -393,10 +393,10 @@ TEST_F(RealSpeedTest, AnimationsWithoutSoundKeepTheirOwnPaceByTheClock) {
                                    SanmFrameChunk(24, 0, 0x001F, 12)}));
     Start("spin.sanim");
     ASSERT_NE(window_->openFrames(), nullptr);
-    window_->realSpeedAction->setChecked(true);
+    Action("realSpeedAction")->setChecked(true);
     QElapsedTimer elapsed;
     elapsed.start();
-    window_->playButton->click();
+    Click("playButton");
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Playback().Playing(); }, 5000));
     // Frames 1 and 2 each came after 50 ms, and the last stayed its 50 ms.
     EXPECT_GE(elapsed.elapsed(), 3 * 50 - 5);
@@ -421,7 +421,7 @@ TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSave
         return columns;
     };
     EXPECT_TRUE(whiteColumns().empty());
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(whiteColumns(), std::vector<int>{0});
     const struct {
         double seconds;
@@ -429,7 +429,7 @@ TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSave
     } steps[] = {{0.0125, 80}, {0.025, 160}, {0.0499, 319}};
     for (const auto& step : steps) {
         device_->position = step.seconds;
-        window_->onTick();
+        Tick();
         EXPECT_EQ(whiteColumns(), std::vector<int>{step.column}) << step.seconds;
     }
     Action("saveAction")->trigger();
@@ -437,14 +437,14 @@ TEST_F(RealSpeedTest, ACursorFollowsThePlayingSoundOverItsWaveformAndIsNeverSave
     EXPECT_EQ(ReadAll(Path("tone.aiff.bmp")), EncodeBmp(320, 240, plain.data()));
     // At the sound's end the cursor goes; "X" takes it away at once.
     device_->position = 0.0501;
-    window_->onTick();
+    Tick();
     EXPECT_TRUE(whiteColumns().empty());
     EXPECT_FALSE(device_->playing);
-    window_->playButton->click();
+    Click("playButton");
     device_->position = 0.025;
-    window_->onTick();
+    Tick();
     EXPECT_EQ(whiteColumns(), std::vector<int>{160});
-    window_->stopButton->click();
+    Click("stopButton");
     EXPECT_TRUE(whiteColumns().empty());
     EXPECT_TRUE(errors_.isEmpty());
 }

@@ -128,9 +128,9 @@ TEST_F(ExtrasTest, FullScreenQuitAndTipsAreThere) {
     EXPECT_TRUE(window_->isFullScreen());
     Action("fullScreenAction")->trigger();
     EXPECT_FALSE(window_->isFullScreen());
-    for (QWidget* part : std::initializer_list<QWidget*>{window_->stepButton, window_->playButton, window_->stopButton,
-                                                         Find<QPushButton>("extractButton"), window_->noDelayCheck,
-                                                         window_->framesToBmpCheck})
+    for (QWidget* part : std::initializer_list<QWidget*>{Find<QPushButton>("stepButton"), Find<QPushButton>("playButton"), Find<QPushButton>("stopButton"),
+                                                         Find<QPushButton>("extractButton"), Check("noDelayCheck"),
+                                                         Check("framesToBmpCheck")})
         EXPECT_FALSE(part->toolTip().isEmpty()) << part->metaObject()->className();
     EXPECT_EQ(Action("quitAction")->shortcut(), QKeySequence("Ctrl+Q"));
     Action("quitAction")->trigger();
@@ -142,19 +142,19 @@ TEST_F(ExtrasTest, TheFrameSliderFollowsPlaybackAndSeeks) {
     dir_.Write("tiny.img", TinyImag());
     StartWindow();
     Select("tiny.img");
-    EXPECT_TRUE(window_->seekSlider->isHidden());
+    EXPECT_TRUE(Find<SeekSlider>("seekSlider")->isHidden());
     Select("movie");
-    SeekSlider& slider = *window_->seekSlider;
+    SeekSlider& slider = *Find<SeekSlider>("seekSlider");
     ASSERT_FALSE(slider.isHidden());
     EXPECT_EQ(slider.maximum(), 4);
-    window_->stepButton->click();
+    Click("stepButton");
     EXPECT_EQ(slider.value(), 1);
-    window_->noDelayCheck->setChecked(true);
-    window_->playButton->click();
-    window_->onTick();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
+    Tick();
     EXPECT_EQ(slider.value(), 3);
-    window_->stopButton->click();
+    Click("stopButton");
 
     slider.setValue(4);  // as a drag would
     EXPECT_EQ(PanelWord(), Grey(4));
@@ -171,12 +171,12 @@ TEST_F(ExtrasTest, HomeOnAStreamedAnimationGoesToTheFirstFrameOfTheChosenChannel
                                   SanmFrameChunk(24, 0, 0x7FFF, 0, 2), SanmFrameChunk(48, 0, 0x0000, 0, 2)}));
     StartWindow();
     Select("two.sanim");
-    window_->channelSelector->setCurrentIndex(1);
-    window_->stepButton->click();
-    window_->stepButton->click();
+    Find<QComboBox>("channelSelector")->setCurrentIndex(1);
+    Click("stepButton");
+    Click("stepButton");
     ASSERT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x0000));
     Action("firstFrameAction")->trigger();
-    EXPECT_EQ(window_->channelSelector->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>("channelSelector")->currentIndex(), 1);
     EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x03E0));
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1")) << StatusText().toStdString();
     EXPECT_TRUE(StatusText().contains("frame 1 of 3"));
@@ -187,21 +187,21 @@ TEST_F(ExtrasTest, TheSoundSliderFollowsTheSoundAndPlaysFromWhereItIsMoved) {
     dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)), SsndChunk(Bytes(800, 0x10))}));
     auto device = std::make_shared<FakeSoundDevice>();
     StartWindow();
-    window_->Player().SetOutput(std::make_unique<FakeSoundOutput>(device));
+    window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device));
     Select("tone.aiff");
-    SeekSlider& slider = *window_->seekSlider;
+    SeekSlider& slider = *Find<SeekSlider>("seekSlider");
     ASSERT_FALSE(slider.isHidden());
     EXPECT_EQ(slider.maximum(), 50);
-    window_->playButton->click();
+    Click("playButton");
     device->position = 0.025;
-    window_->onTick();
+    Tick();
     EXPECT_EQ(slider.value(), 25);
     EXPECT_TRUE(StatusText().endsWith("0:00.02 of 0:00.05")) << StatusText().toStdString();
     slider.setValue(40);  // moved while playing: the sound goes on from there
     EXPECT_EQ(device->firstFrame, 320);
-    window_->stopButton->click();
+    Click("stopButton");
     slider.setValue(10);  // moved while stopped: the next play starts there
-    window_->playButton->click();
+    Click("playButton");
     EXPECT_EQ(device->firstFrame, 80);
 }
 

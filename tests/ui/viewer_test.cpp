@@ -73,15 +73,15 @@ TEST_F(ViewerTest, TheLayoutGrowsWithTheWindowAndKeepsAMinimum) {
         {Files(), {636, 340, 389, 513}},
     };
     for (const auto& item : grown) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
-    EXPECT_EQ(window_->stepButton->pos(), QPoint(563, 8));
+    EXPECT_EQ(Find<QPushButton>("stepButton")->pos(), QPoint(563, 8));
     EXPECT_EQ(Find<QPushButton>("extractButton")->pos(), QPoint(555, 104));
-    EXPECT_EQ(window_->framesToBmpCheck->pos(), QPoint(535, 163));
+    EXPECT_EQ(Check("framesToBmpCheck")->pos(), QPoint(535, 163));
     EXPECT_TRUE(Action("fitAction")->isChecked());  // a larger window fits the picture by default
 
     ResizeClient({733, 564});
     EXPECT_EQ(Panel()->geometry(), QRect(8, 8, 320, 240));
     EXPECT_EQ(Files()->geometry(), QRect(436, 240, 289, 313));
-    EXPECT_EQ(window_->stepButton->pos(), QPoint(363, 8));
+    EXPECT_EQ(Find<QPushButton>("stepButton")->pos(), QPoint(363, 8));
     EXPECT_EQ(Panel()->CurrentZoom(), (Zoom{false, 1}));
 
     window_->resize(200, 150);
@@ -191,22 +191,22 @@ TEST_F(ViewerTest, TheStatusLineDescribesPicturesAndFollowsFilmFrames) {
 
     Select("movie");
     EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 1 of 3 · 0:00.00 · silent · 100%");
-    window_->onStep();
+    Click("stepButton");
     EXPECT_EQ(Status().toStdString(), "Stream · 16 × 8 · 24 bits per pixel · Cinepak · frame 2 of 3 · 0:00.05 · silent · 100%");
     // Playing moves it on at the frames' pace: 7 ticks for frame 2.
-    window_->onPlay();
-    for (int tick = 0; tick < 7; ++tick) window_->onTick();
+    Click("playButton");
+    for (int tick = 0; tick < 7; ++tick) Tick();
     EXPECT_TRUE(Status().contains("frame 3 of 3 · 0:00.12")) << Status().toStdString();
-    window_->onTick();  // the end of the file: the next frame is the first again
-    window_->onTick();
+    Tick();  // the end of the file: the next frame is the first again
+    Tick();
     EXPECT_TRUE(Status().contains("frame 1 of 3 · 0:00.00")) << Status().toStdString();
 
     // Frames with stream times are timed by them, not by their durations.
-    window_->onStop();
+    Click("stopButton");
     Select("timed");
-    window_->onStep();
+    Click("stepButton");
     EXPECT_TRUE(Status().contains("frame 2 of 3 · 0:00.05")) << Status().toStdString();
-    window_->onStep();
+    Click("stepButton");
     EXPECT_TRUE(Status().contains("frame 3 of 3 · 0:00.10")) << Status().toStdString();
 }
 
@@ -216,9 +216,9 @@ TEST_F(ViewerTest, FramesPlayedAreDrawnInThePanelsPlaceAtItsZoom) {
     ResizeClient({933, 664});
     Select("movie");
     Action("zoom2Action")->trigger();
-    window_->noDelayCheck->setChecked(true);
-    window_->onPlay();
-    window_->onTick();
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    Tick();
     ASSERT_FALSE(Panel()->isVisible());
     const QImage area = window_->centralWidget()->grab().toImage();
     // The first frame played is the second of the film, 16 x 8 grey, drawn as 32 x 16.
@@ -264,12 +264,12 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     QTest::keyClick(Log(), Qt::Key_Right);
     EXPECT_TRUE(Status().contains("frame 3 of 3")) << Status().toStdString();
     // After a click on a button Space still plays and stops, and Home in a list stays the list's.
-    QTest::mouseClick(window_->stepButton, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("stepButton"), Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), Log());
-    window_->stopButton->setFocus();
-    QTest::keyClick(window_->stopButton, Qt::Key_Space);
+    Find<QPushButton>("stopButton")->setFocus();
+    QTest::keyClick(Find<QPushButton>("stopButton"), Qt::Key_Space);
     EXPECT_TRUE(window_->Playback().Playing());
-    QTest::keyClick(window_->stopButton, Qt::Key_Space);
+    QTest::keyClick(Find<QPushButton>("stopButton"), Qt::Key_Space);
     EXPECT_FALSE(window_->Playback().Playing());
     Files()->setFocus();
     QTest::keyClick(Files(), Qt::Key_Home);
@@ -280,7 +280,7 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     QTest::keyClick(Log(), Qt::Key_Space);
     ASSERT_NE(window_->openStream(), nullptr);
     EXPECT_TRUE(window_->Playback().Playing());
-    EXPECT_TRUE(window_->playbackTimer->isActive());
+    EXPECT_TRUE(Find<QTimer>("playbackTimer")->isActive());
     QTest::keyClick(Log(), Qt::Key_Space);
     EXPECT_FALSE(window_->Playback().Playing());
     QTest::keyClick(Log(), Qt::Key_Home);
@@ -335,8 +335,8 @@ TEST_F(ViewerTest, RussianTextsComeFromTheBuiltInTranslationAndTheLogStaysAsIs) 
     EXPECT_EQ(Menu("viewMenu")->title(), "Вид");
     EXPECT_EQ(Find<QPushButton>("extractButton")->text(), "Извлечь");
     EXPECT_EQ(Menu("fileMenu")->title(), "Файл");
-    EXPECT_EQ(window_->playButton->toolTip(), "Воспроизвести (Пробел)");
-    EXPECT_EQ(window_->stepButton->text(), ">");
+    EXPECT_EQ(Find<QPushButton>("playButton")->toolTip(), "Воспроизвести (Пробел)");
+    EXPECT_EQ(Find<QPushButton>("stepButton")->text(), ">");
     EXPECT_EQ(Log()->Text(),
               "Настоятельно рекомендуется прочитать Help :)\n\nВерсия: 0.0.5 от 31.01.2012\n");
     QCoreApplication::installTranslator(&russian);
@@ -415,11 +415,11 @@ TEST_F(ViewerTest, AnIdleWindowStartsNoTimerAndPlaybackStopsItsTimer) {
     EXPECT_EQ(counter.count, 0);
 
     Select("movie");
-    window_->onPlay();
-    EXPECT_TRUE(window_->playbackTimer->isActive());
-    window_->onStop();
-    window_->onTick();
-    EXPECT_FALSE(window_->playbackTimer->isActive());
+    Click("playButton");
+    EXPECT_TRUE(Find<QTimer>("playbackTimer")->isActive());
+    Click("stopButton");
+    Tick();
+    EXPECT_FALSE(Find<QTimer>("playbackTimer")->isActive());
     EXPECT_TRUE(Panel()->isVisible());
 }
 

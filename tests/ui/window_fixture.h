@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "ui/log_view.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
+#include "window_parts.h"
 
 namespace tarnwick::testing {
 
@@ -41,9 +44,7 @@ protected:
     // lacks fails.
     template <typename T>
     T* Find(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) throw std::runtime_error(std::string("the window has nothing called ") + name);
-        return found;
+        return FindPart<T>(*window_, name);
     }
     QAction* Action(const char* name) const { return Find<QAction>(name); }
     QMenu* Menu(const char* name) const { return Find<QMenu>(name); }
@@ -51,6 +52,10 @@ protected:
     FolderList* Folders() const { return Find<FolderList>("folderList"); }
     PicturePanel* Panel() const { return Find<PicturePanel>("picturePanel"); }
     LogView* Log() const { return Find<LogView>("logView"); }
+    void Click(const char* button) const { Find<QPushButton>(button)->click(); }
+    QCheckBox* Check(const char* name) const { return Find<QCheckBox>(name); }
+    // One tick of the playback timer, as its interval running out gives it.
+    void Tick() const { FireTimer(*Find<QTimer>("playbackTimer")); }
     QString StatusText() const { return Find<QLabel>("statusLabel")->text(); }
     std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 

@@ -34,12 +34,12 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     window_ = std::make_unique<MainWindow>();
     EXPECT_EQ(window_->windowTitle(), "Tarnwick 0.0.5 ");
     EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
-    EXPECT_FALSE(window_->noDelayCheck->isChecked());
-    EXPECT_FALSE(window_->framesToBmpCheck->isChecked());
+    EXPECT_FALSE(Check("noDelayCheck")->isChecked());
+    EXPECT_FALSE(Check("framesToBmpCheck")->isChecked());
     EXPECT_EQ(Log()->Text(), kInitialText);
     // The playback timer rests until something plays.
-    EXPECT_FALSE(window_->playbackTimer->isActive());
-    EXPECT_EQ(window_->playbackTimer->interval(), 10);
+    EXPECT_FALSE(Find<QTimer>("playbackTimer")->isActive());
+    EXPECT_EQ(Find<QTimer>("playbackTimer")->interval(), 10);
     // White until the file list first fills itself.
     Bitmap& panel = Panel()->Picture();
     ASSERT_EQ(panel.Width(), 320);
@@ -53,14 +53,14 @@ TEST_F(WindowTest, StartsWithItsLayoutThenListsTheWorkingFolder) {
     } layout[] = {
         {Panel(), {8, 8, 320, 240}},           {Log(), {8, 264, 422, 289}},
         {Files(), {436, 240, 289, 313}}, {Folders(), {436, 32, 289, 201}},
-        {Find<DriveSelector>("driveSelector"), {436, 8, 289, 19}},  {window_->stepButton, {363, 8, 41, 25}},
-        {window_->playButton, {363, 40, 41, 25}},         {window_->stopButton, {363, 72, 41, 25}},
+        {Find<DriveSelector>("driveSelector"), {436, 8, 289, 19}},  {Find<QPushButton>("stepButton"), {363, 8, 41, 25}},
+        {Find<QPushButton>("playButton"), {363, 40, 41, 25}},         {Find<QPushButton>("stopButton"), {363, 72, 41, 25}},
         {Find<QPushButton>("extractButton"), {355, 104, 57, 25}},
     };
     for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.place) << item.widget->metaObject()->className();
     // Check boxes keep their place and grow only as far as their captions need.
-    for (const auto& [box, place] : {std::pair{window_->noDelayCheck, QRect(335, 144, 59, 17)},
-                                     std::pair{window_->framesToBmpCheck, QRect(335, 163, 97, 17)}}) {
+    for (const auto& [box, place] : {std::pair{Check("noDelayCheck"), QRect(335, 144, 59, 17)},
+                                     std::pair{Check("framesToBmpCheck"), QRect(335, 163, 97, 17)}}) {
         EXPECT_EQ(box->geometry().topLeft(), place.topLeft());
         EXPECT_EQ(box->height(), place.height());
         EXPECT_EQ(box->width(), std::max(place.width(), box->sizeHint().width()));
@@ -164,8 +164,8 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     dir_.Write("sub/inner.img", TinyImag());
     StartWindow();
     Select("movie");
-    window_->framesToBmpCheck->setChecked(true);
-    window_->stepButton->click();
+    Check("framesToBmpCheck")->setChecked(true);
+    Click("stepButton");
     ASSERT_EQ(window_->FrameFileCounter(), 1);
 
     Folders()->SetDirectory(QString::fromStdString(Path("sub")));
