@@ -17,7 +17,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 1 << 20;
+// Large enough that a big file takes few reads, small enough that zeroing it costs less
+// than the copy of a small disc: each page of it is a fault when first touched.
+constexpr std::size_t kCopyBlock = 1 << 16;
 
 struct PlannedItem {
     std::string target;                  // relative to the unpack folder
