@@ -17,6 +17,7 @@
 #include "stream/stream_builder.h"
 #include "support/temp_dir.h"
 #include "ui/application.h"
+#include "ui/file_playback.h"
 #include "ui/main_window.h"
 #include "ui/real_speed_player.h"
 #include "window_parts.h"
@@ -65,17 +66,17 @@ public:
             time += kTicksPerFrame;
         }
         path_ = dir_.Write("clip", file);
-        window_.UseSoundOutput(std::make_unique<testing::FakeSoundOutput>(device_));
+        playback_->UseSoundOutput(std::make_unique<testing::FakeSoundOutput>(device_));
         window_.show();
         window_.openPath(QString::fromStdString(path_));
-        if (!window_.openStream())
+        if (!playback_->Stream())
             throw std::runtime_error("the benchmark stream does not open");
         NoDelay(!realSpeed);
         testing::FindPart<QAction>(window_, "realSpeedAction")->setChecked(realSpeed);
         Play();
         if (realSpeed && !device_->playing) throw std::runtime_error("the run at real speed has no sound");
     }
-    const MainWindow& Window() const { return window_; }
+    const FilePlayback& Playback() const { return *playback_; }
     const std::string& Path() const { return path_; }
     // Starts a run as the play button does; ticks come from the benchmark loop only.
     void Play() {
@@ -92,6 +93,7 @@ private:
     std::string path_;
     std::shared_ptr<testing::FakeSoundDevice> device_ = std::make_shared<testing::FakeSoundDevice>();
     MainWindow window_;
+    FilePlayback* playback_ = testing::FindPart<FilePlayback>(window_, "filePlayback");
     QTimer* timer_ = testing::FindPart<QTimer>(window_, "playbackTimer");
 };
 
@@ -131,7 +133,7 @@ void AdvancingTickWithSound(benchmark::State& state) {
         device.position += kFrameSeconds;
         window.Tick();
         window.Repaint();
-        if (!window.Window().Playback().Playing()) {  // the film is over: the next run starts from its first frame
+        if (!window.Playback().Controller().Playing()) {  // the film is over: the next run starts from its first frame
             state.PauseTiming();
             window.Play();
             state.ResumeTiming();

@@ -96,36 +96,6 @@
 <context>
     <name>tarnwick::MainWindow</name>
     <message>
-        <location filename="../ui/main_window.cpp" line="109"/>
-        <source>&gt;</source>
-        <translation>&gt;</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="109"/>
-        <source>Next frame (Right)</source>
-        <translation>Следующий кадр (Вправо)</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="110"/>
-        <source>-&gt;</source>
-        <translation>-&gt;</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="110"/>
-        <source>Play (Space)</source>
-        <translation>Воспроизвести (Пробел)</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="113"/>
-        <source>X</source>
-        <translation>X</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="113"/>
-        <source>Stop (Space)</source>
-        <translation>Остановить (Пробел)</translation>
-    </message>
-    <message>
         <location filename="../ui/main_window.cpp" line="114"/>
         <source>Extract</source>
         <translation>Извлечь</translation>
@@ -134,31 +104,6 @@
         <location filename="../ui/main_window.cpp" line="115"/>
         <source>Extract the selected BIG archive into a folder beside it</source>
         <translation>Извлечь выбранный архив BIG в папку рядом с ним</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="116"/>
-        <source>NoDelay</source>
-        <translation>Без задержки</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="117"/>
-        <source>Play one frame every 10 ms, without waiting and without sound</source>
-        <translation>Показывать кадр каждые 10 мс, без ожидания и без звука</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window_channels.cpp" line="26"/>
-        <source>Channel %1</source>
-        <translation>Канал %1</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="118"/>
-        <source>Frames to BMP</source>
-        <translation>Кадры в BMP</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="119"/>
-        <source>Write every frame shown as a numbered BMP file beside the file</source>
-        <translation>Сохранять каждый показанный кадр в нумерованный BMP-файл рядом с файлом</translation>
     </message>
     <message>
         <location filename="../ui/main_window.cpp" line="130"/>
@@ -210,26 +155,6 @@
         <translation>Воспроизведение</translation>
     </message>
     <message>
-        <location filename="../ui/main_window.cpp" line="64"/>
-        <source>Next Frame</source>
-        <translation>Следующий кадр</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="65"/>
-        <source>Play / Stop</source>
-        <translation>Пуск / стоп</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="66"/>
-        <source>First Frame</source>
-        <translation>Первый кадр</translation>
-    </message>
-    <message>
-        <location filename="../ui/main_window.cpp" line="137"/>
-        <source>Real speed with sound</source>
-        <translation>Реальная скорость со звуком</translation>
-    </message>
-    <message>
         <location filename="../ui/main_window.cpp" line="17"/>
         <source>File</source>
         <translation>Файл</translation>
@@ -278,6 +203,84 @@
         <location filename="../ui/main_window_commands.cpp" line="54"/>
         <source>Open</source>
         <translation>Открыть</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::FilePlayback</name>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Next frame (Right)</source>
+        <translation>Следующий кадр (Вправо)</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>-&gt;</source>
+        <translation>-&gt;</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Play (Space)</source>
+        <translation>Воспроизвести (Пробел)</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Stop (Space)</source>
+        <translation>Остановить (Пробел)</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>NoDelay</source>
+        <translation>Без задержки</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Play one frame every 10 ms, without waiting and without sound</source>
+        <translation>Показывать кадр каждые 10 мс, без ожидания и без звука</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Channel %1</source>
+        <translation>Канал %1</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Frames to BMP</source>
+        <translation>Кадры в BMP</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Write every frame shown as a numbered BMP file beside the file</source>
+        <translation>Сохранять каждый показанный кадр в нумерованный BMP-файл рядом с файлом</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Next Frame</source>
+        <translation>Следующий кадр</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Play / Stop</source>
+        <translation>Пуск / стоп</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>First Frame</source>
+        <translation>Первый кадр</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Real speed with sound</source>
+        <translation>Реальная скорость со звуком</translation>
     </message>
 </context>
 <context>

@@ -134,6 +134,15 @@ void ExportCommands::write(const Picture& picture, const QString& source, const 
         throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
 }
 
+// With no file selected the name is the listed folder's, so frame files land there; from an
+// image, beside it.
+void ExportCommands::WriteFrame(const Bitmap& frame, const char* marker, int32_t number) {
+    const QString base = browser_.FileName().isEmpty() ? JoinPath(browser_.Directory(), QString()) : browser_.FileName();
+    const QString target = disc_.OutputPath(base, marker + QString::number(number) + ".bmp");
+    WriteBmp(frame, base, target);
+    if (number == 0) SayWhereWritten(base, target);
+}
+
 void ExportCommands::SayWhereWritten(const QString& source, const QString& written) {
     if (disc_.Holds(source)) log_.AppendLine(tr("Written beside the image: %1").arg(written));
 }

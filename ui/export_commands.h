@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace tarnwick {
@@ -30,13 +31,17 @@ public:
     // The entries of the selected BIG archive into a folder beside it (beside the image, for
     // one inside an image).
     void Extract();
+    // `frame` as frame file number `number` beside the selected file (in the listed folder
+    // when none is), `marker` between the name and the number; where the first went is
+    // logged. Throws std::runtime_error when it cannot be written.
+    void WriteFrame(const Bitmap& frame, const char* marker, int32_t number);
+
+private:
     // `picture` as `target`, made from the file at `source`, never over the files that file
     // is read from; throws std::runtime_error when it cannot be written.
     void WriteBmp(const Bitmap& picture, const QString& source, const QString& target) const;
     // Logs where a file made from `source` went, when `source` is inside an image.
     void SayWhereWritten(const QString& source, const QString& written);
-
-private:
     void write(const Picture& picture, const QString& source, const QString& target,
                const PictureWriter& writer) const;
     QString convertSummary(int written, int skipped, const QStringList& refused) const;

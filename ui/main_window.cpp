@@ -2,32 +2,26 @@
 
 #include "ui/main_window.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
-#include <algorithm>
 #include <utility>
 
-#include "ui/device_sound_output.h"
+#include "ui/beside_panel.h"
 #include "ui/disc_drive.h"
 #include "ui/error_box.h"
 #include "ui/export_commands.h"
 #include "ui/file_browser.h"
+#include "ui/file_playback.h"
 #include "ui/file_list.h"
 #include "ui/log_panel.h"
 #include "ui/menu_entry.h"
 #include "ui/picture_panel.h"
 #include "ui/picture_view.h"
 #include "ui/playback_area.h"
-#include "ui/real_speed_player.h"
-#include "ui/seek_slider.h"
 #include "ui/thumbnail_grid.h"
-#include "ui/timed_sequence.h"
 #include "ui/window_layout.h"
 #include "tarnwick_version.h"
 
@@ -36,26 +30,6 @@ namespace tarnwick {
 QString CaptionText() { return QStringLiteral("Tarnwick " TARNWICK_VERSION " "); }
 
 namespace {
-
-// Clicking a button leaves the focus where it was, so that Space goes on playing and stopping.
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place, const QString& tip) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setToolTip(tip);
-    return button;
-}
-
-// Widened where the caption would be cut off in this font.
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place, const QString& tip) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place.adjusted(0, 0, std::max(0, box->sizeHint().width() - place.width()), 0));
-    box->setFocusPolicy(Qt::TabFocus);
-    box->setToolTip(tip);
-    return box;
-}
 
 QMenu* AddMenu(QMenuBar& bar, const QString& title, const char* name) {
     QMenu* menu = bar.addMenu(title);
@@ -79,8 +53,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     disc_ = std::make_shared<DiscDrive>();
     setAcceptDrops(true);
     createComponents();
-    player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
-                                                [this](const QString& line) { log_->AppendLine(line); });
     createMenus();
     chainTabOrder();
     connectSignals();
@@ -110,26 +82,11 @@ void MainWindow::createComponents() {
     log_->Place(layout.log);
     view_->Place(layout.panel, kClientSize);
     browser_->Place(layout);
-    stepButton_ = MakeButton(playbackArea_, "stepButton", tr(">"), {363, 8, 41, 25}, tr("Next frame (Right)"));
-    playButton_ = MakeButton(playbackArea_, "playButton", tr("->"), {363, 40, 41, 25}, tr("Play (Space)"));
-    playbackTimer_ = new QTimer(this);
-    playbackTimer_->setObjectName(QStringLiteral("playbackTimer"));
-    playbackTimer_->setInterval(kTickMilliseconds);
-    stopButton_ = MakeButton(playbackArea_, "stopButton", tr("X"), {363, 72, 41, 25}, tr("Stop (Space)"));
+    playback_ = new FilePlayback(*playbackArea_, *view_, *browser_, *exports_, *log_, *settings_,
+                                 [this] { return showResourceFile(browser_->FileName()); }, this);
+    playback_->Place(layout.slider, {});
     extractButton_ = MakeButton(playbackArea_, "extractButton", tr("Extract"), {355, 104, 57, 25},
                                 tr("Extract the selected BIG archive into a folder beside it"));
-    noDelayCheck_ = MakeCheckBox(playbackArea_, "noDelayCheck", tr("NoDelay"), {335, 144, 59, 17},
-                                 tr("Play one frame every 10 ms, without waiting and without sound"));
-    framesToBmpCheck_ = MakeCheckBox(playbackArea_, "framesToBmpCheck", tr("Frames to BMP"), {335, 163, 97, 17},
-                                     tr("Write every frame shown as a numbered BMP file beside the file"));
-    seekSlider_ = new SeekSlider(playbackArea_);
-    seekSlider_->setObjectName(QStringLiteral("seekSlider"));
-    seekSlider_->setGeometry(layout.slider);
-    // In the free room under the check boxes, so that every other part stays where it stood.
-    channelSelector_ = new QComboBox(playbackArea_);
-    channelSelector_->setObjectName(QStringLiteral("channelSelector"));
-    channelSelector_->setGeometry(335, 188, 95, 22);
-    channelSelector_->hide();
 }
 
 void MainWindow::createMenus() {
@@ -147,10 +104,7 @@ void MainWindow::createMenus() {
     connect(saveLog, &QAction::triggered, this, [this] { RunHandler([this] { log_->Save(); }); });
     createViewMenus(bar);
     QMenu* options = AddMenu(bar, tr("Options"), "optionsMenu");
-    realSpeedAction_ = AddAction(*options, tr("Real speed with sound"), QKeySequence(Qt::CTRL | Qt::Key_R), "realSpeedAction");
-    realSpeedAction_->setCheckable(true);
-    // Films play at their speed with their sound unless the user chose otherwise.
-    realSpeedAction_->setChecked(settings_->value(QStringLiteral("playback/realSpeed"), true).toBool());
+    playback_->AddOptionEntries(*options);
     QAction* help = bar.addAction(tr("Help"));
     help->setObjectName(QStringLiteral("helpAction"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
@@ -185,38 +139,24 @@ void MainWindow::createViewMenus(QMenuBar& bar) {
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, &MainWindow::onFullScreen);
     view->addSeparator();
-    AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), disc_, [this] { return thumbnailPlace(); }, [this] { onStop(); });
+    AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), disc_, [this] { return thumbnailPlace(); },
+                     [this] { playback_->Stop(); });
 
-    QMenu* playback = AddMenu(bar, tr("Playback"), "playbackMenu");
-    wire(AddAction(*playback, tr("Next Frame"), QKeySequence(Qt::Key_Right), "stepAction"), &QAction::triggered,
-         &MainWindow::onStep);
-    wire(AddAction(*playback, tr("Play / Stop"), QKeySequence(Qt::Key_Space), "playStopAction"), &QAction::triggered,
-         &MainWindow::onPlayStop);
-    wire(AddAction(*playback, tr("First Frame"), QKeySequence(Qt::Key_Home), "firstFrameAction"), &QAction::triggered,
-         &MainWindow::onFirstFrame);
+    playback_->AddPlaybackEntries(*AddMenu(bar, tr("Playback"), "playbackMenu"));
 }
 
 void MainWindow::chainTabOrder() {
     QList<QWidget*> order{log_->FocusWidget()};
     order << browser_->TabOrder();
-    order << QList<QWidget*>{stepButton_, playButton_, stopButton_, extractButton_, noDelayCheck_, framesToBmpCheck_,
-                             channelSelector_};
+    order << playback_->ButtonsAbove() << extractButton_ << playback_->BoxesBelow();
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void MainWindow::connectSignals() {
     wire(browser_, &FileBrowser::FileChanged, &MainWindow::onFileSelected);
-    wire(stepButton_, &QPushButton::clicked, &MainWindow::onStep);
-    wire(playButton_, &QPushButton::clicked, &MainWindow::onPlay);
-    wire(stopButton_, &QPushButton::clicked, &MainWindow::onStop);
     wire(extractButton_, &QPushButton::clicked, &MainWindow::onExtract);
-    wire(channelSelector_, &QComboBox::currentIndexChanged, &MainWindow::onChannelChosen);
-    // While an error box is open, ticks wait instead of raising more boxes behind it.
-    connect(playbackTimer_, &QTimer::timeout, this, [this] {
-        if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });
-    });
-    connect(realSpeedAction_, &QAction::toggled, this, &MainWindow::saveRealSpeed);
-    connect(seekSlider_, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
+    connect(playback_, &FilePlayback::StatusChanged, this, &MainWindow::showStatus);
+    connect(playback_, &FilePlayback::ChannelShown, this, &MainWindow::onChannelShown);
     connect(view_, &PictureView::ZoomChosen, this, &MainWindow::showStatus);
     connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);
 }
@@ -224,13 +164,11 @@ void MainWindow::connectSignals() {
 void MainWindow::onClientResized(QSize size) {
     const WindowLayout layout = LayoutFor(size);
     view_->Place(layout.panel, size);
-    seekSlider_->setGeometry(layout.slider);
     log_->Place(layout.log);
     browser_->Place(layout);
     const QPoint moved(layout.besidePanel - std::exchange(besidePanel_, layout.besidePanel), 0);
-    for (QWidget* beside : std::initializer_list<QWidget*>{stepButton_, playButton_, stopButton_, extractButton_,
-                                                           noDelayCheck_, framesToBmpCheck_, channelSelector_})
-        beside->move(beside->pos() + moved);
+    playback_->Place(layout.slider, moved);
+    extractButton_->move(extractButton_->pos() + moved);
     // A fitted picture's zoom follows the panel's size.
     showStatus();
 }
@@ -241,10 +179,6 @@ QRect MainWindow::thumbnailPlace() const {
     const WindowLayout layout = LayoutFor(playbackArea_->size());
     return QRect(layout.panel.topLeft(), QPoint(layout.folders.left() - 2, layout.log.bottom()));
 }
-
-void MainWindow::UseSoundOutput(std::unique_ptr<SoundOutput> output) { player_->SetOutput(std::move(output)); }
-
-void MainWindow::saveRealSpeed(bool on) { settings_->setValue(QStringLiteral("playback/realSpeed"), on); }
 
 void MainWindow::setCaption(QString text) {
     // Qt reads a single "[*]" as the modified-marker placeholder; doubled it shows as itself.

@@ -1,27 +1,23 @@
-// Loading the selected file and showing its picture.
+// Loading the selected file, handing it to playback, and the status line that tells it.
 
 #include "ui/main_window.h"
 
-#include <QComboBox>
 #include <QPushButton>
 
 #include "archive/big_listing.h"
 #include "audio/waveform.h"
-#include "core/display.h"
 #include "load/loader.h"
 #include "ui/disc_drive.h"
 #include "ui/file_browser.h"
+#include "ui/file_playback.h"
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/picture_view.h"
-#include "ui/real_speed_player.h"
-#include "ui/seek_slider.h"
-#include "ui/timed_sequence.h"
 
 namespace tarnwick {
 
 void MainWindow::onFileSelected() {
-    frameFileCounter_ = 0;
+    playback_->RestartFrameFiles();
     const QString fileName = browser_->FileName();
     setCaption(CaptionText() + fileName);
     archive_.reset();
@@ -54,24 +50,15 @@ bool MainWindow::showResourceFile(const QString& path) { return showResource(dis
 
 bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source, Loader load) {
     pictureShown_ = false;
-    framePlayed_ = false;
-    player_->Load(nullptr);
-    picturePanel_->SetCursor(std::nullopt);
     // The previous picture and stream go first, whatever the load gives.
-    picture_ = Picture{};
-    sequence_.reset();
-    channels_.clear();
-    channelSelector_->hide();
-    seekSlider_->SetRange(0);
-    frames_.reset();
-    film_.reset();
-    playback_.Reset(0, 0);
+    playback_->Clear();
     Result<LoadedFile> loaded = source ? load(*source) : Result<LoadedFile>(source.error());
     if (loaded && loaded->sound) {
         Result<Picture> waveform = DrawWaveform(*loaded->sound);
         if (waveform) {
             shownFacts_ = DescribedFacts(loaded->description);
-            showSound(std::move(*loaded->sound), std::move(waveform).value());
+            pictureShown_ = true;
+            playback_->ShowSound(std::move(*loaded->sound), std::move(waveform).value());
             return true;
         }
         loaded = std::move(waveform).error().InFile((*source)->Name());
@@ -83,47 +70,27 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source,
         return false;
     }
     shownFacts_ = DescribedFacts(loaded->description);
-    picture_ = std::move(loaded->picture);
-    if (loaded->stream) film_.emplace(std::move(*loaded->stream));
-    frames_ = std::move(loaded->frames);
-    player_->Load(std::move(loaded->contents));
-    if (film_) playback_.Reset(film_->facts().frameCount, film_->frameDuration());
-    if (frames_) {
-        playback_.Reset(frameCount(), TicksOf(loaded->firstMilliseconds));
-        followSequence(loaded->firstMilliseconds);
-        offerChannels(*source);
-    }
-    if (film_ || (frames_ && sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
-    if (const FilmIndex* index = film_ ? player_->Film() : nullptr;
-        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
-        shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
-    showLoadedPicture();
-    seekSlider_->SetRange(hasFrames() ? frameCount() - 1 : 0);
+    pictureShown_ = true;
+    playback_->Show(std::move(loaded).value(), *source, shownFacts_);
     return true;
 }
 
-void MainWindow::showLoadedPicture() {
-    const Picture& shown = *shownPicture();
-    offscreen_.SetSize(shown.width(), shown.height());
-    view_->Show(shown);
-    pictureShown_ = true;
-    if (film_)
-        framePosition_.Restart(film_->frameDuration(), film_->frameTime());
-    else
-        framePosition_.Restart(playback_.Delay());
-    showStatus();
+void MainWindow::onChannelShown(QSize size, int32_t frameCount, const QString& label) {
+    shownFacts_.size = size;
+    shownFacts_.frameCount = frameCount;
+    shownFacts_.channel = label;
 }
 
-void MainWindow::followSequence(int32_t firstMilliseconds) {
-    sequence_ = std::make_unique<TimedSequence>(*frames_, firstMilliseconds, [this](Frame&& frame) {
-        playback_.SetDelay(TicksOf(frame.milliseconds));
-        picture_ = std::move(frame.picture);
-    });
-}
+const Picture* MainWindow::shownPicture() const { return playback_->Shown(); }
 
-const Picture* MainWindow::shownPicture() const {
-    if (film_) return &film_->picture();
-    return picture_.empty() ? nullptr : &picture_;
+void MainWindow::showStatus() {
+    ViewFacts view;
+    view.zoom = view_->Scale();
+    playback_->AddSoundTimes(view);
+    const QString text = StatusText(shownFacts_, playback_->Position(), view);
+    // Inside an image, the path there comes first.
+    const QString inner = disc_->PathInImage(browser_->FileName());
+    view_->SetStatus(inner.isEmpty() || text.isEmpty() ? inner + text : inner + QStringLiteral(" · ") + text);
 }
 
 }  // namespace tarnwick

@@ -8,6 +8,7 @@
 
 #include "ui/export_commands.h"
 #include "ui/file_browser.h"
+#include "ui/file_playback.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
 #include "ui/picture_view.h"
@@ -42,13 +43,9 @@ void MainWindow::onExtract() {
     if (archive_) exports_->Extract();
 }
 
-void MainWindow::sayWhereWritten(const QString& source, const QString& written) {
-    exports_->SayWhereWritten(source, written);
-}
-
 void MainWindow::onCopy() {
     if (!pictureShown_) return;
-    keepPlayedFrame();
+    playback_->KeepPlayedFrame();
     view_->Copy();
 }
 

@@ -139,12 +139,12 @@ TEST_P(DiscWindowTest, AFilmInsidePlaysAsTheSameFilmOnDisk) {
     // The frames a run shows, as the window draws them, from the same film on disk and inside.
     const auto play = [&](const QString& path) {
         window_->openPath(path);
-        EXPECT_NE(window_->openStream(), nullptr);
+        EXPECT_NE(PlaybackPart().Stream(), nullptr);
         std::vector<std::vector<uint32_t>> frames;
         Click("playButton");
         for (int tick = 0; tick < 12; ++tick) {
             Tick();
-            const Bitmap& played = window_->OffscreenBitmap();
+            const Bitmap& played = PlaybackPart().OffscreenBitmap();
             std::vector<uint32_t>& words = frames.emplace_back();
             for (int32_t y = 0; y < played.Height(); ++y)
                 words.insert(words.end(), played.ScanLine(y), played.ScanLine(y) + played.Width());

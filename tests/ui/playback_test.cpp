@@ -45,9 +45,9 @@ protected:
         WriteMovie(durations, frameCount);
         StartWindow();
         Select("movie");
-        ASSERT_NE(window_->openStream(), nullptr);
+        ASSERT_NE(PlaybackPart().Stream(), nullptr);
     }
-    const PlaybackController& Playback() const { return window_->Playback(); }
+    const PlaybackController& Playback() const { return PlaybackPart().Controller(); }
     // The current frame as the bitmaps hold it.
     std::vector<uint32_t> FrameWords() const {
         const Picture& frame = *window_->shownPicture();
@@ -87,8 +87,8 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     const std::string movie = Path("movie");
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
-    EXPECT_EQ(window_->FrameFileCounter(), 2);
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 2);
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
 }
 
 TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
@@ -103,18 +103,18 @@ TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelecti
     EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
     EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
     EXPECT_EQ(PanelWords(), Grey(2));  // the tick drew the frame into the panel too
-    EXPECT_EQ(window_->FrameFileCounter(), 2);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 2);
     EXPECT_TRUE(Playback().Playing());
 
     // A file selected again starts stopped, with nothing played and the header's frame count.
     Select("other");
     Select("movie");
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(Playback().FramesPlayed(), 0);
     EXPECT_EQ(Playback().FrameLimit(), 3);
-    EXPECT_EQ(window_->FrameFileCounter(), 0);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
     Click("stepButton");
-    EXPECT_EQ(window_->FrameFileCounter(), 1);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 1);
 }
 
 TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
@@ -132,7 +132,7 @@ TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
     Check("noDelayCheck")->setChecked(true);
     Click("playButton");
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
@@ -141,12 +141,12 @@ TEST_F(PlaybackTest, NoDelayAdvancesOnEveryTickAndXStopsAtOnce) {
     Click("playButton");
     Tick();
     EXPECT_EQ(Playback().FramesPlayed(), 1);
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(1));
     EXPECT_TRUE(Panel()->isHidden());
     Tick();
     EXPECT_EQ(Playback().FramesPlayed(), 2);
     Click("stopButton");
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     Tick();
     EXPECT_FALSE(Panel()->isHidden());
     EXPECT_EQ(Playback().FramesPlayed(), 2);
@@ -181,7 +181,7 @@ TEST_F(PlaybackTest, AFrameCountOfZeroStopsAtTheFirstDueTick) {
     const std::vector<uint32_t> shown = FrameWords();
     Click("playButton");
     EXPECT_EQ(PlayToTheEnd(), std::vector<int>{});
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(FrameWords(), shown);
     EXPECT_EQ(shown, Grey(0));
 }
@@ -223,13 +223,13 @@ TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
     Click("stepButton");
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
-    EXPECT_EQ(window_->FrameFileCounter(), 0);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
 
     Check("noDelayCheck")->setChecked(true);
     Click("playButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
     EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
-    EXPECT_EQ(window_->FrameFileCounter(), 0);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
 }
 
 }  // namespace
@@ -283,8 +283,8 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     dir_.Write("spin.anim", Anim({0x7C00, 0x03E0, 0x001F}));
     StartWindow();
     Select("spin.anim");
-    ASSERT_NE(window_->openFrames(), nullptr);
-    EXPECT_EQ(window_->openStream(), nullptr);
+    ASSERT_NE(PlaybackPart().Frames(), nullptr);
+    EXPECT_EQ(PlaybackPart().Stream(), nullptr);
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));  // the first frame on selection
     Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
@@ -292,7 +292,7 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_0.bmp"));
 
     // Three frames a run, each staying five ticks.
-    const PlaybackController& playback = window_->Playback();
+    const PlaybackController& playback = PlaybackPart().Controller();
     EXPECT_EQ(playback.FrameLimit(), 3);
     Check("framesToBmpCheck")->setChecked(false);
     Click("playButton");
@@ -343,12 +343,12 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     Check("noDelayCheck")->setChecked(true);
     Click("playButton");
     Tick();
-    ASSERT_TRUE(window_->Playback().Playing());
+    ASSERT_TRUE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(shown(), red);
     Tick();
     EXPECT_EQ(shown(), board);
-    for (int tick = 0; tick < 5 && window_->Playback().Playing(); ++tick) Tick();
-    EXPECT_FALSE(window_->Playback().Playing());
+    for (int tick = 0; tick < 5 && PlaybackPart().Controller().Playing(); ++tick) Tick();
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     Tick();  // the panel is back, keeping the last frame played
     EXPECT_TRUE(Panel()->isVisible());
     EXPECT_EQ(shown(), board);
@@ -382,7 +382,7 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     selector.setCurrentIndex(1);
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
     EXPECT_EQ(window_->shownPicture()->width(), 2);
-    EXPECT_EQ(window_->openFrames()->FrameCount(), 3u);
+    EXPECT_EQ(PlaybackPart().Frames()->FrameCount(), 3u);
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
         << StatusText().toStdString();
     Click("stepButton");
@@ -395,7 +395,7 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
 
     // Back on the first channel, from its first frame.
     selector.setCurrentIndex(0);
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
     Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));

@@ -53,17 +53,17 @@ protected:
         }
         dir_.Write("film", file);
         StartWindow();
-        window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
+        PlaybackPart().UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
         Select("film");
-        ASSERT_TRUE(window_->openStream());
+        ASSERT_TRUE(PlaybackPart().Stream());
         Action("realSpeedAction")->setChecked(true);
     }
     void Start(const QString& name) {
         StartWindow();
-        window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
+        PlaybackPart().UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
         Select(name);
     }
-    const PlaybackController& Playback() const { return window_->Playback(); }
+    const PlaybackController& Playback() const { return PlaybackPart().Controller(); }
     int LogCount(const QString& line) { return Log()->Text().count(line); }
 
     std::shared_ptr<FakeSoundDevice> device_ = std::make_shared<FakeSoundDevice>();
@@ -102,7 +102,7 @@ TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {
         Tick();
         EXPECT_EQ(Playback().FramesPlayed(), step.framesPlayed) << step.position;
         if (step.shown >= 0) {
-            EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(step.shown)) << step.position;
+            EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(step.shown)) << step.position;
         }
         EXPECT_TRUE(Playback().Playing());
     }
@@ -122,7 +122,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     EXPECT_EQ(device_->firstFrame, kSamplesPerFrame);  // frame 1's time
     device_->position = 8 * kTick + 1e-4;
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(2));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(2));
     Click("stopButton");
     EXPECT_FALSE(device_->playing);
     EXPECT_FALSE(Playback().Playing());
@@ -133,7 +133,7 @@ TEST_F(RealSpeedTest, ARunStartsWithTheSoundOfTheFrameShownAndXStopsBoth) {
     Click("playButton");
     EXPECT_EQ(device_->firstFrame, 0);
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(0));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(0));
 }
 
 TEST_F(RealSpeedTest, ARunFromAFrameSoughtMidFilmPlaysItsSoundAndStopLeavesSilence) {
@@ -146,7 +146,7 @@ TEST_F(RealSpeedTest, ARunFromAFrameSoughtMidFilmPlaysItsSoundAndStopLeavesSilen
     // The picture moves on with the sound from there.
     device_->position = 8 * kTick + 1e-4;
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(3));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(3));
     EXPECT_TRUE(Playback().Playing());
 
     // Sought during the run, the film stops there, silent; the next run starts from that frame.
@@ -194,7 +194,7 @@ TEST_F(RealSpeedTest, DefaultPaceAndNoDelayLeaveTheSoundOff) {
     Click("playButton");
     for (int k = 1; k <= 3; ++k) {
         Tick();
-        EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(k));
+        EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(k));
     }
     EXPECT_EQ(device_->starts, 0);
 
@@ -207,7 +207,7 @@ TEST_F(RealSpeedTest, DefaultPaceAndNoDelayLeaveTheSoundOff) {
     Check("noDelayCheck")->setChecked(true);
     Tick();
     EXPECT_FALSE(device_->playing);
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), Grey(1));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(1));
 }
 
 // The waveform of a full-scale sound: every column reaches the lane's top (left) or bottom
@@ -241,7 +241,7 @@ TEST_F(RealSpeedTest, SoundFilesShowTheirWaveformPlayStopAndSaveIt) {
         Select(name);
         EXPECT_EQ(PanelWords(), FullScaleWaveform(channels));
         EXPECT_EQ(StatusText().toStdString(), status);
-        EXPECT_FALSE(window_->openStream());
+        EXPECT_FALSE(PlaybackPart().Stream());
         for (const bool realSpeed : {false, true}) {
             Action("realSpeedAction")->setChecked(realSpeed);
             const int starts = device_->starts;
@@ -274,7 +274,7 @@ TEST_F(RealSpeedTest, SoundsTooSlowForADevicePlaySilentlyByTheClock) {
         const QString line = QStringLiteral("The sound's rate of %1 Hz cannot be played: playing without sound.").arg(rate);
         for (int run = 0; run < 2; ++run) {
             Click("playButton");
-            EXPECT_TRUE(window_->Player().Running());
+            EXPECT_TRUE(PlaybackPart().Player().Running());
             Click("stopButton");
         }
         EXPECT_EQ(device_->starts, 0);
@@ -300,7 +300,7 @@ TEST_F(RealSpeedTest, SampleSoundsShowAWaveformAndPlay) {
     if (!std::filesystem::exists(dir_.path() / "Zap.aiff")) GTEST_SKIP() << "samples not found";
     device_->present = false;
     StartWindow();
-    window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
+    PlaybackPart().UseSoundOutput(std::make_unique<FakeSoundOutput>(device_));
     for (const QString& name : ListedFiles()) {
         SCOPED_TRACE(name.toStdString());
         Select(name);
@@ -333,7 +333,7 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
         file = Join({file, SampleChunk(time, Pcm16Bytes(std::vector<int16_t>(8 * kSamplesPerTick, 500)))});
     dir_.Write("show.stream", file);
     Start("show.stream");
-    ASSERT_NE(window_->openFrames(), nullptr);
+    ASSERT_NE(PlaybackPart().Frames(), nullptr);
     Action("realSpeedAction")->setChecked(true);
     // As the panel's words hold them: 0x00RRGGBB, five bits a colour shifted up by three.
     const auto slide = [&slides](int k) {
@@ -354,14 +354,14 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
         device_->position = step.ticks * kTick;
         Tick();
         if (step.shown >= 0) {
-            EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(step.shown)) << step.ticks;
+            EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), slide(step.shown)) << step.ticks;
         }
         // The last slide stays while the sound plays on.
-        EXPECT_TRUE(window_->Playback().Playing()) << step.ticks;
+        EXPECT_TRUE(PlaybackPart().Controller().Playing()) << step.ticks;
     }
     device_->position = 48.1 * kTick;
     Tick();
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_FALSE(device_->playing);
     EXPECT_EQ(PanelWords(), slide(2));
 
@@ -372,17 +372,17 @@ TEST_F(RealSpeedTest, SlidesFollowTheSoundsPositionAndTheRunLastsAsLongAsTheSoun
     EXPECT_EQ(device_->firstFrame, 16 * kSamplesPerTick);
     device_->position = (40.1 - 16) * kTick;
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(2));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), slide(2));
     Click("stopButton");
     EXPECT_FALSE(device_->playing);
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
 
     // "NoDelay" keeps its meaning: one slide a tick, silently.
     const int starts = device_->starts;
     Check("noDelayCheck")->setChecked(true);
     Click("playButton");
     Tick();
-    EXPECT_EQ(Words(window_->OffscreenBitmap()), slide(0));
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), slide(0));
     EXPECT_EQ(device_->starts, starts);
     EXPECT_TRUE(errors_.isEmpty());
 }
@@ -392,12 +392,12 @@ TEST_F(RealSpeedTest, AnimationsWithoutSoundKeepTheirOwnPaceByTheClock) {
     dir_.Write("spin.sanim", Join({SanmCcb(0, 0), SanmFrameChunk(0, 0, 0x7C00), SanmFrameChunk(12, 0, 0x03E0),
                                    SanmFrameChunk(24, 0, 0x001F, 12)}));
     Start("spin.sanim");
-    ASSERT_NE(window_->openFrames(), nullptr);
+    ASSERT_NE(PlaybackPart().Frames(), nullptr);
     Action("realSpeedAction")->setChecked(true);
     QElapsedTimer elapsed;
     elapsed.start();
     Click("playButton");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Playback().Playing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !PlaybackPart().Controller().Playing(); }, 5000));
     // Frames 1 and 2 each came after 50 ms, and the last stayed its 50 ms.
     EXPECT_GE(elapsed.elapsed(), 3 * 50 - 5);
     EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x001F));

@@ -187,7 +187,7 @@ TEST_F(ExtrasTest, TheSoundSliderFollowsTheSoundAndPlaysFromWhereItIsMoved) {
     dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)), SsndChunk(Bytes(800, 0x10))}));
     auto device = std::make_shared<FakeSoundDevice>();
     StartWindow();
-    window_->UseSoundOutput(std::make_unique<FakeSoundOutput>(device));
+    PlaybackPart().UseSoundOutput(std::make_unique<FakeSoundOutput>(device));
     Select("tone.aiff");
     SeekSlider& slider = *Find<SeekSlider>("seekSlider");
     ASSERT_FALSE(slider.isHidden());

@@ -268,9 +268,9 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     EXPECT_EQ(QApplication::focusWidget(), Log());
     Find<QPushButton>("stopButton")->setFocus();
     QTest::keyClick(Find<QPushButton>("stopButton"), Qt::Key_Space);
-    EXPECT_TRUE(window_->Playback().Playing());
+    EXPECT_TRUE(PlaybackPart().Controller().Playing());
     QTest::keyClick(Find<QPushButton>("stopButton"), Qt::Key_Space);
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     Files()->setFocus();
     QTest::keyClick(Files(), Qt::Key_Home);
     EXPECT_EQ(Files()->currentRow(), 0);
@@ -278,14 +278,14 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
 
     Log()->setFocus();
     QTest::keyClick(Log(), Qt::Key_Space);
-    ASSERT_NE(window_->openStream(), nullptr);
-    EXPECT_TRUE(window_->Playback().Playing());
+    ASSERT_NE(PlaybackPart().Stream(), nullptr);
+    EXPECT_TRUE(PlaybackPart().Controller().Playing());
     EXPECT_TRUE(Find<QTimer>("playbackTimer")->isActive());
     QTest::keyClick(Log(), Qt::Key_Space);
-    EXPECT_FALSE(window_->Playback().Playing());
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
     QTest::keyClick(Log(), Qt::Key_Home);
     EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
-    EXPECT_NE(window_->openStream(), nullptr);
+    EXPECT_NE(PlaybackPart().Stream(), nullptr);
     EXPECT_TRUE(errors_.isEmpty());
 }
 

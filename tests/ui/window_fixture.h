@@ -18,6 +18,7 @@
 
 #include "support/temp_dir.h"
 #include "ui/file_list.h"
+#include "ui/file_playback.h"
 #include "ui/folder_list.h"
 #include "ui/log_view.h"
 #include "ui/main_window.h"
@@ -57,6 +58,8 @@ protected:
     // One tick of the playback timer, as its interval running out gives it.
     void Tick() const { FireTimer(*Find<QTimer>("playbackTimer")); }
     QString StatusText() const { return Find<QLabel>("statusLabel")->text(); }
+    // Playback's part: what it plays and how far it has come.
+    FilePlayback& PlaybackPart() const { return *Find<FilePlayback>("filePlayback"); }
     std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
     TempDir dir_;

@@ -96,12 +96,12 @@ TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
     StartWindow();
     Select("tiny.img");
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("tiny.img")));
-    EXPECT_EQ(window_->FrameFileCounter(), 0);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
     EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
     ASSERT_EQ(Panel()->Picture().Width(), 2);
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
-    EXPECT_EQ(window_->OffscreenBitmap().Width(), 2);
-    EXPECT_EQ(window_->OffscreenBitmap().Height(), 2);
+    EXPECT_EQ(PlaybackPart().OffscreenBitmap().Width(), 2);
+    EXPECT_EQ(PlaybackPart().OffscreenBitmap().Height(), 2);
 
     // Clicking the selected item again reloads nothing.
     Panel()->Picture().ScanLine(0)[0] = 0x00123456;
@@ -148,10 +148,10 @@ TEST_F(WindowTest, SamplePicturesShowInBitmapOrder) {
     EXPECT_EQ(PanelWords(), exchanged);
 
     Select("movie");
-    ASSERT_NE(window_->openStream(), nullptr);
+    ASSERT_NE(PlaybackPart().Stream(), nullptr);
     ASSERT_EQ(Panel()->Picture().Width(), 160);
     ASSERT_EQ(Panel()->Picture().Height(), 120);
-    const uint32_t* frame = window_->openStream()->picture().pixels();
+    const uint32_t* frame = PlaybackPart().Stream()->picture().pixels();
     EXPECT_EQ(PanelWords(), std::vector<uint32_t>(frame, frame + 160 * 120));
     EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
 }
@@ -166,14 +166,14 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     Select("movie");
     Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
-    ASSERT_EQ(window_->FrameFileCounter(), 1);
+    ASSERT_EQ(PlaybackPart().FrameFileCounter(), 1);
 
     Folders()->SetDirectory(QString::fromStdString(Path("sub")));
     EXPECT_EQ(ListedFiles(), QStringList{"inner.img"});
     EXPECT_EQ(window_->windowTitle(), CaptionText());
     EXPECT_TRUE(Panel()->Picture().Empty());
-    EXPECT_EQ(window_->FrameFileCounter(), 0);
-    EXPECT_NE(window_->openStream(), nullptr);
+    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
+    EXPECT_NE(PlaybackPart().Stream(), nullptr);
 }
 
 TEST_F(WindowTest, ADriveChangeListsThatDrivesFolderWithNothingSelected) {

@@ -1,19 +1,16 @@
-// Stepping through and playing the frames of a film, an animation or a slide show.
-
-#include "ui/main_window.h"
+// Stepping through, playing and seeking the frames of a film, an animation or a slide show,
+// and playing a sound alone.
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 
 #include "core/display.h"
-#include "ui/disc_drive.h"
 #include "ui/export_commands.h"
 #include "ui/file_browser.h"
-#include "ui/folders.h"
+#include "ui/file_playback.h"
 #include "ui/picture_panel.h"
 #include "ui/playback_area.h"
 #include "ui/real_speed_player.h"
@@ -39,49 +36,45 @@ void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
 
 }  // namespace
 
-// The counter moves on only once the file is written. With no file selected the name is
-// the listed folder's, so frame files land there; from an image, beside it.
-void MainWindow::saveFrame(const Bitmap& frame, const char* marker) {
-    const QString base = browser_->FileName().isEmpty() ? JoinPath(browser_->Directory(), QString()) : browser_->FileName();
-    const QString target = disc_->OutputPath(base, marker + QString::number(frameFileCounter_) + ".bmp");
-    exports_->WriteBmp(frame, base, target);
-    if (frameFileCounter_ == 0) sayWhereWritten(base, target);
+// The counter moves on only once the file is written.
+void FilePlayback::saveFrame(const Bitmap& frame, const char* marker) {
+    exports_.WriteFrame(frame, marker, frameFileCounter_);
     ++frameFileCounter_;
 }
 
-bool MainWindow::advance() {
+bool FilePlayback::advance() {
     if (frames_) return sequence_->Step();
     if (!film_) return false;
     // A film shows its stream's own picture; a pause at a stream header leaves it and the
     // delay as they were.
     const bool stepped = static_cast<bool>(film_->Next());
-    if (film_->frameRead()) playback_.SetDelay(film_->frameDuration());
+    if (film_->frameRead()) controller_.SetDelay(film_->frameDuration());
     return stepped;
 }
 
-int32_t MainWindow::frameCount() const {
+int32_t FilePlayback::frameCount() const {
     if (film_) return std::max(film_->facts().frameCount, 0);
     return frames_ ? static_cast<int32_t>(std::min<std::size_t>(frames_->FrameCount(), INT32_MAX)) : 0;
 }
 
-void MainWindow::onStep() {
+void FilePlayback::onStep() {
     if (!advance()) return;
     followFrame();
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
-    CopyFrame(*shownPicture(), film_.has_value(), picturePanel_->Picture());
-    picturePanel_->PictureChanged();
-    if (framesToBmpCheck_->isChecked()) saveFrame(picturePanel_->Picture(), "_fr_");
+    CopyFrame(*Shown(), film_.has_value(), panel_.Picture());
+    panel_.PictureChanged();
+    if (framesToBmpCheck_->isChecked()) saveFrame(panel_.Picture(), "_fr_");
 }
 
 // Without frames only a sound plays; the next file starts stopped anyway.
-void MainWindow::onPlay() {
+void FilePlayback::onPlay() {
     framePlayed_ = false;
     if (!hasFrames()) {
         if (player_->Running()) return;
         player_->PlaySound(seekSlider_->isVisible() ? seekSlider_->value() / 1000.0 : 0.0);
         if (!player_->Running()) return;
         followSound();
-        if (!playbackTimer_->isActive()) playbackTimer_->start();
+        if (!timer_->isActive()) timer_->start();
         return;
     }
     // A film whose frames have no times found keeps the frames' own pace.
@@ -92,30 +85,27 @@ void MainWindow::onPlay() {
             player_->StartFrames(*sequence_, sequence_->HasStreamTimes());
     }
     if (film_) {
-        playback_.Play();
+        controller_.Play();
     } else {
         // An animation's run goes on to its last frame, from the first again when the last is shown.
         const int32_t count = frameCount();
         const int32_t shown = framePosition_.Frame() - 1;
-        playback_.PlayRun(shown >= count - 1 ? count : count - 1 - shown);
+        controller_.PlayRun(shown >= count - 1 ? count : count - 1 - shown);
     }
     // The timer rests while nothing plays; a tick now shows what an idle tick always showed.
-    if (!playbackTimer_->isActive()) playbackTimer_->start();
+    if (!timer_->isActive()) timer_->start();
 }
 
-void MainWindow::onPlayStop() {
-    if (hasFrames() ? playback_.Playing() : player_->Running())
-        onStop();
+void FilePlayback::onPlayStop() {
+    if (hasFrames() ? controller_.Playing() : player_->Running())
+        Stop();
     else
         onPlay();
 }
 
-bool MainWindow::rewindFrames() {
-    if (film_) {
-        // A film's walk starts over only by opening it again.
-        const bool shown = showResourceFile(browser_->FileName());
-        return shown && hasFrames();
-    }
+bool FilePlayback::rewindFrames() {
+    // A film's walk starts over only by opening it again.
+    if (film_) return reopen_() && hasFrames();
     frames_->Rewind();
     Result<Frame> first = frames_->Next();
     if (!first) return false;
@@ -123,30 +113,30 @@ bool MainWindow::rewindFrames() {
     return true;
 }
 
-void MainWindow::showFirstFrame(Frame first) {
+void FilePlayback::showFirstFrame(Frame first) {
     sequence_.reset();
-    playback_.Reset(frameCount(), TicksOf(first.milliseconds));
+    controller_.Reset(frameCount(), TicksOf(first.milliseconds));
     followSequence(first.milliseconds);
     picture_ = std::move(first.picture);
     showLoadedPicture();
 }
 
-void MainWindow::onFirstFrame() {
-    if (!hasFrames() || browser_->FileName().isEmpty()) return;
-    const bool playing = playback_.Playing();
-    onStop();
+void FilePlayback::onFirstFrame() {
+    if (!hasFrames() || browser_.FileName().isEmpty()) return;
+    const bool playing = controller_.Playing();
+    Stop();
     if (rewindFrames() && playing) onPlay();
     followSlider();
 }
 
-void MainWindow::onSeek(int position) {
+void FilePlayback::onSeek(int position) {
     if (!hasFrames()) {
         // A sound plays on from the position chosen; a stopped one starts there next.
         if (player_->Running()) player_->PlaySound(position / 1000.0);
-        showStatus();
+        emit StatusChanged();
         return;
     }
-    onStop();
+    Stop();
     if (position < framePosition_.Frame() - 1 && !rewindFrames()) return;
     // Every frame on the way is decoded, since each may build on the one before.
     const int32_t limit = frameCount();
@@ -154,45 +144,45 @@ void MainWindow::onSeek(int position) {
         if (!advance()) break;
         followFrame();
     }
-    CopyFrame(*shownPicture(), film_.has_value(), picturePanel_->Picture());
-    picturePanel_->PictureChanged();
+    CopyFrame(*Shown(), film_.has_value(), panel_.Picture());
+    panel_.PictureChanged();
 }
 
-void MainWindow::onStop() {
-    playback_.Stop();
+void FilePlayback::Stop() {
+    controller_.Stop();
     // A stopped sound starts from its beginning next time, unless the slider is moved.
     if (!hasFrames() && player_->Running()) seekSlider_->Follow(0);
     player_->Stop();
-    picturePanel_->SetCursor(std::nullopt);
-    keepPlayedFrame();
+    panel_.SetCursor(std::nullopt);
+    KeepPlayedFrame();
 }
 
-void MainWindow::onTick() {
-    if (!hasFrames() || !playback_.Playing()) {
-        picturePanel_->setVisible(true);
+void FilePlayback::onTick() {
+    if (!hasFrames() || !controller_.Playing()) {
+        panel_.setVisible(true);
         if (!hasFrames() && player_->Running()) {
             followSound();
             return;
         }
-        playbackTimer_->stop();
+        timer_->stop();
         return;
     }
     // Hidden so the frames painted on the playback area beneath it show; its own picture stays the still one.
-    picturePanel_->setVisible(false);
+    panel_.setVisible(false);
     // Ticking "NoDelay" during a run at real speed goes on at the fastest pace, without sound.
     if (player_->Running() && noDelayCheck_->isChecked()) player_->Stop();
     if (player_->Running()) {
         if (!player_->Tick([this] {
-                playback_.CountFrame();
+                controller_.CountFrame();
                 followFrame();
                 showPlayedFrame();
             }))
             endRun();
         return;
     }
-    switch (playback_.OnTick(noDelayCheck_->isChecked())) {
+    switch (controller_.OnTick(noDelayCheck_->isChecked())) {
         case PlaybackController::Tick::Wait: return;
-        case PlaybackController::Tick::End: keepPlayedFrame(); return;
+        case PlaybackController::Tick::End: KeepPlayedFrame(); return;
         case PlaybackController::Tick::Advance: break;
     }
     // At the end of a film it wraps; the unchanged frame is shown again.
@@ -200,27 +190,27 @@ void MainWindow::onTick() {
     showPlayedFrame();
 }
 
-void MainWindow::endRun() {
-    playback_.EndRun();
-    keepPlayedFrame();
+void FilePlayback::endRun() {
+    controller_.EndRun();
+    KeepPlayedFrame();
 }
 
-void MainWindow::showPlayedFrame() {
-    CopyFrame(*shownPicture(), film_.has_value(), offscreen_);
-    playbackArea_->DrawFrame(offscreen_);
+void FilePlayback::showPlayedFrame() {
+    CopyFrame(*Shown(), film_.has_value(), offscreen_);
+    area_.DrawFrame(offscreen_);
     framePlayed_ = true;
     if (!framesToBmpCheck_->isChecked()) return;
-    keepPlayedFrame();
-    saveFrame(picturePanel_->Picture(), "fr");
+    KeepPlayedFrame();
+    saveFrame(panel_.Picture(), "fr");
 }
 
-void MainWindow::keepPlayedFrame() {
+void FilePlayback::KeepPlayedFrame() {
     if (!framePlayed_) return;
     framePlayed_ = false;
-    Bitmap& panel = picturePanel_->Picture();
+    Bitmap& panel = panel_.Picture();
     if (panel.Empty()) panel.SetSize(offscreen_.Width(), offscreen_.Height());
     offscreen_.Draw(panel, 0, 0);
-    picturePanel_->PictureChanged();
+    panel_.PictureChanged();
 }
 
 }  // namespace tarnwick
