@@ -46,7 +46,9 @@ void MainWindow::showSelected(const std::optional<Result<std::shared_ptr<ByteSou
     showStatus();
 }
 
-bool MainWindow::showResourceFile(const QString& path) { return showResource(disc_->OpenSource(path), LoadResourceFile); }
+bool MainWindow::showResourceFile(const QString& path) {
+    return showResource(disc_->OpenSource(path), LoadResourceFile);
+}
 
 bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source, Loader load) {
     pictureShown_ = false;

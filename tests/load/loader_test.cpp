@@ -177,10 +177,12 @@ TEST_F(Loader, BrokenStreamIsNoPicture) {
 // Sound is the order's last reader, and only for showing: conversion takes no sound for a picture.
 TEST_F(Loader, ShowingGivesASoundFileOrASoundOnlyStreamItsSamples) {
     // 8-bit AIFF: 0x40 widens to 0x4000.
-    const std::string aiff = dir_.Write("zap.aiff", testing::AiffFile("AIFF", {testing::CommChunk(1, 3, 8, testing::Extended(11025)),
-                                                                              testing::SsndChunk({0x40, 0x00, 0xC0})}));
-    const std::string stream = dir_.Write("voice.stream", testing::Join({testing::SoundHeader(22050, 2, 16, {}),
-                                                                         testing::SampleChunk(0, {0x01, 0x00, 0xFF, 0x00})}));
+    const Bytes comm = testing::CommChunk(1, 3, 8, testing::Extended(11025));
+    const std::string aiff =
+        dir_.Write("zap.aiff", testing::AiffFile("AIFF", {comm, testing::SsndChunk({0x40, 0x00, 0xC0})}));
+    const std::string stream = dir_.Write(
+        "voice.stream",
+        testing::Join({testing::SoundHeader(22050, 2, 16, {}), testing::SampleChunk(0, {0x01, 0x00, 0xFF, 0x00})}));
     const struct {
         std::string path;
         int32_t rate;
@@ -209,7 +211,7 @@ TEST_F(Loader, ShowingGivesASoundFileOrASoundOnlyStreamItsSamples) {
     EXPECT_EQ(film->description.kind, LoadedKind::Stream);
     EXPECT_FALSE(film->sound);
     // A sound file the sound reader refuses says why, in the file's name.
-    const std::string silent = dir_.Write("silent.aiff", testing::AiffFile("AIFF", {testing::CommChunk(1, 3, 8, testing::Extended(11025))}));
+    const std::string silent = dir_.Write("silent.aiff", testing::AiffFile("AIFF", {comm}));
     const Result<LoadedFile> refused = LoadPictureOrSound(*OpenFileSource(silent));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ErrorCode::BadData);
