@@ -27,25 +27,34 @@ void MakeOpaque(uint32_t* row, int width, int y) {
     for (int x = 0; x < width; ++x) row[x] = (row[x] >> 24) == 0xFF ? CheckerboardAt(x, y) : row[x] | 0xFF000000u;
 }
 
-// Where output pixel i of a side reduced from `from` pixels to `to` takes its colour, in units
-// where a source pixel is `to` wide and an output pixel `from` wide: part of source pixel
-// `first`, the whole of those between, part of `last` (none of it when it is `first`).
-struct Span {
-    int first, last;
-    uint32_t firstWeight, lastWeight;
+// How the pixels of a side reduced from `from` pixels to `to` take their colour: output pixel i
+// adds up `count` source pixels from first[i], each weighted by how much of it the output pixel
+// covers, in units where a source pixel is `to` wide and an output pixel `from` wide. A span
+// narrower than `count` ends in weights of 0, so that every span takes the same steps.
+struct Taps {
+    int count = 1;
+    std::vector<int> first;
+    std::vector<double> weights;  // `count` for each output pixel
 };
 
-std::vector<Span> Spans(int from, int to) {
-    std::vector<Span> spans(static_cast<std::size_t>(to));
+Taps TapsFor(int from, int to) {
+    Taps taps;
+    const auto span = [from, to](int i) {
+        const int64_t start = int64_t{i} * from;
+        return std::pair{start / to, (start + from - 1) / to};
+    };
+    for (int i = 0; i < to; ++i) taps.count = std::max(taps.count, static_cast<int>(span(i).second - span(i).first + 1));
+    taps.first.resize(static_cast<std::size_t>(to));
+    taps.weights.resize(static_cast<std::size_t>(to) * taps.count);
     for (int i = 0; i < to; ++i) {
+        const auto [first, last] = span(i);
+        taps.first[static_cast<std::size_t>(i)] = static_cast<int>(first);
         const int64_t start = int64_t{i} * from, end = start + from;
-        Span& span = spans[static_cast<std::size_t>(i)];
-        span.first = static_cast<int>(start / to);
-        span.last = static_cast<int>((end - 1) / to);
-        span.firstWeight = static_cast<uint32_t>(std::min<int64_t>((span.first + 1) * int64_t{to}, end) - start);
-        span.lastWeight = span.last == span.first ? 0 : static_cast<uint32_t>(end - int64_t{span.last} * to);
+        for (int64_t pixel = first; pixel <= last; ++pixel)
+            taps.weights[static_cast<std::size_t>(i * taps.count + (pixel - first))] =
+                double(std::min((pixel + 1) * to, end) - std::max(pixel * to, start));
     }
-    return spans;
+    return taps;
 }
 
 // Four pixels at a time in the compiler's vector types: adding the rows up is most of the work of
@@ -78,33 +87,20 @@ void AddRow(const uint32_t* row, int padded, int y, float weight, float* red, fl
     }
 }
 
-struct Rgb {
-    double red = 0, green = 0, blue = 0;
-};
-
-// An output row from the column sums of its source rows, weighted by `across`, `unit` being one
-// over the sum of all weights. Each span's whole columns come from running totals, so that no
-// branch depends on how many it has.
-void StoreAcross(const float* red, const float* green, const float* blue, int width, const std::vector<Span>& across,
-                 double middleWeight, double unit, std::vector<Rgb>& totals, uint32_t* out) {
-    Rgb running;
-    for (int x = 0; x < width; ++x) {
-        totals[static_cast<std::size_t>(x)] = running;
-        running.red += red[x];
-        running.green += green[x];
-        running.blue += blue[x];
-    }
-    totals[static_cast<std::size_t>(width)] = running;
-    for (const Span& span : across) {
-        const Rgb& start = totals[static_cast<std::size_t>(span.first + 1)];
-        const Rgb& end = totals[static_cast<std::size_t>(std::max(span.last, span.first + 1))];
-        const auto channel = [&](double Rgb::*total, const float* column) {
-            const double sum = (end.*total - start.*total) * middleWeight + span.firstWeight * double(column[span.first]) +
-                               span.lastWeight * double(column[span.last]);
-            return static_cast<uint32_t>(sum * unit + 0.5);
-        };
-        *out++ = 0xFF000000u | channel(&Rgb::red, red) << 16 | channel(&Rgb::green, green) << 8 |
-                 channel(&Rgb::blue, blue);
+// An output row from the column sums of its source rows, `unit` being one over the sum of all
+// weights.
+void StoreAcross(const float* red, const float* green, const float* blue, const Taps& across, double unit,
+                 uint32_t* out) {
+    const double* weight = across.weights.data();
+    for (const int first : across.first) {
+        double sum[3] = {};
+        for (int tap = 0; tap < across.count; ++tap, ++weight) {
+            sum[0] += *weight * red[first + tap];
+            sum[1] += *weight * green[first + tap];
+            sum[2] += *weight * blue[first + tap];
+        }
+        const auto channel = [unit](double value) { return static_cast<uint32_t>(value * unit + 0.5); };
+        *out++ = 0xFF000000u | channel(sum[0]) << 16 | channel(sum[1]) << 8 | channel(sum[2]);
     }
 }
 
@@ -112,32 +108,30 @@ void StoreAcross(const float* red, const float* green, const float* blue, int wi
 // `fill(y, row)` writes the bitmap's row y; rows are asked for once each, top to bottom.
 template <typename Fill>
 QImage Reduced(QSize size, QSize fitted, Fill fill) {
-    const int width = size.width(), height = size.height();
+    const int width = size.width();
+    const Taps across = TapsFor(width, fitted.width()), down = TapsFor(size.height(), fitted.height());
     const int padded = (width + kLanes - 1) / kLanes * kLanes;
-    const std::vector<Span> across = Spans(width, fitted.width()), down = Spans(height, fitted.height());
-    // The padding counts as drawn black, in columns no output pixel reads.
+    // The padding counts as drawn black, in columns read with a weight of 0 if at all.
     std::vector<uint32_t> line(static_cast<std::size_t>(padded));
-    std::vector<float> sums(3 * line.size());
-    std::vector<Rgb> totals(static_cast<std::size_t>(width) + 1);
+    const auto columns = static_cast<std::size_t>(std::max(padded, width + across.count));
+    std::vector<float> sums(3 * columns);
     float* const red = sums.data();
-    float* const green = red + padded;
-    float* const blue = green + padded;
-    const double unit = 1.0 / (double(width) * height);
+    float* const green = red + columns;
+    float* const blue = green + columns;
+    const double unit = 1.0 / (double(width) * size.height());
     QImage out(fitted, QImage::Format_RGB32);
     int filled = -1;  // the source row in `line`: a row split between two output rows is read once
     for (int y = 0; y < fitted.height(); ++y) {
-        const Span& span = down[static_cast<std::size_t>(y)];
         std::fill(sums.begin(), sums.end(), 0.0f);
-        for (int row = span.first; row <= span.last; ++row) {
+        for (int tap = 0; tap < down.count; ++tap) {
+            const double weight = down.weights[static_cast<std::size_t>(y * down.count + tap)];
+            const int row = down.first[static_cast<std::size_t>(y)] + tap;
+            if (weight == 0) continue;
             if (row != filled) fill(row, line.data());
             filled = row;
-            const uint32_t weight = row == span.first  ? span.firstWeight
-                                    : row == span.last ? span.lastWeight
-                                                       : static_cast<uint32_t>(fitted.height());
             AddRow(line.data(), padded, row, static_cast<float>(weight), red, green, blue);
         }
-        StoreAcross(red, green, blue, width, across, fitted.width(), unit, totals,
-                    reinterpret_cast<uint32_t*>(out.scanLine(y)));
+        StoreAcross(red, green, blue, across, unit, reinterpret_cast<uint32_t*>(out.scanLine(y)));
     }
     return out;
 }
