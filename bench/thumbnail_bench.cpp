@@ -57,9 +57,12 @@ public:
             if (waited.elapsed() > 10000) throw std::runtime_error("the folder was not listed");
             QCoreApplication::processEvents();
         }
+        grid_ = window_.findChild<ThumbnailView*>(QStringLiteral("thumbnailView"));
     }
     void Switch() { window_.findChild<QAction*>(QStringLiteral("thumbnailsAction"))->trigger(); }
-    ThumbnailView& Grid() { return *window_.findChild<ThumbnailView*>(QStringLiteral("thumbnailView")); }
+    // Found once: a search of the window's children for each cell looked at would be the
+    // benchmark's own work on the window's thread.
+    ThumbnailView& Grid() { return *grid_; }
     bool Decoded(int row) {
         return Grid().model()->index(row, 0).data(ThumbnailModel::StateRole).toInt() !=
                static_cast<int>(ThumbnailState::Pending);
@@ -79,6 +82,7 @@ public:
 
 private:
     MainWindow window_;
+    ThumbnailView* grid_ = nullptr;
 };
 
 double Median(std::vector<double> values) {

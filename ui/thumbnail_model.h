@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "ui/thumbnail_decoder.h"
 
@@ -37,21 +38,35 @@ public:
     ThumbnailDecoder& Decoder() { return decoder_; }
 
 private:
-    void Want(const QString& path) const;
+    struct Row {
+        QString path;
+        Thumbnail thumbnail;
+        bool decoded = false;
+        bool queued = false;  // handed to the decoder since the rows were listed
+        bool wanted = false;  // in wanted_
+    };
+
+    // The row as listed now; the rows are made anew from the source's the first time one is
+    // needed after they changed, so that painting a cell joins no path and looks up nothing.
+    Row* RowAt(int row) const;
+    void Want(int row) const;
     void RequestWanted();
     void Store(const QList<std::pair<QString, Thumbnail>>& thumbnails);
-    // The source's rows changed: another folder drops every thumbnail of the last one.
+    // The source's rows are about to change or changed: another folder also drops every
+    // thumbnail of the last one.
+    void Unlisted();
     void Relisted();
-    int RowOf(const QString& path);
 
     std::function<QString()> folder_;
     ThumbnailDecoder decoder_;
     QString cachedFolder_;
-    QHash<QString, Thumbnail> cache_;  // by path
-    QHash<QString, int> rows_;  // by path; empty after the rows changed
+    QHash<QString, Thumbnail> cache_;  // by path: the folder's thumbnails however its rows change
+    mutable std::vector<Row> rows_;
+    mutable QHash<QString, int> rowOf_;  // by path
     // Asked for by data() since the last request, in the order asked: handed to the decoder
     // together once the view has painted, so that the top rows come first.
     mutable QStringList wanted_;
+    mutable std::vector<int> wantedRows_;  // those of wanted_ still listed in rows_
 };
 
 }  // namespace tarnwick
