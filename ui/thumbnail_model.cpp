@@ -8,6 +8,9 @@ ThumbnailModel::ThumbnailModel(std::function<QString()> folder, QSize box, Thumb
                                QObject* parent, int threads)
     : QIdentityProxyModel(parent), folder_(std::move(folder)), decoder_(box, std::move(decode), threads) {
     connect(&decoder_, &ThumbnailDecoder::Decoded, this, &ThumbnailModel::Store);
+    request_.setSingleShot(true);
+    request_.setInterval(0);
+    connect(&request_, &QTimer::timeout, this, &ThumbnailModel::RequestWanted);
 }
 
 void ThumbnailModel::setSourceModel(QAbstractItemModel* source) {
@@ -78,14 +81,15 @@ void ThumbnailModel::Want(int row) const {
     Row& listed = rows_[static_cast<std::size_t>(row)];
     // Painting asks for a cell several times; it is handed over once.
     if (listed.wanted) return;
-    if (wanted_.isEmpty())
-        QMetaObject::invokeMethod(const_cast<ThumbnailModel*>(this), &ThumbnailModel::RequestWanted, Qt::QueuedConnection);
+    if (!request_.isActive()) request_.start();
     listed.wanted = true;
     wanted_ << listed.path;
     wantedRows_.push_back(row);
 }
 
 void ThumbnailModel::RequestWanted() {
+    request_.stop();
+    if (wanted_.isEmpty()) return;
     for (const int row : std::exchange(wantedRows_, {})) {
         Row& listed = rows_[static_cast<std::size_t>(row)];
         listed.wanted = false;

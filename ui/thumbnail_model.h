@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     QString PathAt(int row) const;
+    // Hands the rows data() was asked for since the last time to the decoder, ahead of the rest,
+    // the first asked first. A view calls it once it has painted; otherwise it runs when the
+    // event loop comes back.
+    void RequestWanted();
     // Queues rows first to last that are not decoded behind everything asked for.
     void Prefetch(int first, int last);
     ThumbnailDecoder& Decoder() { return decoder_; }
@@ -50,7 +55,6 @@ private:
     // needed after they changed, so that painting a cell joins no path and looks up nothing.
     Row* RowAt(int row) const;
     void Want(int row) const;
-    void RequestWanted();
     void Store(const QList<std::pair<QString, Thumbnail>>& thumbnails);
     // The source's rows are about to change or changed: another folder also drops every
     // thumbnail of the last one.
@@ -66,6 +70,9 @@ private:
     // Asked for by data() since the last request, in the order asked: handed to the decoder
     // together once the view has painted, so that the top rows come first.
     mutable QStringList wanted_;
+    // Runs RequestWanted() when no view did: a timer, as posting an event would wake the
+    // event loop through the system each time.
+    mutable QTimer request_;
     mutable std::vector<int> wantedRows_;  // those of wanted_ still listed in rows_
 };
 

@@ -109,6 +109,7 @@ void ThumbnailView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     auto* thumbnails = qobject_cast<ThumbnailModel*>(model());
     if (!thumbnails) return;
+    thumbnails->RequestWanted();
     const auto [first, last] = RowsInSight();
     // Two pages, so that the threads still have work while the last cell of a page finishes.
     thumbnails->Prefetch(last + 1, last + 2 * (last - first + 1));
