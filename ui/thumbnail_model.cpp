@@ -79,8 +79,9 @@ QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {
 
 void ThumbnailModel::Want(int row) const {
     Row& listed = rows_[static_cast<std::size_t>(row)];
-    // Painting asks for a cell several times; it is handed over once.
-    if (listed.wanted) return;
+    // Painting asks for a cell several times, and again after each delivery: it is handed over
+    // once, and again only when other rows went ahead of it since.
+    if (listed.wanted || (listed.ahead != 0 && listed.ahead == aheadRequests_)) return;
     if (!request_.isActive()) request_.start();
     listed.wanted = true;
     wanted_ << listed.path;
@@ -90,10 +91,12 @@ void ThumbnailModel::Want(int row) const {
 void ThumbnailModel::RequestWanted() {
     request_.stop();
     if (wanted_.isEmpty()) return;
+    ++aheadRequests_;
     for (const int row : std::exchange(wantedRows_, {})) {
         Row& listed = rows_[static_cast<std::size_t>(row)];
         listed.wanted = false;
         listed.queued = true;
+        listed.ahead = aheadRequests_;
     }
     decoder_.Request(std::exchange(wanted_, {}), true);
 }

@@ -49,6 +49,7 @@ private:
         bool decoded = false;
         bool queued = false;  // handed to the decoder since the rows were listed
         bool wanted = false;  // in wanted_
+        int ahead = 0;        // the request ahead that last took it, counted from 1
     };
 
     // The row as listed now; the rows are made anew from the source's the first time one is
@@ -74,6 +75,8 @@ private:
     // event loop through the system each time.
     mutable QTimer request_;
     mutable std::vector<int> wantedRows_;  // those of wanted_ still listed in rows_
+    // Requests ahead made: a row the last one took is still at the front, not asked for again.
+    int aheadRequests_ = 0;
 };
 
 }  // namespace tarnwick

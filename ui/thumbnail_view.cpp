@@ -83,6 +83,8 @@ private:
 }  // namespace
 
 ThumbnailView::ThumbnailView(QWidget* parent) : QListView(parent) {
+    // Opaque, so that a repaint of the grid leaves the panel, buttons and log it covers alone.
+    setAutoFillBackground(true);
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
