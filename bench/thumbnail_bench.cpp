@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/heap.h"
 #include "ui/application.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
@@ -56,9 +57,12 @@ public:
             if (waited.elapsed() > 10000) throw std::runtime_error("the folder was not listed");
             QCoreApplication::processEvents();
         }
+        grid_ = window_.findChild<ThumbnailView*>(QStringLiteral("thumbnailView"));
     }
     void Switch() { window_.findChild<QAction*>(QStringLiteral("thumbnailsAction"))->trigger(); }
-    ThumbnailView& Grid() { return *window_.findChild<ThumbnailView*>(QStringLiteral("thumbnailView")); }
+    // Found once: a search of the window's children for each cell looked at would be the
+    // benchmark's own work on the window's thread.
+    ThumbnailView& Grid() { return *grid_; }
     bool Decoded(int row) {
         return Grid().model()->index(row, 0).data(ThumbnailModel::StateRole).toInt() !=
                static_cast<int>(ThumbnailState::Pending);
@@ -78,6 +82,7 @@ public:
 
 private:
     MainWindow window_;
+    ThumbnailView* grid_ = nullptr;
 };
 
 double Median(std::vector<double> values) {
@@ -178,6 +183,7 @@ BENCHMARK(Scrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    tarnwick::KeepFreedMemory();  // as the program's own main does
     tarnwick::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc != 2) {

@@ -6,17 +6,15 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kSquare = 8;
-
 void PaintCheckerboard(QPainter& painter, QRectF area) {
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
-    painter.fillRect(area, QColor(0xCC, 0xCC, 0xCC));
+    painter.fillRect(area, QColor(kCheckerLight));
     const QRect bounds = area.toAlignedRect();
-    for (int y = bounds.top(); y < bounds.bottom() + 1; y += kSquare)
-        for (int x = bounds.left() + ((y - bounds.top()) / kSquare % 2) * kSquare; x < bounds.right() + 1;
-             x += 2 * kSquare)
-            painter.fillRect(x, y, kSquare, kSquare, QColor(0x99, 0x99, 0x99));
+    for (int y = bounds.top(); y < bounds.bottom() + 1; y += kCheckerSquare)
+        for (int x = bounds.left() + ((y - bounds.top()) / kCheckerSquare % 2) * kCheckerSquare; x < bounds.right() + 1;
+             x += 2 * kCheckerSquare)
+            painter.fillRect(x, y, kCheckerSquare, kCheckerSquare, QColor(kCheckerDark));
     painter.restore();
 }
 

@@ -8,7 +8,9 @@
 #include <QIdentityProxyModel>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "ui/thumbnail_decoder.h"
 
@@ -32,26 +34,49 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     QString PathAt(int row) const;
+    // Hands the rows data() was asked for since the last time to the decoder, ahead of the rest,
+    // the first asked first. A view calls it once it has painted; otherwise it runs when the
+    // event loop comes back.
+    void RequestWanted();
     // Queues rows first to last that are not decoded behind everything asked for.
     void Prefetch(int first, int last);
     ThumbnailDecoder& Decoder() { return decoder_; }
 
 private:
-    void Want(const QString& path) const;
-    void RequestWanted();
+    struct Row {
+        QString path;
+        Thumbnail thumbnail;
+        bool decoded = false;
+        bool queued = false;  // handed to the decoder since the rows were listed
+        bool wanted = false;  // in wanted_
+        int ahead = 0;        // the request ahead that last took it, counted from 1
+    };
+
+    // The row as listed now; the rows are made anew from the source's the first time one is
+    // needed after they changed, so that painting a cell joins no path and looks up nothing.
+    Row* RowAt(int row) const;
+    void Want(int row) const;
     void Store(const QList<std::pair<QString, Thumbnail>>& thumbnails);
-    // The source's rows changed: another folder drops every thumbnail of the last one.
+    // The source's rows are about to change or changed: another folder also drops every
+    // thumbnail of the last one.
+    void Unlisted();
     void Relisted();
-    int RowOf(const QString& path);
 
     std::function<QString()> folder_;
     ThumbnailDecoder decoder_;
     QString cachedFolder_;
-    QHash<QString, Thumbnail> cache_;  // by path
-    QHash<QString, int> rows_;  // by path; empty after the rows changed
+    QHash<QString, Thumbnail> cache_;  // by path: the folder's thumbnails however its rows change
+    mutable std::vector<Row> rows_;
+    mutable QHash<QString, int> rowOf_;  // by path
     // Asked for by data() since the last request, in the order asked: handed to the decoder
     // together once the view has painted, so that the top rows come first.
     mutable QStringList wanted_;
+    // Runs RequestWanted() when no view did: a timer, as posting an event would wake the
+    // event loop through the system each time.
+    mutable QTimer request_;
+    mutable std::vector<int> wantedRows_;  // those of wanted_ still listed in rows_
+    // Requests ahead made: a row the last one took is still at the front, not asked for again.
+    int aheadRequests_ = 0;
 };
 
 }  // namespace tarnwick

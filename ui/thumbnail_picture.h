@@ -34,7 +34,8 @@ Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSi
 
 // `bitmap` (32-bit words, blue low, the fourth byte 0xFF where a CEL left a pixel undrawn) as an
 // opaque picture no larger than `box`: undrawn pixels over a checkerboard, a small picture
-// enlarged by a whole factor with sharp pixels, a large one reduced smoothly.
+// enlarged by a whole factor with sharp pixels, a large one reduced by averaging the area of
+// the picture each of its pixels covers.
 QImage ThumbnailImage(const QImage& bitmap, QSize box);
 
 }  // namespace tarnwick

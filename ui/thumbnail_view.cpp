@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QHash>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include "ui/thumbnail_model.h"
@@ -11,6 +13,7 @@ namespace tarnwick {
 namespace {
 
 constexpr int kMargin = 4;
+constexpr qsizetype kNamesKept = 20000;
 
 class ThumbnailDelegate : public QStyledItemDelegate {
 public:
@@ -52,13 +55,28 @@ public:
         const QRect nameArea(cell.left() + kMargin, box.bottom() + 1 + kMargin, cell.width() - 2 * kMargin,
                              option.fontMetrics.height());
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString name = index.data(Qt::DisplayRole).toString();
-        painter->drawText(nameArea, Qt::AlignHCenter | Qt::AlignTop,
-                          option.fontMetrics.elidedText(name, Qt::ElideMiddle, nameArea.width()));
+        const QStaticText& name = NameText(index.data(Qt::DisplayRole).toString(), option, nameArea.width());
+        painter->drawStaticText(nameArea.left() + (nameArea.width() - qRound(name.size().width())) / 2, nameArea.top(),
+                                name);
         painter->restore();
     }
 
 private:
+    // A name shortened to `width` and laid out once: shaping the text again each time a cell is
+    // painted was most of a repaint's work.
+    const QStaticText& NameText(const QString& name, const QStyleOptionViewItem& option, int width) const {
+        auto found = names_.find(name);
+        if (found == names_.end()) {
+            // Folder after folder: kept to a bound.
+            if (names_.size() >= kNamesKept) names_.clear();
+            QStaticText text(option.fontMetrics.elidedText(name, Qt::ElideMiddle, width));
+            text.setTextFormat(Qt::PlainText);
+            text.prepare({}, option.font);
+            found = names_.insert(name, text);
+        }
+        return *found;
+    }
+
     // A file without a picture: an icon, the kind under it, and a mark when it failed.
     void PaintKind(QPainter* painter, const QStyleOptionViewItem& option, QRect box, ThumbnailState state,
                    const QString& kind) const {
@@ -78,11 +96,14 @@ private:
     }
 
     QIcon archiveIcon_, fileIcon_, failedMark_;
+    mutable QHash<QString, QStaticText> names_;
 };
 
 }  // namespace
 
 ThumbnailView::ThumbnailView(QWidget* parent) : QListView(parent) {
+    // Opaque, so that a repaint of the grid leaves the panel, buttons and log it covers alone.
+    setAutoFillBackground(true);
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -109,6 +130,7 @@ void ThumbnailView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     auto* thumbnails = qobject_cast<ThumbnailModel*>(model());
     if (!thumbnails) return;
+    thumbnails->RequestWanted();
     const auto [first, last] = RowsInSight();
     // Two pages, so that the threads still have work while the last cell of a page finishes.
     thumbnails->Prefetch(last + 1, last + 2 * (last - first + 1));

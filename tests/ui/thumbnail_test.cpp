@@ -7,7 +7,9 @@
 #include <QStringListModel>
 #include <QTest>
 #include <condition_variable>
+#include <cmath>
 #include <mutex>
+#include <random>
 
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
@@ -192,6 +194,61 @@ TEST(ThumbnailImageTest, UndrawnPixelsShowTheCheckerboard) {
     EXPECT_EQ(shown.pixel(10, 10), qRgb(0x99, 0x99, 0x99));
     EXPECT_EQ(shown.pixel(30, 10), qRgb(0xCC, 0xCC, 0xCC));
     EXPECT_EQ(shown.pixel(80, 10), kRed);
+}
+
+// Each pixel of `shown` against the average of the area of `bitmap` it covers, worked out in
+// real numbers over the pixels' overlaps; an undrawn pixel counts as the checkerboard under it.
+void ExpectAreaAverages(const QImage& bitmap, const QImage& shown) {
+    const double sx = double(bitmap.width()) / shown.width(), sy = double(bitmap.height()) / shown.height();
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            double sum[3] = {}, covered = 0;
+            for (int v = int(y * sy); v < std::min(bitmap.height(), int(std::ceil((y + 1) * sy))); ++v) {
+                const double tall = std::min(v + 1.0, (y + 1) * sy) - std::max(double(v), y * sy);
+                for (int u = int(x * sx); u < std::min(bitmap.width(), int(std::ceil((x + 1) * sx))); ++u) {
+                    const double part = tall * (std::min(u + 1.0, (x + 1) * sx) - std::max(double(u), x * sx));
+                    if (part <= 0) continue;
+                    const QRgb word = reinterpret_cast<const uint32_t*>(bitmap.constScanLine(v))[u];
+                    const bool undrawn = (word >> 24) == 0xFF;
+                    const QRgb colour = undrawn ? ((u / 8 + v / 8) % 2 ? 0xCCCCCC : 0x999999) : word;
+                    sum[0] += part * qRed(colour);
+                    sum[1] += part * qGreen(colour);
+                    sum[2] += part * qBlue(colour);
+                    covered += part;
+                }
+            }
+            const QRgb got = shown.pixel(x, y);
+            for (const auto& [channel, value] : {std::pair{0, qRed(got)}, {1, qGreen(got)}, {2, qBlue(got)}})
+                worst = std::max(worst, std::abs(value - int(std::lround(sum[channel] / covered))));
+            EXPECT_EQ(qAlpha(got), 255);
+        }
+    }
+    EXPECT_LE(worst, 1) << "reduced from " << bitmap.width() << "x" << bitmap.height();
+}
+
+TEST(ThumbnailImageTest, LargePicturesShowTheAverageOfTheAreaEachPixelCovers) {
+    // Noise, so that every source pixel counts: whole factors, uneven ones, a sliver, and undrawn
+    // pixels scattered through.
+    const struct {
+        QSize picture, shown;
+        bool undrawn;
+    } cases[] = {
+        {{192, 144}, {96, 72}, false}, {{288, 216}, {96, 72}, false}, {{320, 240}, {96, 72}, true},
+        {{101, 73}, {96, 69}, false},  {{1000, 7}, {96, 1}, false},  {{33, 500}, {5, 72}, true},
+    };
+    std::mt19937 noise(7);
+    for (const auto& c : cases) {
+        QImage bitmap(c.picture, QImage::Format_RGB32);
+        for (int y = 0; y < bitmap.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bitmap.scanLine(y));
+            for (int x = 0; x < bitmap.width(); ++x)
+                row[x] = (c.undrawn && noise() % 4 == 0) ? 0xFF000000u : static_cast<uint32_t>(noise() & 0x00FFFFFF);
+        }
+        const QImage shown = ThumbnailImage(bitmap, kThumbnailBox);
+        ASSERT_EQ(shown.size(), c.shown);
+        ExpectAreaAverages(bitmap, shown);
+    }
 }
 
 TEST(ThumbnailDecoderTest, LaterRequestsGoFirstAndNoFileTwice) {
