@@ -1,5 +1,6 @@
 #include "disc/chd_image.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -127,8 +128,17 @@ private:
                 .InFile(chd_->Path());
         const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
         uint64_t frame = track.firstFrame + first;
+        uint32_t loadedTo = 0;  // the hunks before it are in the cache
         for (uint32_t left = count; left > 0;) {
-            Result<const uint8_t*> hunk = chd_->ReadHunk(static_cast<uint32_t>(frame / framesPerHunk));
+            const auto index = static_cast<uint32_t>(frame / framesPerHunk);
+            if (index >= loadedTo) {
+                // The hunks the rest of the read spans, a cache's batch at a time.
+                const auto last = static_cast<uint32_t>((frame + left - 1) / framesPerHunk);
+                const uint32_t batch = std::min(last - index + 1, chd_->BatchHunks());
+                if (Status loaded = chd_->LoadHunks(index, batch); !loaded) return loaded;
+                loadedTo = index + batch;
+            }
+            Result<const uint8_t*> hunk = chd_->ReadHunk(index);
             if (!hunk) return std::move(hunk).error();
             uint64_t within = frame % framesPerHunk;
             for (; within < framesPerHunk && left > 0; ++within, ++frame, --left) take(*hunk + within * kCdFrameBytes);
