@@ -19,8 +19,10 @@ constexpr uint32_t kMetadataHeaderBytes = 16;
 // A track's metadata is a line of text; a CD has at most 99 tracks.
 constexpr uint32_t kMaxMetadataText = 1024;
 constexpr std::size_t kMaxMetadataEntries = 1024;
-// The cache holds 4 MiB of hunks, and at least 4 hunks however large they are.
-constexpr uint32_t kCacheBytes = 4 << 20;
+// The cache holds 2 MiB of hunks, and at least 4 hunks however large they are; the hunks
+// read ahead take up to 2 MiB more.
+constexpr uint32_t kCacheBytes = 2 << 20;
+constexpr uint32_t kReadAheadBytes = 2 << 20;
 // Threads that decompress one read's hunks, the reading one among them.
 constexpr unsigned kMaxThreads = 4;
 
@@ -58,6 +60,14 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (Status s = chd->LoadMap(); !s) return chd->Refusal(std::move(s).error(), static_cast<int64_t>(chd->mapOffset_));
 
     chd->cache_.resize(std::max<uint32_t>(kCacheBytes / chd->hunkBytes_, 4));
+    // The map, codecs and file are fixed from here on, so the read-ahead's thread may decode
+    // with them beside the reads.
+    ChdFile* const file = chd.get();
+    chd->ahead_ = std::make_unique<HunkReadAhead>(
+        chd->hunkBytes_, kReadAheadBytes / chd->hunkBytes_,
+        [file, worker = std::make_shared<Worker>()](uint32_t hunk, uint8_t* out) {
+            return static_cast<bool>(file->Decode(*worker, file->map_[hunk], out));
+        });
     return chd;
 }
 
@@ -175,6 +185,11 @@ Status ChdFile::LoadHunks(uint32_t first, uint32_t count) {
         });
         oldest->hunk = UINT32_MAX;
         oldest->lastUse = ++clock_;
+        if (std::unique_ptr<uint8_t[]> ready = ahead_->Take(hunk.source)) {
+            oldest->bytes = std::move(ready);
+            oldest->hunk = hunk.source;
+            continue;
+        }
         // Left unset: a hunk is written whole before it is read.
         if (!oldest->bytes) oldest->bytes.reset(new uint8_t[hunkBytes_]);
         jobs.push_back({&hunk, oldest, {}});
@@ -207,6 +222,16 @@ Status ChdFile::LoadHunks(uint32_t first, uint32_t count) {
             return Refusal(std::move(error), static_cast<int64_t>(job.hunk->offset));
         }
     return {};
+}
+
+void ChdFile::ReadAhead(const std::vector<uint32_t>& hunks) {
+    std::vector<uint32_t> wanted;
+    for (uint32_t index : hunks) {
+        if (index >= map_.size()) continue;
+        const uint32_t source = map_[index].source;
+        if (!Cached(source) && std::find(wanted.begin(), wanted.end(), source) == wanted.end()) wanted.push_back(source);
+    }
+    ahead_->Request(std::move(wanted));
 }
 
 Result<const uint8_t*> ChdFile::ReadHunk(uint32_t index) {

@@ -14,6 +14,7 @@
 #include "core/file.h"
 #include "disc/chd_cd_codec.h"
 #include "disc/chd_map.h"
+#include "disc/hunk_read_ahead.h"
 
 namespace tarnwick {
 
@@ -39,6 +40,9 @@ public:
     // side; `count` is at most BatchHunks(), so that ReadHunk then finds them all.
     Status LoadHunks(uint32_t first, uint32_t count);
     uint32_t BatchHunks() const { return static_cast<uint32_t>(cache_.size() / 2); }
+    // Starts decompressing these hunks in the background, those the cache lacks, for the
+    // reads that want them next; a later call replaces what this one has not begun.
+    void ReadAhead(const std::vector<uint32_t>& hunks);
 
     // The text of each metadata entry tagged `tag` (four characters, big-endian), in order.
     Result<std::vector<std::string>> MetadataTexts(uint32_t tag);
@@ -76,6 +80,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<CacheSlot> cache_;
     uint64_t clock_ = 0;
+    std::unique_ptr<HunkReadAhead> ahead_;  // last: its thread decodes with the members above
 };
 
 }  // namespace tarnwick

@@ -89,12 +89,7 @@ public:
     const std::vector<DiscTrack>& Tracks() const override { return discTracks_; }
 
     Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) override {
-        const ChdTrack* track = nullptr;
-        for (const ChdTrack& t : tracks_)
-            if (t.disc.kind == TrackKind::Data) {
-                track = &t;
-                break;
-            }
+        const ChdTrack* track = DataTrack();
         if (!track) return MakeError(ErrorCode::Unsupported, "the image has no data track").InFile(chd_->Path());
         return ReadFrames(*track, first, count, [&](const uint8_t* frame) {
             std::memcpy(out, frame + track->userDataAt, kDataSectorBytes);
@@ -117,7 +112,27 @@ public:
             .InFile(chd_->Path());
     }
 
+    void ReadAheadData(const std::vector<SectorRun>& runs) override {
+        const ChdTrack* track = DataTrack();
+        if (!track) return;
+        const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
+        std::vector<uint32_t> hunks;
+        for (const SectorRun& run : runs) {
+            if (run.count == 0 || uint64_t{run.first} + run.count > track->disc.sectorCount) continue;
+            const uint64_t frame = track->firstFrame + run.first;
+            for (uint64_t h = frame / framesPerHunk; h <= (frame + run.count - 1) / framesPerHunk; ++h)
+                hunks.push_back(static_cast<uint32_t>(h));
+        }
+        chd_->ReadAhead(hunks);
+    }
+
 private:
+    const ChdTrack* DataTrack() const {
+        for (const ChdTrack& t : tracks_)
+            if (t.disc.kind == TrackKind::Data) return &t;
+        return nullptr;
+    }
+
     template <typename Take>
     Status ReadFrames(const ChdTrack& track, uint32_t first, uint32_t count, Take take) {
         if (uint64_t{first} + count > track.disc.sectorCount)

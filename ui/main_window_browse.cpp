@@ -29,6 +29,7 @@ void MainWindow::onFileSelected() {
             if (Result<BigListing> listing = BigListing::Open(**source)) archive_ = std::move(*listing);
     extractButton_->setEnabled(archive_.has_value());
     showSelectedFile();
+    disc_->ReadAheadAround(fileName, browser_->ListedNames());
 }
 
 void MainWindow::showSelectedFile() {
