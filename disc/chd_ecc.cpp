@@ -35,36 +35,66 @@ constexpr GaloisTables MakeTables() {
 
 constexpr GaloisTables kGf = MakeTables();
 
-// `words` Reed-Solomon codewords of `length` bytes each, read through `region` from the
-// word's start in steps of `step` (wrapping at `span`); the two parity bytes of word k go
-// to parity[k] and parity[k + words].
-void ComputeParity(const uint8_t* region, int words, int length, int rowStride, int step, int span,
-                   uint8_t* parity) {
-    for (int word = 0; word < words; ++word) {
-        int at = (word >> 1) * rowStride + (word & 1);
-        uint8_t a = 0, b = 0;
-        for (int k = 0; k < length; ++k) {
-            const uint8_t value = region[at];
-            at += step;
-            if (at >= span) at -= span;
-            a = kGf.timesX[a ^ value];
-            b ^= value;
-        }
-        a = kGf.overXPlus1[kGf.timesX[a] ^ b];
-        parity[word] = a;
-        parity[word + words] = static_cast<uint8_t>(a ^ b);
-    }
+// Each pass runs its codewords side by side, a byte of every word at a time, eight words to
+// a 64-bit number: P has 86 words of 24 bytes, Q 52 of 43.
+constexpr int kLanes = 88;
+constexpr int kGroups = kLanes / 8;
+
+// Eight bytes each multiplied by x.
+uint64_t TimesX(uint64_t v) {
+    const uint64_t high = v & 0x8080808080808080u;
+    return ((v & 0x7F7F7F7F7F7F7F7Fu) << 1) ^ ((high >> 7) * 0x1D);
 }
+
+class Codewords {
+public:
+    // The next byte of every word, one a lane.
+    void Feed(const uint8_t* lanes) {
+        for (int g = 0; g < kGroups; ++g) {
+            uint64_t v;
+            std::memcpy(&v, lanes + 8 * g, 8);
+            a_[g] = TimesX(a_[g] ^ v);
+            b_[g] ^= v;
+        }
+    }
+    // The two parity bytes of word k go to parity[k] and parity[k + words].
+    void Close(int words, uint8_t* parity) const {
+        uint8_t a[kLanes], b[kLanes];
+        std::memcpy(a, a_, sizeof a);
+        std::memcpy(b, b_, sizeof b);
+        for (int word = 0; word < words; ++word) {
+            const uint8_t closed = kGf.overXPlus1[kGf.timesX[a[word]] ^ b[word]];
+            parity[word] = closed;
+            parity[word + words] = static_cast<uint8_t>(closed ^ b[word]);
+        }
+    }
+
+private:
+    uint64_t a_[kGroups] = {}, b_[kGroups] = {};
+};
 
 }  // namespace
 
 void RestoreSectorSyncAndParity(uint8_t* sector) {
     std::memcpy(sector, kSync, sizeof kSync);
-    uint8_t region[kQSpan];
+    // The region as 26 rows of 86 bytes: P word w reads column w of the first 24 rows, Q
+    // words 2j and 2j + 1 read columns 2k and 2k + 1 of row j + k (wrapping), k = 0..42.
+    uint8_t region[kQSpan + kLanes - 86] = {};
     std::memcpy(region, sector + kHeaderAt, kPSpan);
     if (sector[15] == 2) std::memset(region, 0, 4);
-    ComputeParity(region, 86, 24, 2, 86, kPSpan, region + kPSpan);
-    ComputeParity(region, 52, 43, 86, 88, kQSpan, sector + kQAt);
+    Codewords p;
+    for (int row = 0; row < 24; ++row) p.Feed(region + row * 86);
+    p.Close(86, region + kPSpan);
+    Codewords q;
+    uint8_t lanes[kLanes] = {};
+    for (int k = 0; k < 43; ++k) {
+        for (int j = 0, row = k % 26; j < 26; ++j, row = row == 25 ? 0 : row + 1) {
+            lanes[2 * j] = region[row * 86 + 2 * k];
+            lanes[2 * j + 1] = region[row * 86 + 2 * k + 1];
+        }
+        q.Feed(lanes);
+    }
+    q.Close(52, sector + kQAt);
     std::memcpy(sector + kPAt, region + kPSpan, kQSpan - kPSpan);
 }
 

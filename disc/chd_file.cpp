@@ -1,9 +1,12 @@
 #include "disc/chd_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "disc/chd_crc16.h"
 
@@ -16,8 +19,12 @@ constexpr uint32_t kMetadataHeaderBytes = 16;
 // A track's metadata is a line of text; a CD has at most 99 tracks.
 constexpr uint32_t kMaxMetadataText = 1024;
 constexpr std::size_t kMaxMetadataEntries = 1024;
-// The cache holds up to 16 hunks and no more than 4 MiB.
-constexpr uint32_t kCacheBytes = 4 << 20;
+// The cache holds 2 MiB of hunks, and at least 4 hunks however large they are; the hunks
+// read ahead take up to 2 MiB more.
+constexpr uint32_t kCacheBytes = 2 << 20;
+constexpr uint32_t kReadAheadBytes = 2 << 20;
+// Threads that decompress one read's hunks, the reading one among them.
+constexpr unsigned kMaxThreads = 4;
 
 Error Bad(const std::string& cause) { return MakeError(ErrorCode::BadData, cause); }
 
@@ -52,8 +59,15 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (Status s = chd->ParseHeader(header); !s) return chd->Refusal(std::move(s).error());
     if (Status s = chd->LoadMap(); !s) return chd->Refusal(std::move(s).error(), static_cast<int64_t>(chd->mapOffset_));
 
-    const uint32_t slots = std::clamp<uint32_t>(kCacheBytes / chd->hunkBytes_, 2, 16);
-    chd->cache_.resize(slots);
+    chd->cache_.resize(std::max<uint32_t>(kCacheBytes / chd->hunkBytes_, 4));
+    // The map, codecs and file are fixed from here on, so the read-ahead's thread may decode
+    // with them beside the reads.
+    ChdFile* const file = chd.get();
+    chd->ahead_ = std::make_unique<HunkReadAhead>(
+        chd->hunkBytes_, kReadAheadBytes / chd->hunkBytes_,
+        [file, worker = std::make_shared<Worker>()](uint32_t hunk, uint8_t* out) {
+            return static_cast<bool>(file->Decode(*worker, file->map_[hunk], out));
+        });
     return chd;
 }
 
@@ -119,7 +133,7 @@ Status ChdFile::LoadMap() {
     return {};
 }
 
-Status ChdFile::Decode(const ChdHunk& hunk, uint8_t* out) {
+Status ChdFile::Decode(Worker& worker, const ChdHunk& hunk, uint8_t* out) {
     switch (hunk.store) {
         case ChdHunkStore::Zeros: std::memset(out, 0, hunkBytes_); return {};
         case ChdHunkStore::Plain:
@@ -127,10 +141,12 @@ Status ChdFile::Decode(const ChdHunk& hunk, uint8_t* out) {
                 return SystemError(ErrorCode::CannotOpen, errno, "reading");
             break;
         case ChdHunkStore::Codec: {
-            stored_.resize(hunk.length);
-            if (file_.ReadAt(static_cast<int64_t>(hunk.offset), stored_.data(), hunk.length) != hunk.length)
+            worker.stored.resize(hunk.length);
+            if (file_.ReadAt(static_cast<int64_t>(hunk.offset), worker.stored.data(), hunk.length) != hunk.length)
                 return SystemError(ErrorCode::CannotOpen, errno, "reading");
-            if (Status s = decoder_.Decompress(*codecs_[hunk.codec], stored_.data(), hunk.length, out, hunkBytes_); !s)
+            if (Status s = worker.decoder.Decompress(*codecs_[hunk.codec], worker.stored.data(), hunk.length, out,
+                                                     hunkBytes_);
+                !s)
                 return s;
             break;
         }
@@ -139,29 +155,93 @@ Status ChdFile::Decode(const ChdHunk& hunk, uint8_t* out) {
     return {};
 }
 
+ChdFile::CacheSlot* ChdFile::Cached(uint32_t source) {
+    for (CacheSlot& slot : cache_)
+        if (slot.hunk == source) return &slot;
+    return nullptr;
+}
+
+Status ChdFile::LoadHunks(uint32_t first, uint32_t count) {
+    if (first > map_.size() || count > map_.size() - first || count > BatchHunks())
+        return Refusal(MakeError(ErrorCode::Usage, "hunks " + std::to_string(first) + "-" +
+                                                       std::to_string(uint64_t{first} + count) + " are past the CHD's " +
+                                                       std::to_string(map_.size()) + " hunks or more than a read takes"));
+    // Every hunk of the batch is marked used first, so that none is the slot another takes.
+    struct Job {
+        const ChdHunk* hunk;
+        CacheSlot* slot;
+        Status status;
+    };
+    std::vector<Job> jobs;
+    for (uint32_t index = first; index < first + count; ++index) {
+        const ChdHunk& hunk = map_[index];
+        if (CacheSlot* slot = Cached(hunk.source)) {
+            slot->lastUse = ++clock_;
+            continue;
+        }
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.hunk->source == hunk.source; })) continue;
+        CacheSlot* oldest = &*std::min_element(cache_.begin(), cache_.end(), [](const CacheSlot& a, const CacheSlot& b) {
+            return a.lastUse < b.lastUse;
+        });
+        oldest->hunk = UINT32_MAX;
+        oldest->lastUse = ++clock_;
+        if (std::unique_ptr<uint8_t[]> ready = ahead_->Take(hunk.source)) {
+            oldest->bytes = std::move(ready);
+            oldest->hunk = hunk.source;
+            continue;
+        }
+        // Left unset: a hunk is written whole before it is read.
+        if (!oldest->bytes) oldest->bytes.reset(new uint8_t[hunkBytes_]);
+        jobs.push_back({&hunk, oldest, {}});
+    }
+    if (jobs.empty()) return {};
+
+    const unsigned threads = std::min<std::size_t>(
+        jobs.size(), std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
+    while (workers_.size() < threads) workers_.push_back(std::make_unique<Worker>());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](Worker& worker) {
+        for (std::size_t k; (k = next.fetch_add(1)) < jobs.size();)
+            jobs[k].status = Decode(worker, *jobs[k].hunk, jobs[k].slot->bytes.get());
+    };
+    std::vector<std::jthread> helpers;
+    try {
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, std::ref(*workers_[t]));
+    } catch (const std::system_error&) {
+        // No thread to be had: the reading thread decompresses the rest itself.
+    }
+    work(*workers_[0]);
+    helpers.clear();
+
+    for (Job& job : jobs)
+        if (job.status) job.slot->hunk = job.hunk->source;
+    for (Job& job : jobs)
+        if (!job.status) {
+            Error error = std::move(job.status).error();
+            error.cause = "hunk " + std::to_string(job.hunk->source) + ": " + error.cause;
+            return Refusal(std::move(error), static_cast<int64_t>(job.hunk->offset));
+        }
+    return {};
+}
+
+void ChdFile::ReadAhead(const std::vector<uint32_t>& hunks) {
+    std::vector<uint32_t> wanted;
+    for (uint32_t index : hunks) {
+        if (index >= map_.size()) continue;
+        const uint32_t source = map_[index].source;
+        if (!Cached(source) && std::find(wanted.begin(), wanted.end(), source) == wanted.end()) wanted.push_back(source);
+    }
+    ahead_->Request(std::move(wanted));
+}
+
 Result<const uint8_t*> ChdFile::ReadHunk(uint32_t index) {
     if (index >= map_.size())
         return Refusal(MakeError(ErrorCode::Usage, "hunk " + std::to_string(index) + " is past the CHD's " +
                                                        std::to_string(map_.size()) + " hunks"));
-    const ChdHunk& hunk = map_[index];
-    CacheSlot* slot = &cache_[0];
-    for (CacheSlot& s : cache_) {
-        if (s.hunk == hunk.source) {
-            s.lastUse = ++clock_;
-            return s.bytes.data();
-        }
-        if (s.lastUse < slot->lastUse) slot = &s;
-    }
-    slot->hunk = UINT32_MAX;
-    slot->bytes.resize(hunkBytes_);
-    if (Status s = Decode(hunk, slot->bytes.data()); !s) {
-        Error error = std::move(s).error();
-        error.cause = "hunk " + std::to_string(hunk.source) + ": " + error.cause;
-        return Refusal(std::move(error), static_cast<int64_t>(hunk.offset));
-    }
-    slot->hunk = hunk.source;
+    if (Status loaded = LoadHunks(index, 1); !loaded) return std::move(loaded).error();
+    CacheSlot* slot = Cached(map_[index].source);
     slot->lastUse = ++clock_;
-    return slot->bytes.data();
+    return slot->bytes.get();
 }
 
 Result<std::vector<std::string>> ChdFile::MetadataTexts(uint32_t tag) {

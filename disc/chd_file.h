@@ -1,6 +1,7 @@
 #pragma once
 // A CHD version 5 file of CD frames, read in place: the header and hunk map at the open,
-// then each hunk on demand, decompressed, checked against its CRC and kept in a small cache.
+// then each hunk on demand, decompressed, checked against its CRC and kept in a cache of a
+// few MiB. The hunks one read spans are decompressed on several threads at once.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "core/file.h"
 #include "disc/chd_cd_codec.h"
 #include "disc/chd_map.h"
+#include "disc/hunk_read_ahead.h"
 
 namespace tarnwick {
 
@@ -34,6 +36,13 @@ public:
 
     // The hunk's bytes, as many as HunkBytes(); they stay valid until the next call.
     Result<const uint8_t*> ReadHunk(uint32_t index);
+    // Brings the hunks from `first` on into the cache, decompressing those it lacks side by
+    // side; `count` is at most BatchHunks(), so that ReadHunk then finds them all.
+    Status LoadHunks(uint32_t first, uint32_t count);
+    uint32_t BatchHunks() const { return static_cast<uint32_t>(cache_.size() / 2); }
+    // Starts decompressing these hunks in the background, those the cache lacks, for the
+    // reads that want them next; a later call replaces what this one has not begun.
+    void ReadAhead(const std::vector<uint32_t>& hunks);
 
     // The text of each metadata entry tagged `tag` (four characters, big-endian), in order.
     Result<std::vector<std::string>> MetadataTexts(uint32_t tag);
@@ -42,13 +51,20 @@ private:
     struct CacheSlot {
         uint32_t hunk = UINT32_MAX;
         uint64_t lastUse = 0;
-        std::vector<uint8_t> bytes;
+        std::unique_ptr<uint8_t[]> bytes;  // HunkBytes(), made when the slot is first taken
+    };
+
+    // What one thread decompresses with, kept from read to read so its memory is reused.
+    struct Worker {
+        ChdCdDecoder decoder;
+        std::vector<uint8_t> stored;  // one hunk's bytes as the file holds them
     };
 
     ChdFile() = default;
     Status ParseHeader(const uint8_t* header);
     Status LoadMap();
-    Status Decode(const ChdHunk& hunk, uint8_t* out);
+    Status Decode(Worker& worker, const ChdHunk& hunk, uint8_t* out);
+    CacheSlot* Cached(uint32_t source);
     Error Refusal(Error error, int64_t offset = -1) const;
 
     File file_;
@@ -61,10 +77,10 @@ private:
     std::array<std::optional<ChdCdCodec>, 4> codecs_{};
     bool compressed_ = false;
     std::vector<ChdHunk> map_;
-    ChdCdDecoder decoder_;
-    std::vector<uint8_t> stored_;  // one hunk's bytes as the file holds them
+    std::vector<std::unique_ptr<Worker>> workers_;
     std::vector<CacheSlot> cache_;
     uint64_t clock_ = 0;
+    std::unique_ptr<HunkReadAhead> ahead_;  // last: its thread decodes with the members above
 };
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "disc/chd_image.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -88,12 +89,7 @@ public:
     const std::vector<DiscTrack>& Tracks() const override { return discTracks_; }
 
     Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) override {
-        const ChdTrack* track = nullptr;
-        for (const ChdTrack& t : tracks_)
-            if (t.disc.kind == TrackKind::Data) {
-                track = &t;
-                break;
-            }
+        const ChdTrack* track = DataTrack();
         if (!track) return MakeError(ErrorCode::Unsupported, "the image has no data track").InFile(chd_->Path());
         return ReadFrames(*track, first, count, [&](const uint8_t* frame) {
             std::memcpy(out, frame + track->userDataAt, kDataSectorBytes);
@@ -116,7 +112,27 @@ public:
             .InFile(chd_->Path());
     }
 
+    void ReadAheadData(const std::vector<SectorRun>& runs) override {
+        const ChdTrack* track = DataTrack();
+        if (!track) return;
+        const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
+        std::vector<uint32_t> hunks;
+        for (const SectorRun& run : runs) {
+            if (run.count == 0 || uint64_t{run.first} + run.count > track->disc.sectorCount) continue;
+            const uint64_t frame = track->firstFrame + run.first;
+            for (uint64_t h = frame / framesPerHunk; h <= (frame + run.count - 1) / framesPerHunk; ++h)
+                hunks.push_back(static_cast<uint32_t>(h));
+        }
+        chd_->ReadAhead(hunks);
+    }
+
 private:
+    const ChdTrack* DataTrack() const {
+        for (const ChdTrack& t : tracks_)
+            if (t.disc.kind == TrackKind::Data) return &t;
+        return nullptr;
+    }
+
     template <typename Take>
     Status ReadFrames(const ChdTrack& track, uint32_t first, uint32_t count, Take take) {
         if (uint64_t{first} + count > track.disc.sectorCount)
@@ -127,8 +143,17 @@ private:
                 .InFile(chd_->Path());
         const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
         uint64_t frame = track.firstFrame + first;
+        uint32_t loadedTo = 0;  // the hunks before it are in the cache
         for (uint32_t left = count; left > 0;) {
-            Result<const uint8_t*> hunk = chd_->ReadHunk(static_cast<uint32_t>(frame / framesPerHunk));
+            const auto index = static_cast<uint32_t>(frame / framesPerHunk);
+            if (index >= loadedTo) {
+                // The hunks the rest of the read spans, a cache's batch at a time.
+                const auto last = static_cast<uint32_t>((frame + left - 1) / framesPerHunk);
+                const uint32_t batch = std::min(last - index + 1, chd_->BatchHunks());
+                if (Status loaded = chd_->LoadHunks(index, batch); !loaded) return loaded;
+                loadedTo = index + batch;
+            }
+            Result<const uint8_t*> hunk = chd_->ReadHunk(index);
             if (!hunk) return std::move(hunk).error();
             uint64_t within = frame % framesPerHunk;
             for (; within < framesPerHunk && left > 0; ++within, ++frame, --left) take(*hunk + within * kCdFrameBytes);

@@ -194,6 +194,18 @@ Result<std::shared_ptr<ByteSource>> DiscImage::OpenEntry(const DiscEntry& entry,
     return MakeDiscFileSource(reader_, *offset, entry.record.byteCount, std::move(name));
 }
 
+void DiscImage::ReadAhead(const std::string& folder, const std::vector<std::string>& names) {
+    const Result<DiscListing> listing = List(folder);
+    if (!listing) return;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (const std::string& name : names)
+        for (const DiscEntry& entry : listing->entries)
+            if (entry.audioTrack == 0 && !entry.IsFolder() && SameEntryName(entry.record.name, name))
+                if (const Result<int64_t> offset = OperaFileOffset(entry.record, reader_->DataBytes()))
+                    ranges.emplace_back(*offset, entry.record.byteCount);
+    reader_->ReadAheadData(ranges);
+}
+
 Status DiscImage::WalkFolder(const Folder& folder, std::vector<std::string>& trail, const Visit& visit,
                              WalkState& state) {
     if (!state.folders.insert(AvatarOffsets(folder.record).front()).second)

@@ -53,6 +53,9 @@ public:
     // A file's bytes, read in place; its name in messages is IMAGE:/path.
     Result<std::shared_ptr<ByteSource>> OpenFile(const std::string& path);
     Result<std::shared_ptr<ByteSource>> OpenEntry(const DiscEntry& entry, const std::string& path);
+    // Lets the image start reading the files `names` of `folder` in the background, the
+    // likeliest to be opened next first; names it does not find are passed over.
+    void ReadAhead(const std::string& folder, const std::vector<std::string>& names);
 
     // Every entry under `folder`, depth first in stored order, each folder before what it
     // holds. `folders` are the stored names of the folders from `folder` down to the

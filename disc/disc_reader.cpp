@@ -32,6 +32,18 @@ Status DiscReader::ReadAudio(const DiscTrack& track, int64_t offset, std::size_t
     return Read(track, kRawSectorBytes, offset, count, out);
 }
 
+void DiscReader::ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+    std::vector<SectorRun> runs;
+    for (const auto& [offset, count] : ranges) {
+        if (offset < 0 || count <= 0 || offset > dataBytes_ || count > dataBytes_ - offset) continue;
+        const int64_t first = offset / kDataSectorBytes;
+        runs.push_back({static_cast<uint32_t>(first),
+                        static_cast<uint32_t>((offset + count + kDataSectorBytes - 1) / kDataSectorBytes - first)});
+    }
+    std::lock_guard lock(mutex_);
+    sectors_->ReadAheadData(runs);
+}
+
 Status DiscReader::Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count,
                         uint8_t* out) {
     const int64_t trackBytes = int64_t{track.sectorCount} * sectorBytes;

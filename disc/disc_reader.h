@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "disc/sector_source.h"
@@ -28,6 +30,9 @@ public:
     Status ReadData(int64_t offset, std::size_t count, uint8_t* out);
     // `count` bytes of raw CD audio of `track` from `offset`, likewise.
     Status ReadAudio(const DiscTrack& track, int64_t offset, std::size_t count, uint8_t* out);
+    // Byte ranges of the data track (offset, count) likely to be read next, the likeliest
+    // first, for a source that can start on them in the background.
+    void ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& ranges);
 
 private:
     Status Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count, uint8_t* out);

@@ -15,6 +15,12 @@ constexpr uint32_t kRawSectorBytes = 2352;
 
 enum class TrackKind { Data, Audio };
 
+// `count` sectors from `first`.
+struct SectorRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
 struct DiscTrack {
     int number = 1;            // as the cue sheet or the CHD metadata numbers it
     TrackKind kind = TrackKind::Data;
@@ -32,6 +38,10 @@ public:
     // stereo samples at 44,100 Hz, as a BIN file holds them.
     virtual Status ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count,
                                     uint8_t* out) = 0;
+    // Runs of the first data track likely to be read next, the likeliest first: a source that
+    // decompresses may start on them in the background, as far as it has room. Sectors past
+    // the track are left out.
+    virtual void ReadAheadData(const std::vector<SectorRun>& /*runs*/) {}
 };
 
 }  // namespace tarnwick

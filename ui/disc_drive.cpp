@@ -117,6 +117,18 @@ Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) c
     return image->OpenFile(inner.isEmpty() ? std::string("/") : inner.toStdString());
 }
 
+void DiscDrive::ReadAheadAround(const QString& path, const QStringList& listed) const {
+    const std::shared_ptr<DiscImage> image = Holds(path) ? Image() : nullptr;
+    const QString inner = PathInImage(path);
+    const qsizetype slash = inner.lastIndexOf('/');
+    const qsizetype row = listed.indexOf(inner.mid(slash + 1));
+    if (!image || row < 0) return;
+    std::vector<std::string> names;
+    for (const qsizetype next : {row + 1, row + 2, row - 1})
+        if (next >= 0 && next < listed.size()) names.push_back(listed[next].toStdString());
+    image->ReadAhead(inner.left(slash).toStdString(), names);
+}
+
 std::vector<std::string> DiscDrive::FilesBehind(const QString& path) const {
     if (const std::shared_ptr<DiscImage> image = Holds(path) ? Image() : nullptr) return image->Files();
     return {path.toStdString()};

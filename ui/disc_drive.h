@@ -50,6 +50,9 @@ public:
     QString OutputPath(const QString& path, const QString& suffix) const;
     // The bytes of the file at `path`, on disk or inside the open image, opened once.
     Result<std::shared_ptr<ByteSource>> OpenSource(const QString& path) const;
+    // Lets the open image read ahead, in the background, the files listed after the one at
+    // `path` (and the one before it), as stepping through `listed` reaches them next.
+    void ReadAheadAround(const QString& path, const QStringList& listed) const;
     // The files on disk the file at `path` is read from: itself, or the open image's files.
     std::vector<std::string> FilesBehind(const QString& path) const;
 

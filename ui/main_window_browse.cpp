@@ -29,6 +29,7 @@ void MainWindow::onFileSelected() {
     }
     extractButton_->setEnabled(archive_.has_value());
     showSelected(source);
+    disc_->ReadAheadAround(fileName, browser_->ListedNames());
 }
 
 void MainWindow::showSelectedFile() {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "disc/chd_builder.h"
 #include "disc/chd_cd_codec.h"
+#include "disc/chd_crc16.h"
 #include "disc/chd_ecc.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +30,22 @@ std::vector<uint8_t> SampleFrames() {
         for (uint32_t i = 0; i < kCdSubcodeBytes; ++i) frames[f * kCdFrameBytes + 2352 + i] = static_cast<uint8_t>(f + i);
     }
     return frames;
+}
+
+// Lengths around the eight bytes taken at a time and one whole hunk; the values are
+// Python's binascii.crc_hqx with a first value of 0xFFFF.
+TEST(ChdCrc16, MatchesAnIndependentCcittCrc) {
+    const std::string check = "123456789";
+    EXPECT_EQ(ChdCrc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x29B1);
+    const struct {
+        std::size_t size;
+        uint16_t crc;
+    } cases[] = {{1, 0xD193}, {7, 0xA9FC}, {8, 0xAE14}, {15, 0x1E92}, {8 * kCdFrameBytes, 0x9BA1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.size);
+        for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+        EXPECT_EQ(ChdCrc16(bytes.data(), bytes.size()), c.crc) << c.size << " bytes";
+    }
 }
 
 TEST(ChdEcc, RestoresTheSyncAndParityOfRealSectors) {

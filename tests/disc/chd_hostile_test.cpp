@@ -60,6 +60,13 @@ TEST_P(HostileChd, IsRefusedClearly) {
         Status read = (*source)->ReadDataSectors(0, kFrames, out.data());
         ASSERT_FALSE(read) << "read";
         error = read.error();
+        // A damaged hunk read ahead is refused all the same when it is read.
+        Result<std::unique_ptr<SectorSource>> again = OpenChdImage(path);
+        ASSERT_TRUE(again);
+        (*again)->ReadAheadData({{0, kFrames}});
+        const Status readAgain = (*again)->ReadDataSectors(0, kFrames, out.data());
+        ASSERT_FALSE(readAgain) << "read after reading ahead";
+        EXPECT_EQ(readAgain.error().Message(), error.Message());
     }
     EXPECT_EQ(error.code, c.code) << error.Message();
     EXPECT_NE(error.Message().find(c.words), std::string::npos) << error.Message();

@@ -208,7 +208,10 @@ TEST(ChdImage, ParentChdIsRefused) {
 // Five hunks of distinct frames, each kept its own way; the fourth repeats the first and
 // is stored as a copy of it. Hunks of 64 KiB and more state their sector data's length in
 // 3 bytes, not 2.
+// Each also with the whole track read ahead first: whichever of the read and the read-ahead
+// gets to a hunk first, the bytes read are the same.
 TEST(ChdImage, EveryHunkKindReadsBack) {
+    for (const bool readAhead : {false, true})
     for (const uint32_t framesPerHunk : {4u, 32u}) {
         testing::ChdBuild build;
         build.framesPerHunk = framesPerHunk;
@@ -225,12 +228,13 @@ TEST(ChdImage, EveryHunkKindReadsBack) {
         std::unique_ptr<SectorSource> source = Open(dir.Write("kinds.chd", testing::BuildChd(build).bytes));
         ASSERT_TRUE(source);
         ASSERT_EQ(source->Tracks().size(), 1u);
+        if (readAhead) source->ReadAheadData({{0, frames}});
         const std::vector<uint8_t> got = AllData(*source, frames);
         for (uint32_t f = 0; f < frames; ++f)
             ASSERT_EQ(std::memcmp(got.data() + std::size_t{f} * kDataSectorBytes,
                                   build.frames.data() + std::size_t{f} * kCdFrameBytes, kDataSectorBytes),
                       0)
-                << framesPerHunk << " frames a hunk, frame " << f;
+                << framesPerHunk << " frames a hunk, frame " << f << (readAhead ? ", read ahead" : "");
     }
 }
 
