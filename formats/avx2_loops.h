@@ -75,6 +75,63 @@ struct Avx2Runs {
         return tail || _mm256_movemask_ps(_mm256_castsi256_ps(negative)) != 0;
     }
 
+    [[gnu::target("avx2")]] static void StoreBytes(const uint32_t* values, int32_t count, uint8_t* out) {
+        if (count < 8) return PlainRuns::StoreBytes(values, count, out);
+        for (int32_t i = 0; i < count - 8; i += 8) StoreBytesEight(values + i, out + i);
+        StoreBytesEight(values + count - 8, out + count - 8);
+    }
+
+    // Groups of eight from 1, each beside the eight before it by one: the group at 57 of
+    // each word ends one bit into the next.
+    [[gnu::target("avx2")]] static void MarkRuns(const uint32_t* values, int32_t count, uint32_t marked,
+                                                 uint64_t* differs, uint64_t* isMarked) {
+        if (count < 9) return PlainRuns::MarkRuns(values, count, marked, differs, isMarked);
+        const __m256i m = _mm256_set1_epi32(static_cast<int>(marked));
+        uint64_t d = 1, k = values[0] == marked;  // the bits of the word being made
+        int32_t t = 1;
+        for (; t + 8 <= count; t += 8) {
+            const __m256i v = Load(reinterpret_cast<const uint8_t*>(values + t));
+            const __m256i before = Load(reinterpret_cast<const uint8_t*>(values + t - 1));
+            const auto same = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, before))));
+            const auto mark = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, m))));
+            const uint64_t differ = ~same & 0xFF;
+            const int32_t shift = t % 64;
+            d |= differ << shift;
+            k |= mark << shift;
+            if (shift == 57) {
+                differs[t / 64] = d;
+                isMarked[t / 64] = k;
+                d = differ >> 7;
+                k = mark >> 7;
+            }
+        }
+        for (; t < count; ++t) {  // fewer than eight
+            if (t % 64 == 0) {
+                differs[t / 64 - 1] = d;
+                isMarked[t / 64 - 1] = k;
+                d = k = 0;
+            }
+            d |= uint64_t{values[t] != values[t - 1]} << t % 64;
+            k |= uint64_t{values[t] == marked} << t % 64;
+        }
+        differs[(count - 1) / 64] = d;
+        isMarked[(count - 1) / 64] = k;
+    }
+
+    [[gnu::target("avx2")]] static void FillSteps(int32_t* key, uint32_t* step, int32_t count, int32_t first,
+                                                  int32_t delta, uint32_t word) {
+        if (count < 8) return PlainRuns::FillSteps(key, step, count, first, delta, word);
+        const __m256i ramp = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+        const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+        for (int32_t k = 0; k < count - 8; k += 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(key + k), _mm256_add_epi32(_mm256_set1_epi32(first + k * delta), ramp));
+            Store(step + k, w);
+        }
+        const int32_t k = count - 8;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(key + k), _mm256_add_epi32(_mm256_set1_epi32(first + k * delta), ramp));
+        Store(step + k, w);
+    }
+
     [[gnu::target("avx2")]] static void StoreBE16(const uint32_t* values, int32_t count, uint8_t* out) {
         if (count < 16) return PlainRuns::StoreBE16(values, count, out);
         for (int32_t i = 0; i < count - 16; i += 16) StoreBE16Sixteen(values + i, out + 2 * i);
@@ -150,6 +207,14 @@ private:
         const __m256i isUndrawn = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), _mm256_set1_epi32(0xFF));
         Store(out, _mm256_blendv_epi8(c, undrawn, isUndrawn));
         return isUndrawn;
+    }
+
+    [[gnu::target("avx2")]] static void StoreBytesEight(const uint32_t* values, uint8_t* out) {
+        const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                                  12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i bytes = _mm256_shuffle_epi8(Load(reinterpret_cast<const uint8_t*>(values)), lowBytes);
+        const __m128i eight = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), eight);
     }
 
     [[gnu::target("avx2")]] static void StoreBE16Sixteen(const uint32_t* values, uint8_t* out) {

@@ -1,6 +1,7 @@
 #include "formats/cel_packer.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "formats/pixel_loops.h"
@@ -17,6 +18,7 @@ int FieldBits(int32_t bpp) { return bpp >= 8 ? 16 : 8; }
 int64_t FieldMost(int32_t bpp) { return bpp >= 8 ? 1023 : 255; }
 
 // Whole bytes, for depths of whole bytes: the field, headers and values all start on one.
+template <class Runs>
 class ByteWriter {
 public:
     explicit ByteWriter(uint8_t* at) : at_(at) {}
@@ -25,12 +27,8 @@ public:
     }
     // A literal's values: bytes, or big-endian 16-bit values.
     void PutValues(const uint32_t* values, int32_t count, int bits) {
-        if (bits == 8) {
-            uint8_t* at = at_;
-            for (int32_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(values[i]);
-        } else {
-            WithPixelRuns([&](auto runs) { runs.StoreBE16(values, count, at_); });
-        }
+        if (bits == 8) Runs::StoreBytes(values, count, at_);
+        else Runs::StoreBE16(values, count, at_);
         at_ += static_cast<std::ptrdiff_t>(count) * (bits / 8);
     }
     void Flush() {}
@@ -39,9 +37,26 @@ private:
     uint8_t* at_;
 };
 
-void PutValues(ByteWriter& writer, const uint32_t* values, int32_t count, int bits) { writer.PutValues(values, count, bits); }
+template <class Runs>
+void PutValues(ByteWriter<Runs>& writer, const uint32_t* values, int32_t count, int bits) {
+    writer.PutValues(values, count, bits);
+}
 void PutValues(BitWriter& writer, const uint32_t* values, int32_t count, int bits) {
     for (int32_t i = 0; i < count; ++i) writer.Put(values[i], bits);
+}
+
+// The first t in [from, to) whose bit is set in word(t / 64), or `to`; `from` when the
+// range is empty.
+template <class Word>
+int32_t FirstMarked(Word word, int32_t from, int32_t to) {
+    if (from >= to) return from;
+    int32_t w = from / 64;
+    uint64_t bits = word(w) & ~uint64_t{0} << from % 64;
+    while (bits == 0) {
+        if (++w * 64 >= to) return to;
+        bits = word(w);
+    }
+    return std::min(to, w * 64 + std::countr_zero(bits));
 }
 
 }  // namespace
@@ -77,7 +92,7 @@ void PackedRowWriter::Choose(const uint32_t* values, int32_t i, int32_t bpp) {
     if (v == kTransparentValue) {
         front_ = back_ = 0;  // no literal reaches over a transparent pixel
         key_[at] = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
-        step_[at] = {earliest, kTransparent};
+        step_[at] = StepWord(earliest, kTransparent);
         return;
     }
     const int32_t repeat = RepeatKey(i, bpp);
@@ -89,10 +104,10 @@ void PackedRowWriter::Choose(const uint32_t* values, int32_t i, int32_t bpp) {
     const int32_t literal = key_[static_cast<std::size_t>(start)] + kHeaderBits;
     if (literal < repeat) {
         key_[at] = literal;
-        step_[at] = {start, kLiteral};
+        step_[at] = StepWord(start, kLiteral);
     } else {
         key_[at] = repeat;
-        step_[at] = {earliest, kRepeat};
+        step_[at] = StepWord(earliest, kRepeat);
     }
 }
 
@@ -106,38 +121,39 @@ int32_t PackedRowWriter::RepeatKey(int32_t i, int32_t bpp) const {
 // its key does not rise: the literals can only have grown dearer. A literal from the
 // queue's front f at key k, among values that each differ from the last, stays the
 // choice at the same key until f leaves the 64 pixels: each new start costs k more than
-// f, and a repeat of one value costs as much as a new start.
+// f, and a repeat of one value costs as much as a new start. The ends of both stretches
+// are found in the row's bits, and their choices filled in whole.
+template <class Runs>
 int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp) {
     if (values[i - 1] == kTransparentValue) return i;
     int32_t* key = key_.data();
-    Step* step = step_.data();
+    uint32_t* step = step_.data();
     int32_t t = i;
-    if (step[i].kind() == kRepeat && i < width && values[i] == values[i - 1]) {
+    if (StepKind(step[i]) == kRepeat && i < width && values[i] == values[i - 1]) {
         const int32_t runStart = runStart_;
         const uint32_t value = values[i - 1];
         // While the repeat starts at the run's start its key falls by a value's bits a pixel.
-        for (int32_t fixedStart = std::min(width, runStart + kPacketMost), repeat = key[t];
-             t < fixedStart && values[t] == value; ++t) {
-            repeat -= bpp;
-            key[t + 1] = repeat;
-            step[t + 1] = {runStart, kRepeat};
-        }
+        t = FirstMarked([&](int32_t w) { return differs_[static_cast<std::size_t>(w)]; }, i,
+                        std::min(width, runStart + kPacketMost));
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, key[i] - bpp, -bpp, StepWord(runStart, kRepeat));
         for (; t < width && values[t] == value; ++t) {
             const int32_t repeat = RepeatKey(t + 1, bpp);
             if (repeat > key[t]) break;
             key[t + 1] = repeat;
-            step[t + 1] = {t + 1 - kPacketMost, kRepeat};
+            step[t + 1] = StepWord(t + 1 - kPacketMost, kRepeat);
         }
     } else {
         const int32_t front = window_[front_];
         const int32_t literal = key[i];
         if (literal != key[front] + kHeaderBits) return i;
-        const int32_t last = std::min(width, front + kPacketMost);
-        while (t < last && values[t] != values[t - 1] && values[t] != kTransparentValue) {
-            ++t;
-            key[t] = literal;
-            step[t] = {front, kLiteral};
-        }
+        // Up to a value like the one before it, or a transparent one.
+        t = FirstMarked(
+            [&](int32_t w) {
+                const auto at = static_cast<std::size_t>(w);
+                return ~differs_[at] | transparent_[at];
+            },
+            i, std::min(width, front + kPacketMost));
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, literal, 0, StepWord(front, kLiteral));
         if (t > i) runStart_ = t - 1;
     }
     if (t == i) return i;
@@ -154,27 +170,31 @@ template <class Writer>
 void PackedRowWriter::WriteRow(const uint32_t* values, int32_t bpp, int64_t words, bool endOfRow, Writer writer) const {
     writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
     for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
-        const Step& packet = step_[static_cast<std::size_t>(*end)];
-        const int32_t start = packet.start();
-        writer.Put(uint32_t{packet.kind()} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
-        if (packet.kind() == kRepeat) writer.Put(values[start], bpp);
-        if (packet.kind() == kLiteral) PutValues(writer, values + start, *end - start, bpp);
+        const uint32_t packet = step_[static_cast<std::size_t>(*end)];
+        const int32_t start = StepStart(packet);
+        writer.Put(uint32_t{StepKind(packet)} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
+        if (StepKind(packet) == kRepeat) writer.Put(values[start], bpp);
+        if (StepKind(packet) == kLiteral) PutValues(writer, values + start, *end - start, bpp);
     }
     if (endOfRow) writer.Put(0, kHeaderBits);
     writer.Flush();
 }
 
-Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
+template <class Runs>
+Status PackedRowWriter::AppendWith(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
     const auto n = static_cast<std::size_t>(width) + 1;
     key_.resize(n);
     step_.resize(n);
     window_.resize(n);
+    differs_.resize(n / 64 + 1);
+    transparent_.resize(n / 64 + 1);
+    Runs::MarkRuns(values, width, kTransparentValue, differs_.data(), transparent_.data());
     key_[0] = 0;
     front_ = back_ = 0;
     runStart_ = 0;
     for (int32_t i = 1; i <= width; ++i) {
         Choose(values, i, bpp);
-        i = Skip(values, i, width, bpp);
+        i = Skip<Runs>(values, i, width, bpp);
     }
 
     // Pixels after the last drawn one are left to an end-of-row packet. A full row needs
@@ -190,13 +210,19 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
                                                   std::to_string(FieldMost(bpp) + 2));
 
     ends_.clear();
-    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start()) ends_.push_back(i);
+    for (int32_t i = drawn; i > 0; i = StepStart(step_[static_cast<std::size_t>(i)])) ends_.push_back(i);
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(words) * 4, 0);
     uint8_t* row = out.data() + start;
-    if (bpp % 8 == 0) WriteRow(values, bpp, words, endBits > 0, ByteWriter(row));
+    if (bpp % 8 == 0) WriteRow(values, bpp, words, endBits > 0, ByteWriter<Runs>(row));
     else WriteRow(values, bpp, words, endBits > 0, BitWriter(row));
     return {};
+}
+
+Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
+    Status appended;
+    WithPixelRuns([&](auto runs) { appended = AppendWith<decltype(runs)>(values, width, bpp, out); });
+    return appended;
 }
 
 }  // namespace tarnwick

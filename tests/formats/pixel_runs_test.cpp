@@ -110,12 +110,55 @@ void CheckRuns() {
     }
 }
 
-TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) { CheckRuns<PlainRuns>(); }
+// The packer's loops: low bytes, the bits that mark where a value changes and where one is
+// transparent (the AVX2 kit's groups straddle the words of bits), and the steps it fills in.
+template <class Runs>
+void CheckPackerRuns() {
+    std::mt19937 rng(9);
+    constexpr uint32_t kMarked = 0xFFFFFFFF;
+    for (int32_t count = 0; count <= 140; ++count) {
+        std::vector<uint32_t> values(static_cast<std::size_t>(count));
+        for (uint32_t& v : values) v = rng() % 4 == 0 ? kMarked : rng() % 3 == 0 ? rng() : rng() % 3;
+        std::vector<uint8_t> bytes(values.size() + 2, 0xEE);
+        Runs::StoreBytes(values.data(), count, bytes.data() + 1);
+        EXPECT_EQ(bytes.front(), 0xEE) << count;
+        EXPECT_EQ(bytes.back(), 0xEE) << count;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(bytes[i + 1], values[i] & 0xFF) << count << " " << i;
+
+        const std::size_t words = (values.size() + 63) / 64;
+        std::vector<uint64_t> differs(words + 1, kSentinel), marked(words + 1, kSentinel);
+        Runs::MarkRuns(values.data(), count, kMarked, differs.data(), marked.data());
+        EXPECT_EQ(differs.back(), kSentinel) << count;
+        EXPECT_EQ(marked.back(), kSentinel) << count;
+        for (int32_t t = 0; t < count; ++t) {
+            ASSERT_EQ(differs[t / 64] >> t % 64 & 1, t == 0 || values[t] != values[t - 1]) << count << " " << t;
+            ASSERT_EQ(marked[t / 64] >> t % 64 & 1, values[t] == kMarked) << count << " " << t;
+        }
+
+        std::vector<int32_t> key(values.size() + 2, -7);
+        std::vector<uint32_t> step(values.size() + 2, kSentinel);
+        Runs::FillSteps(key.data() + 1, step.data() + 1, count, 1000, -6, 0x1234);
+        EXPECT_EQ(key.front(), -7) << count;
+        EXPECT_EQ(key.back(), -7) << count;
+        EXPECT_EQ(step.front(), kSentinel) << count;
+        EXPECT_EQ(step.back(), kSentinel) << count;
+        for (int32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(key[k + 1], 1000 - 6 * k) << count << " " << k;
+            ASSERT_EQ(step[k + 1], 0x1234u) << count << " " << k;
+        }
+    }
+}
+
+TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) {
+    CheckRuns<PlainRuns>();
+    CheckPackerRuns<PlainRuns>();
+}
 
 TEST(PixelRuns, Avx2RunsWriteExactlyTheirRun) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     if (!ProcessorRuns(LoopSet::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     CheckRuns<Avx2Runs>();
+    CheckPackerRuns<Avx2Runs>();
 #else
     GTEST_SKIP() << "built without the AVX2 loops";
 #endif
