@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "formats/plain_loops.h"
@@ -81,41 +82,25 @@ struct Avx2Runs {
         StoreBytesEight(values + count - 8, out + count - 8);
     }
 
-    // Groups of eight from 1, each beside the eight before it by one: the group at 57 of
-    // each word ends one bit into the next.
-    [[gnu::target("avx2")]] static void MarkRuns(const uint32_t* values, int32_t count, uint32_t marked,
-                                                 uint64_t* differs, uint64_t* isMarked) {
-        if (count < 9) return PlainRuns::MarkRuns(values, count, marked, differs, isMarked);
+    // Groups of eight until one holds the end; the last few values plain.
+    [[gnu::target("avx2")]] static int32_t RunEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t value) {
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+        for (; from + 8 <= to; from += 8) {
+            const auto differ = ~MaskOfEight(_mm256_cmpeq_epi32(Load(reinterpret_cast<const uint8_t*>(values + from)), v)) & 0xFF;
+            if (differ != 0) return from + std::countr_zero(differ);
+        }
+        return PlainRuns::RunEnd(values, from, to, value);
+    }
+
+    [[gnu::target("avx2")]] static int32_t ChangesEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t marked) {
         const __m256i m = _mm256_set1_epi32(static_cast<int>(marked));
-        uint64_t d = 1, k = values[0] == marked;  // the bits of the word being made
-        int32_t t = 1;
-        for (; t + 8 <= count; t += 8) {
-            const __m256i v = Load(reinterpret_cast<const uint8_t*>(values + t));
-            const __m256i before = Load(reinterpret_cast<const uint8_t*>(values + t - 1));
-            const auto same = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, before))));
-            const auto mark = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, m))));
-            const uint64_t differ = ~same & 0xFF;
-            const int32_t shift = t % 64;
-            d |= differ << shift;
-            k |= mark << shift;
-            if (shift == 57) {
-                differs[t / 64] = d;
-                isMarked[t / 64] = k;
-                d = differ >> 7;
-                k = mark >> 7;
-            }
+        for (; from + 8 <= to; from += 8) {
+            const __m256i v = Load(reinterpret_cast<const uint8_t*>(values + from));
+            const __m256i before = Load(reinterpret_cast<const uint8_t*>(values + from - 1));
+            const uint64_t stop = MaskOfEight(_mm256_or_si256(_mm256_cmpeq_epi32(v, before), _mm256_cmpeq_epi32(v, m)));
+            if (stop != 0) return from + std::countr_zero(stop);
         }
-        for (; t < count; ++t) {  // fewer than eight
-            if (t % 64 == 0) {
-                differs[t / 64 - 1] = d;
-                isMarked[t / 64 - 1] = k;
-                d = k = 0;
-            }
-            d |= uint64_t{values[t] != values[t - 1]} << t % 64;
-            k |= uint64_t{values[t] == marked} << t % 64;
-        }
-        differs[(count - 1) / 64] = d;
-        isMarked[(count - 1) / 64] = k;
+        return PlainRuns::ChangesEnd(values, from, to, marked);
     }
 
     [[gnu::target("avx2")]] static void FillSteps(int32_t* key, uint32_t* step, int32_t count, int32_t first,
@@ -207,6 +192,11 @@ private:
         const __m256i isUndrawn = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), _mm256_set1_epi32(0xFF));
         Store(out, _mm256_blendv_epi8(c, undrawn, isUndrawn));
         return isUndrawn;
+    }
+
+    // The top bits of eight 32-bit lanes.
+    [[gnu::target("avx2")]] static uint64_t MaskOfEight(__m256i lanes) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
     }
 
     [[gnu::target("avx2")]] static void StoreBytesEight(const uint32_t* values, uint8_t* out) {

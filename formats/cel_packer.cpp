@@ -1,7 +1,6 @@
 #include "formats/cel_packer.h"
 
 #include <algorithm>
-#include <bit>
 #include <string>
 
 #include "formats/pixel_loops.h"
@@ -45,20 +44,6 @@ void PutValues(BitWriter& writer, const uint32_t* values, int32_t count, int bit
     for (int32_t i = 0; i < count; ++i) writer.Put(values[i], bits);
 }
 
-// The first t in [from, to) whose bit is set in word(t / 64), or `to`; `from` when the
-// range is empty.
-template <class Word>
-int32_t FirstMarked(Word word, int32_t from, int32_t to) {
-    if (from >= to) return from;
-    int32_t w = from / 64;
-    uint64_t bits = word(w) & ~uint64_t{0} << from % 64;
-    while (bits == 0) {
-        if (++w * 64 >= to) return to;
-        bits = word(w);
-    }
-    return std::min(to, w * 64 + std::countr_zero(bits));
-}
-
 }  // namespace
 
 int64_t UnpackedRowBytes(int32_t width, int32_t bpp) { return std::max<int64_t>(8, (int64_t{width} * bpp + 31) / 32 * 4); }
@@ -91,22 +76,22 @@ void PackedRowWriter::Choose(const uint32_t* values, int32_t i, int32_t bpp) {
     const auto at = static_cast<std::size_t>(i);
     if (v == kTransparentValue) {
         front_ = back_ = 0;  // no literal reaches over a transparent pixel
-        key_[at] = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
+        key_[at] = lastKey_ = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
         step_[at] = StepWord(earliest, kTransparent);
         return;
     }
     const int32_t repeat = RepeatKey(i, bpp);
     const int32_t j = i - 1;
-    while (back_ > front_ && key_[static_cast<std::size_t>(window_[back_ - 1])] >= key_[static_cast<std::size_t>(j)]) --back_;
-    window_[back_++] = j;
-    if (window_[front_] < i - kPacketMost) ++front_;
-    const int32_t start = window_[front_];
-    const int32_t literal = key_[static_cast<std::size_t>(start)] + kHeaderBits;
+    while (back_ > front_ && window_[back_ - 1].key >= lastKey_) --back_;
+    window_[back_++] = {j, lastKey_};
+    if (window_[front_].at < i - kPacketMost) ++front_;
+    const LiteralStart start = window_[front_];
+    const int32_t literal = start.key + kHeaderBits;
     if (literal < repeat) {
-        key_[at] = literal;
-        step_[at] = StepWord(start, kLiteral);
+        key_[at] = lastKey_ = literal;
+        step_[at] = StepWord(start.at, kLiteral);
     } else {
-        key_[at] = repeat;
+        key_[at] = lastKey_ = repeat;
         step_[at] = StepWord(earliest, kRepeat);
     }
 }
@@ -122,47 +107,46 @@ int32_t PackedRowWriter::RepeatKey(int32_t i, int32_t bpp) const {
 // queue's front f at key k, among values that each differ from the last, stays the
 // choice at the same key until f leaves the 64 pixels: each new start costs k more than
 // f, and a repeat of one value costs as much as a new start. The ends of both stretches
-// are found in the row's bits, and their choices filled in whole.
+// are found a group of values at a time, and their choices filled in whole.
 template <class Runs>
 int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp) {
     if (values[i - 1] == kTransparentValue) return i;
     int32_t* key = key_.data();
     uint32_t* step = step_.data();
     int32_t t = i;
+    int32_t last = lastKey_, beforeLast = 0;  // key[t], and key[t - 1] once t passes i
     if (StepKind(step[i]) == kRepeat && i < width && values[i] == values[i - 1]) {
         const int32_t runStart = runStart_;
         const uint32_t value = values[i - 1];
         // While the repeat starts at the run's start its key falls by a value's bits a pixel.
-        t = FirstMarked([&](int32_t w) { return differs_[static_cast<std::size_t>(w)]; }, i,
-                        std::min(width, runStart + kPacketMost));
-        Runs::FillSteps(key + i + 1, step + i + 1, t - i, key[i] - bpp, -bpp, StepWord(runStart, kRepeat));
+        t = Runs::RunEnd(values, i, std::min(width, runStart + kPacketMost), value);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last - bpp, -bpp, StepWord(runStart, kRepeat));
+        beforeLast = last - std::max(0, t - i - 1) * bpp;
+        last -= (t - i) * bpp;
         for (; t < width && values[t] == value; ++t) {
             const int32_t repeat = RepeatKey(t + 1, bpp);
-            if (repeat > key[t]) break;
+            if (repeat > last) break;
             key[t + 1] = repeat;
             step[t + 1] = StepWord(t + 1 - kPacketMost, kRepeat);
+            beforeLast = last;
+            last = repeat;
         }
     } else {
-        const int32_t front = window_[front_];
-        const int32_t literal = key[i];
-        if (literal != key[front] + kHeaderBits) return i;
+        const LiteralStart front = window_[front_];
+        if (last != front.key + kHeaderBits) return i;
         // Up to a value like the one before it, or a transparent one.
-        t = FirstMarked(
-            [&](int32_t w) {
-                const auto at = static_cast<std::size_t>(w);
-                return ~differs_[at] | transparent_[at];
-            },
-            i, std::min(width, front + kPacketMost));
-        Runs::FillSteps(key + i + 1, step + i + 1, t - i, literal, 0, StepWord(front, kLiteral));
+        t = Runs::ChangesEnd(values, i, std::min(width, front.at + kPacketMost), kTransparentValue);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last, 0, StepWord(front.at, kLiteral));
         if (t > i) runStart_ = t - 1;
+        beforeLast = last;
     }
     if (t == i) return i;
+    lastKey_ = last;
     // The queue as the skipped pushes leave it: their keys never rose, so the last one
     // alone stands for them.
-    const int32_t pushed = t - 1;
-    while (back_ > front_ && key[window_[back_ - 1]] >= key[pushed]) --back_;
-    window_[back_++] = pushed;
-    while (window_[front_] < t - kPacketMost) ++front_;
+    while (back_ > front_ && window_[back_ - 1].key >= beforeLast) --back_;
+    window_[back_++] = {t - 1, beforeLast};
+    while (window_[front_].at < t - kPacketMost) ++front_;
     return t;
 }
 
@@ -186,10 +170,7 @@ Status PackedRowWriter::AppendWith(const uint32_t* values, int32_t width, int32_
     key_.resize(n);
     step_.resize(n);
     window_.resize(n);
-    differs_.resize(n / 64 + 1);
-    transparent_.resize(n / 64 + 1);
-    Runs::MarkRuns(values, width, kTransparentValue, differs_.data(), transparent_.data());
-    key_[0] = 0;
+    key_[0] = lastKey_ = 0;
     front_ = back_ = 0;
     runStart_ = 0;
     for (int32_t i = 1; i <= width; ++i) {

@@ -63,12 +63,16 @@ private:
     // Scratch kept from row to row.
     std::vector<int32_t> key_;  // fewest bits for the first i pixels, less i values' bits
     std::vector<uint32_t> step_;
-    std::vector<int32_t> window_;  // literal starts, as a queue of rising key
+    // Literal starts, as a queue of rising key. Each keeps its key, as does lastKey_ the
+    // last one chosen, so that neither is read back from key_ just after a vector store.
+    struct LiteralStart {
+        int32_t at, key;
+    };
+    std::vector<LiteralStart> window_;
+    int32_t lastKey_ = 0;
     std::size_t front_ = 0, back_ = 0;  // the queue is window_[front_, back_)
     int32_t runStart_ = 0;  // first pixel of the run of equal values that ends at the last one chosen
     std::vector<int32_t> ends_;  // where the chosen packets end, last first
-    // Bit t: values[t] is not values[t - 1]; values[t] is transparent.
-    std::vector<uint64_t> differs_, transparent_;
 };
 
 // Bytes of one unpacked row: whole words, at least two.

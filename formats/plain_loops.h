@@ -55,19 +55,16 @@ struct PlainRuns {
     static void StoreBytes(const uint32_t* values, int32_t count, uint8_t* out) {
         for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(values[i]);
     }
-    // Bit t of `differs` set when values[t] is not values[t - 1] (always for t = 0), and of
-    // `isMarked` when values[t] is `marked`; (count + 63) / 64 words each.
-    static void MarkRuns(const uint32_t* values, int32_t count, uint32_t marked, uint64_t* differs, uint64_t* isMarked) {
-        uint64_t d = 0, k = 0;  // the bits of the word being made
-        for (int32_t t = 0; t < count; ++t) {
-            d |= uint64_t{t == 0 || values[t] != values[t - 1]} << t % 64;
-            k |= uint64_t{values[t] == marked} << t % 64;
-            if (t % 64 == 63 || t == count - 1) {
-                differs[t / 64] = d;
-                isMarked[t / 64] = k;
-                d = k = 0;
-            }
-        }
+    // The first t in [from, to) where values[t] is not `value`; `to` when there is none.
+    static int32_t RunEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t value) {
+        while (from < to && values[from] == value) ++from;
+        return from;
+    }
+    // The first t in [from, to) where values[t] is values[t - 1] or `marked`; `to` when
+    // there is none. From 1 on.
+    static int32_t ChangesEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t marked) {
+        while (from < to && values[from] != values[from - 1] && values[from] != marked) ++from;
+        return from;
     }
     // key[k] = first + k * delta and step[k] = word, for k below count.
     static void FillSteps(int32_t* key, uint32_t* step, int32_t count, int32_t first, int32_t delta, uint32_t word) {

@@ -110,30 +110,36 @@ void CheckRuns() {
     }
 }
 
-// The packer's loops: low bytes, the bits that mark where a value changes and where one is
-// transparent (the AVX2 kit's groups straddle the words of bits), and the steps it fills in.
+// The packer's loops: low bytes, where a run of one value ends and where a stretch of
+// values that each differ from the last does, and the steps it fills in.
 template <class Runs>
 void CheckPackerRuns() {
     std::mt19937 rng(9);
     constexpr uint32_t kMarked = 0xFFFFFFFF;
     for (int32_t count = 0; count <= 140; ++count) {
-        std::vector<uint32_t> values(static_cast<std::size_t>(count));
-        for (uint32_t& v : values) v = rng() % 4 == 0 ? kMarked : rng() % 3 == 0 ? rng() : rng() % 3;
+        // Runs of one value, transparent or not, by turns with values that each differ.
+        std::vector<uint32_t> values;
+        while (values.size() < static_cast<std::size_t>(count)) {
+            const uint32_t run = rng() % 4 == 0 ? kMarked : rng() % 3;
+            for (uint32_t k = 1 + rng() % 20; k > 0; --k) values.push_back(run);
+            for (uint32_t k = rng() % 20; k > 0; --k) values.push_back(rng() % 16 == 0 ? kMarked : rng());
+        }
+        values.resize(static_cast<std::size_t>(count));
         std::vector<uint8_t> bytes(values.size() + 2, 0xEE);
         Runs::StoreBytes(values.data(), count, bytes.data() + 1);
         EXPECT_EQ(bytes.front(), 0xEE) << count;
         EXPECT_EQ(bytes.back(), 0xEE) << count;
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(bytes[i + 1], values[i] & 0xFF) << count << " " << i;
 
-        const std::size_t words = (values.size() + 63) / 64;
-        std::vector<uint64_t> differs(words + 1, kSentinel), marked(words + 1, kSentinel);
-        Runs::MarkRuns(values.data(), count, kMarked, differs.data(), marked.data());
-        EXPECT_EQ(differs.back(), kSentinel) << count;
-        EXPECT_EQ(marked.back(), kSentinel) << count;
-        for (int32_t t = 0; t < count; ++t) {
-            ASSERT_EQ(differs[t / 64] >> t % 64 & 1, t == 0 || values[t] != values[t - 1]) << count << " " << t;
-            ASSERT_EQ(marked[t / 64] >> t % 64 & 1, values[t] == kMarked) << count << " " << t;
-        }
+        // Every start and end, against the ends walked one value at a time.
+        for (int32_t from = 1; from <= count; ++from)
+            for (int32_t to = from; to <= count; to += 1 + to / 16) {
+                int32_t run = from, changes = from;
+                while (run < to && values[run] == values[from - 1]) ++run;
+                while (changes < to && values[changes] != values[changes - 1] && values[changes] != kMarked) ++changes;
+                ASSERT_EQ(Runs::RunEnd(values.data(), from, to, values[from - 1]), run) << count << " " << from << " " << to;
+                ASSERT_EQ(Runs::ChangesEnd(values.data(), from, to, kMarked), changes) << count << " " << from << " " << to;
+            }
 
         std::vector<int32_t> key(values.size() + 2, -7);
         std::vector<uint32_t> step(values.size() + 2, kSentinel);
