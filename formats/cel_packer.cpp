@@ -102,19 +102,26 @@ int32_t PackedRowWriter::RepeatKey(int32_t i, int32_t bpp) const {
 }
 
 // After the choice at i, the choices that follow without a look at the queue; returns the
-// last pixel chosen. A repeat chosen at i stays the choice while its value goes on and
-// its key does not rise: the literals can only have grown dearer. A literal from the
-// queue's front f at key k, among values that each differ from the last, stays the
-// choice at the same key until f leaves the 64 pixels: each new start costs k more than
-// f, and a repeat of one value costs as much as a new start. The ends of both stretches
-// are found a group of values at a time, and their choices filled in whole.
+// last pixel chosen. A transparent run is one packet from its start for 64 pixels. A
+// repeat chosen at i stays the choice while its value goes on and its key does not rise:
+// the literals can only have grown dearer. A literal from the queue's front f at key k,
+// among values that each differ from the last, stays the choice at the same key until f
+// leaves the 64 pixels: each new start costs k more than f, and a repeat of one value
+// costs as much as a new start. The ends of these stretches are found a group of values
+// at a time, and their choices filled in whole.
 template <class Runs>
 int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp) {
-    if (values[i - 1] == kTransparentValue) return i;
     int32_t* key = key_.data();
     uint32_t* step = step_.data();
     int32_t t = i;
     int32_t last = lastKey_, beforeLast = 0;  // key[t], and key[t - 1] once t passes i
+    if (values[i - 1] == kTransparentValue) {
+        // As a repeat, but with the queue left empty.
+        t = Runs::RunEnd(values, i, std::min(width, runStart_ + kPacketMost), kTransparentValue);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last - bpp, -bpp, StepWord(runStart_, kTransparent));
+        lastKey_ = last - (t - i) * bpp;
+        return t;
+    }
     if (StepKind(step[i]) == kRepeat && i < width && values[i] == values[i - 1]) {
         const int32_t runStart = runStart_;
         const uint32_t value = values[i - 1];

@@ -42,8 +42,10 @@ bool LookUpPlain(const PaletteHash& hash, const uint32_t* words, int64_t count, 
 // from each pair by its low seven bits and between the pairs by bit 7; then the entry's
 // colour from the 32 in one. On 256-bit registers the permutes take four times as many.
 // The masked forms with every lane kept: GCC 12 warns of the plain ones' undefined source.
-[[gnu::target(TARNWICK_VBMI512)]] __m512i ShiftLeft(__m512i v, unsigned bits) { return _mm512_maskz_slli_epi32(0xFFFF, v, bits); }
-[[gnu::target(TARNWICK_VBMI512)]] __m512i ShiftRight(__m512i v, unsigned bits) { return _mm512_maskz_srli_epi32(0xFFFF, v, bits); }
+template <unsigned kBits>
+[[gnu::target(TARNWICK_VBMI512)]] __m512i ShiftLeft(__m512i v) { return _mm512_maskz_slli_epi32(0xFFFF, v, kBits); }
+template <unsigned kBits>
+[[gnu::target(TARNWICK_VBMI512)]] __m512i ShiftRight(__m512i v) { return _mm512_maskz_srli_epi32(0xFFFF, v, kBits); }
 
 struct VbmiLookUp {
     __m512i slots[4];
@@ -62,10 +64,10 @@ struct VbmiLookUp {
                                                    __m512i& missing, __m512i& undrawnLanes) const {
         const __m512i w = _mm512_loadu_si512(words);
         const __m512i c = _mm512_or_si512(
-            _mm512_or_si512(_mm512_and_si512(ShiftLeft(w, 7), _mm512_set1_epi32(0x7C00)),
-                            _mm512_and_si512(ShiftRight(w, 6), _mm512_set1_epi32(0x03E0))),
-            _mm512_and_si512(ShiftRight(w, 19), _mm512_set1_epi32(0x1F)));
-        const __m512i at = ShiftRight(_mm512_mullo_epi32(c, multiplier), 24);
+            _mm512_or_si512(_mm512_and_si512(ShiftLeft<7>(w), _mm512_set1_epi32(0x7C00)),
+                            _mm512_and_si512(ShiftRight<6>(w), _mm512_set1_epi32(0x03E0))),
+            _mm512_and_si512(ShiftRight<19>(w), _mm512_set1_epi32(0x1F)));
+        const __m512i at = ShiftRight<24>(_mm512_mullo_epi32(c, multiplier));
         // Only each word's low byte is an index; the others pick slot 0 and are masked off.
         const __m512i entry = _mm512_and_si512(
             _mm512_mask_blend_epi32(_mm512_test_epi32_mask(at, _mm512_set1_epi32(0x80)),
@@ -74,7 +76,7 @@ struct VbmiLookUp {
             _mm512_set1_epi32(0xFF));
         // The entry's colour, from the low 16 bits of each word; the high ones read entry 0.
         const __m512i back = _mm512_and_si512(_mm512_permutexvar_epi16(entry, colours), _mm512_set1_epi32(0xFFFF));
-        const __mmask16 isUndrawn = _mm512_cmpeq_epi32_mask(ShiftRight(w, 24), _mm512_set1_epi32(0xFF));
+        const __mmask16 isUndrawn = _mm512_cmpeq_epi32_mask(ShiftRight<24>(w), _mm512_set1_epi32(0xFF));
         _mm512_storeu_si512(out, _mm512_mask_blend_epi32(isUndrawn, entry, undrawn));
         const __m512i ones = _mm512_set1_epi32(-1);
         missing = _mm512_mask_mov_epi32(missing, _mm512_mask_cmpneq_epi32_mask(static_cast<__mmask16>(~isUndrawn), back, c), ones);
