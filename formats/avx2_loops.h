@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "formats/plain_loops.h"
@@ -73,6 +74,47 @@ struct Avx2Runs {
         }
         const bool tail = PlainRuns::LookUp(values + i, count - i, table, out + i);
         return tail || _mm256_movemask_ps(_mm256_castsi256_ps(negative)) != 0;
+    }
+
+    [[gnu::target("avx2")]] static void StoreBytes(const uint32_t* values, int32_t count, uint8_t* out) {
+        if (count < 8) return PlainRuns::StoreBytes(values, count, out);
+        for (int32_t i = 0; i < count - 8; i += 8) StoreBytesEight(values + i, out + i);
+        StoreBytesEight(values + count - 8, out + count - 8);
+    }
+
+    // Groups of eight until one holds the end; the last few values plain.
+    [[gnu::target("avx2")]] static int32_t RunEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t value) {
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+        for (; from + 8 <= to; from += 8) {
+            const auto differ = ~MaskOfEight(_mm256_cmpeq_epi32(Load(reinterpret_cast<const uint8_t*>(values + from)), v)) & 0xFF;
+            if (differ != 0) return from + std::countr_zero(differ);
+        }
+        return PlainRuns::RunEnd(values, from, to, value);
+    }
+
+    [[gnu::target("avx2")]] static int32_t ChangesEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t marked) {
+        const __m256i m = _mm256_set1_epi32(static_cast<int>(marked));
+        for (; from + 8 <= to; from += 8) {
+            const __m256i v = Load(reinterpret_cast<const uint8_t*>(values + from));
+            const __m256i before = Load(reinterpret_cast<const uint8_t*>(values + from - 1));
+            const uint64_t stop = MaskOfEight(_mm256_or_si256(_mm256_cmpeq_epi32(v, before), _mm256_cmpeq_epi32(v, m)));
+            if (stop != 0) return from + std::countr_zero(stop);
+        }
+        return PlainRuns::ChangesEnd(values, from, to, marked);
+    }
+
+    [[gnu::target("avx2")]] static void FillSteps(int32_t* key, uint32_t* step, int32_t count, int32_t first,
+                                                  int32_t delta, uint32_t word) {
+        if (count < 8) return PlainRuns::FillSteps(key, step, count, first, delta, word);
+        const __m256i ramp = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(delta));
+        const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+        for (int32_t k = 0; k < count - 8; k += 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(key + k), _mm256_add_epi32(_mm256_set1_epi32(first + k * delta), ramp));
+            Store(step + k, w);
+        }
+        const int32_t k = count - 8;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(key + k), _mm256_add_epi32(_mm256_set1_epi32(first + k * delta), ramp));
+        Store(step + k, w);
     }
 
     [[gnu::target("avx2")]] static void StoreBE16(const uint32_t* values, int32_t count, uint8_t* out) {
@@ -150,6 +192,19 @@ private:
         const __m256i isUndrawn = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), _mm256_set1_epi32(0xFF));
         Store(out, _mm256_blendv_epi8(c, undrawn, isUndrawn));
         return isUndrawn;
+    }
+
+    // The top bits of eight 32-bit lanes.
+    [[gnu::target("avx2")]] static uint64_t MaskOfEight(__m256i lanes) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(lanes)));
+    }
+
+    [[gnu::target("avx2")]] static void StoreBytesEight(const uint32_t* values, uint8_t* out) {
+        const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                                  12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i bytes = _mm256_shuffle_epi8(Load(reinterpret_cast<const uint8_t*>(values)), lowBytes);
+        const __m128i eight = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), eight);
     }
 
     [[gnu::target("avx2")]] static void StoreBE16Sixteen(const uint32_t* values, uint8_t* out) {

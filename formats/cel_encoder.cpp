@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/bytes.h"
 #include "formats/cel_packer.h"
+#include "formats/palette_hash.h"
 #include "formats/pixel_loops.h"
 
 namespace tarnwick {
@@ -60,28 +62,38 @@ int32_t CelForm::PaletteEntries() const { return bpp < 6 ? 1 << bpp : 32; }
 
 Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut) {
     const bool coded = !form.uncoded;
-    std::vector<int32_t> entryOf;
-    if (coded) {
+    const auto entries = static_cast<int32_t>(std::min<std::size_t>(plut.size(), form.PaletteEntries()));
+    std::vector<int32_t> entryOf;  // every colour's entry, made only when the hash is not taken
+    auto makeEntryOf = [&] {
         entryOf.assign(0x8000, -1);
-        const auto entries = static_cast<int32_t>(std::min<std::size_t>(plut.size(), form.PaletteEntries()));
         for (int32_t i = entries - 1; i >= 0; --i) entryOf[plut[static_cast<std::size_t>(i)] & 0x7FFF] = i;
-    }
+    };
     // What an undrawn pixel becomes; -1 when this form cannot leave one undrawn.
     int64_t undrawnValue = kTransparentValue;
-    if (!form.packed) undrawnValue = form.drawsBlack ? -1 : coded ? entryOf.empty() ? -1 : entryOf[0] : 0;
+    if (!form.packed) {
+        const auto black = std::find_if(plut.begin(), plut.begin() + entries, [](uint16_t c) { return (c & 0x7FFF) == 0; });
+        undrawnValue = form.drawsBlack ? -1 : !coded ? 0 : black == plut.begin() + entries ? -1 : black - plut.begin();
+    }
 
-    // Vector passes first, which leave undrawn pixels as kTransparentValue and entries not
-    // in the palette negative; the pixel by pixel pass below only when either needs it.
+    // Vector passes first, which leave undrawn pixels as kTransparentValue and colours not
+    // in the palette as no entry; the pixel by pixel pass below only when either needs it.
     const int64_t count = picture.pixelCount();
     std::vector<uint32_t> values(static_cast<std::size_t>(count));
     bool anyUndrawn = false, missing = false;
-    WithPixelRuns([&](auto runs) {
-        for (int32_t y = 0; y < picture.height(); ++y) {
-            uint32_t* row = values.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width());
-            anyUndrawn |= runs.To555(picture.row(y), picture.width(), kTransparentValue, row);
-            if (coded) missing |= runs.LookUp(row, picture.width(), entryOf.data(), row);
-        }
-    });
+    const std::optional<PaletteHash> hash =
+        coded && HashedLookUpIsFast() ? HashPalette(plut, entries) : std::optional<PaletteHash>();
+    if (hash) {
+        missing = LookUpHashed(*hash, picture.pixels(), count, kTransparentValue, values.data(), anyUndrawn);
+    } else {
+        if (coded) makeEntryOf();
+        WithPixelRuns([&](auto runs) {
+            for (int32_t y = 0; y < picture.height(); ++y) {
+                uint32_t* row = values.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width());
+                anyUndrawn |= runs.To555(picture.row(y), picture.width(), kTransparentValue, row);
+                if (coded) missing |= runs.LookUp(row, picture.width(), entryOf.data(), row);
+            }
+        });
+    }
     if (!missing && (!anyUndrawn || undrawnValue == kTransparentValue)) {
         if (!coded && form.bpp == 8)
             for (uint32_t& value : values)
@@ -89,6 +101,7 @@ Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& f
         return values;
     }
 
+    if (coded && entryOf.empty()) makeEntryOf();
     const uint32_t* words = picture.pixels();
     for (int64_t i = 0; i < count; ++i) {
         const uint32_t word = words[i];

@@ -17,6 +17,7 @@ int FieldBits(int32_t bpp) { return bpp >= 8 ? 16 : 8; }
 int64_t FieldMost(int32_t bpp) { return bpp >= 8 ? 1023 : 255; }
 
 // Whole bytes, for depths of whole bytes: the field, headers and values all start on one.
+template <class Runs>
 class ByteWriter {
 public:
     explicit ByteWriter(uint8_t* at) : at_(at) {}
@@ -25,12 +26,8 @@ public:
     }
     // A literal's values: bytes, or big-endian 16-bit values.
     void PutValues(const uint32_t* values, int32_t count, int bits) {
-        if (bits == 8) {
-            uint8_t* at = at_;
-            for (int32_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(values[i]);
-        } else {
-            WithPixelRuns([&](auto runs) { runs.StoreBE16(values, count, at_); });
-        }
+        if (bits == 8) Runs::StoreBytes(values, count, at_);
+        else Runs::StoreBE16(values, count, at_);
         at_ += static_cast<std::ptrdiff_t>(count) * (bits / 8);
     }
     void Flush() {}
@@ -39,7 +36,10 @@ private:
     uint8_t* at_;
 };
 
-void PutValues(ByteWriter& writer, const uint32_t* values, int32_t count, int bits) { writer.PutValues(values, count, bits); }
+template <class Runs>
+void PutValues(ByteWriter<Runs>& writer, const uint32_t* values, int32_t count, int bits) {
+    writer.PutValues(values, count, bits);
+}
 void PutValues(BitWriter& writer, const uint32_t* values, int32_t count, int bits) {
     for (int32_t i = 0; i < count; ++i) writer.Put(values[i], bits);
 }
@@ -76,23 +76,23 @@ void PackedRowWriter::Choose(const uint32_t* values, int32_t i, int32_t bpp) {
     const auto at = static_cast<std::size_t>(i);
     if (v == kTransparentValue) {
         front_ = back_ = 0;  // no literal reaches over a transparent pixel
-        key_[at] = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
-        step_[at] = {earliest, kTransparent};
+        key_[at] = lastKey_ = key_[static_cast<std::size_t>(earliest)] + kHeaderBits - (i - earliest) * bpp;
+        step_[at] = StepWord(earliest, kTransparent);
         return;
     }
     const int32_t repeat = RepeatKey(i, bpp);
     const int32_t j = i - 1;
-    while (back_ > front_ && key_[static_cast<std::size_t>(window_[back_ - 1])] >= key_[static_cast<std::size_t>(j)]) --back_;
-    window_[back_++] = j;
-    if (window_[front_] < i - kPacketMost) ++front_;
-    const int32_t start = window_[front_];
-    const int32_t literal = key_[static_cast<std::size_t>(start)] + kHeaderBits;
+    while (back_ > front_ && window_[back_ - 1].key >= lastKey_) --back_;
+    window_[back_++] = {j, lastKey_};
+    if (window_[front_].at < i - kPacketMost) ++front_;
+    const LiteralStart start = window_[front_];
+    const int32_t literal = start.key + kHeaderBits;
     if (literal < repeat) {
-        key_[at] = literal;
-        step_[at] = {start, kLiteral};
+        key_[at] = lastKey_ = literal;
+        step_[at] = StepWord(start.at, kLiteral);
     } else {
-        key_[at] = repeat;
-        step_[at] = {earliest, kRepeat};
+        key_[at] = lastKey_ = repeat;
+        step_[at] = StepWord(earliest, kRepeat);
     }
 }
 
@@ -102,51 +102,58 @@ int32_t PackedRowWriter::RepeatKey(int32_t i, int32_t bpp) const {
 }
 
 // After the choice at i, the choices that follow without a look at the queue; returns the
-// last pixel chosen. A repeat chosen at i stays the choice while its value goes on and
-// its key does not rise: the literals can only have grown dearer. A literal from the
-// queue's front f at key k, among values that each differ from the last, stays the
-// choice at the same key until f leaves the 64 pixels: each new start costs k more than
-// f, and a repeat of one value costs as much as a new start.
+// last pixel chosen. A transparent run is one packet from its start for 64 pixels. A
+// repeat chosen at i stays the choice while its value goes on and its key does not rise:
+// the literals can only have grown dearer. A literal from the queue's front f at key k,
+// among values that each differ from the last, stays the choice at the same key until f
+// leaves the 64 pixels: each new start costs k more than f, and a repeat of one value
+// costs as much as a new start. The ends of these stretches are found a group of values
+// at a time, and their choices filled in whole.
+template <class Runs>
 int32_t PackedRowWriter::Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp) {
-    if (values[i - 1] == kTransparentValue) return i;
     int32_t* key = key_.data();
-    Step* step = step_.data();
+    uint32_t* step = step_.data();
     int32_t t = i;
-    if (step[i].kind() == kRepeat && i < width && values[i] == values[i - 1]) {
+    int32_t last = lastKey_, beforeLast = 0;  // key[t], and key[t - 1] once t passes i
+    if (values[i - 1] == kTransparentValue) {
+        // As a repeat, but with the queue left empty.
+        t = Runs::RunEnd(values, i, std::min(width, runStart_ + kPacketMost), kTransparentValue);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last - bpp, -bpp, StepWord(runStart_, kTransparent));
+        lastKey_ = last - (t - i) * bpp;
+        return t;
+    }
+    if (StepKind(step[i]) == kRepeat && i < width && values[i] == values[i - 1]) {
         const int32_t runStart = runStart_;
         const uint32_t value = values[i - 1];
         // While the repeat starts at the run's start its key falls by a value's bits a pixel.
-        for (int32_t fixedStart = std::min(width, runStart + kPacketMost), repeat = key[t];
-             t < fixedStart && values[t] == value; ++t) {
-            repeat -= bpp;
-            key[t + 1] = repeat;
-            step[t + 1] = {runStart, kRepeat};
-        }
+        t = Runs::RunEnd(values, i, std::min(width, runStart + kPacketMost), value);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last - bpp, -bpp, StepWord(runStart, kRepeat));
+        beforeLast = last - std::max(0, t - i - 1) * bpp;
+        last -= (t - i) * bpp;
         for (; t < width && values[t] == value; ++t) {
             const int32_t repeat = RepeatKey(t + 1, bpp);
-            if (repeat > key[t]) break;
+            if (repeat > last) break;
             key[t + 1] = repeat;
-            step[t + 1] = {t + 1 - kPacketMost, kRepeat};
+            step[t + 1] = StepWord(t + 1 - kPacketMost, kRepeat);
+            beforeLast = last;
+            last = repeat;
         }
     } else {
-        const int32_t front = window_[front_];
-        const int32_t literal = key[i];
-        if (literal != key[front] + kHeaderBits) return i;
-        const int32_t last = std::min(width, front + kPacketMost);
-        while (t < last && values[t] != values[t - 1] && values[t] != kTransparentValue) {
-            ++t;
-            key[t] = literal;
-            step[t] = {front, kLiteral};
-        }
+        const LiteralStart front = window_[front_];
+        if (last != front.key + kHeaderBits) return i;
+        // Up to a value like the one before it, or a transparent one.
+        t = Runs::ChangesEnd(values, i, std::min(width, front.at + kPacketMost), kTransparentValue);
+        Runs::FillSteps(key + i + 1, step + i + 1, t - i, last, 0, StepWord(front.at, kLiteral));
         if (t > i) runStart_ = t - 1;
+        beforeLast = last;
     }
     if (t == i) return i;
+    lastKey_ = last;
     // The queue as the skipped pushes leave it: their keys never rose, so the last one
     // alone stands for them.
-    const int32_t pushed = t - 1;
-    while (back_ > front_ && key[window_[back_ - 1]] >= key[pushed]) --back_;
-    window_[back_++] = pushed;
-    while (window_[front_] < t - kPacketMost) ++front_;
+    while (back_ > front_ && window_[back_ - 1].key >= beforeLast) --back_;
+    window_[back_++] = {t - 1, beforeLast};
+    while (window_[front_].at < t - kPacketMost) ++front_;
     return t;
 }
 
@@ -154,27 +161,28 @@ template <class Writer>
 void PackedRowWriter::WriteRow(const uint32_t* values, int32_t bpp, int64_t words, bool endOfRow, Writer writer) const {
     writer.Put(static_cast<uint32_t>(words - 2), FieldBits(bpp));
     for (auto end = ends_.rbegin(); end != ends_.rend(); ++end) {
-        const Step& packet = step_[static_cast<std::size_t>(*end)];
-        const int32_t start = packet.start();
-        writer.Put(uint32_t{packet.kind()} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
-        if (packet.kind() == kRepeat) writer.Put(values[start], bpp);
-        if (packet.kind() == kLiteral) PutValues(writer, values + start, *end - start, bpp);
+        const uint32_t packet = step_[static_cast<std::size_t>(*end)];
+        const int32_t start = StepStart(packet);
+        writer.Put(uint32_t{StepKind(packet)} << 6 | static_cast<uint32_t>(*end - start - 1), kHeaderBits);
+        if (StepKind(packet) == kRepeat) writer.Put(values[start], bpp);
+        if (StepKind(packet) == kLiteral) PutValues(writer, values + start, *end - start, bpp);
     }
     if (endOfRow) writer.Put(0, kHeaderBits);
     writer.Flush();
 }
 
-Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
+template <class Runs>
+Status PackedRowWriter::AppendWith(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
     const auto n = static_cast<std::size_t>(width) + 1;
     key_.resize(n);
     step_.resize(n);
     window_.resize(n);
-    key_[0] = 0;
+    key_[0] = lastKey_ = 0;
     front_ = back_ = 0;
     runStart_ = 0;
     for (int32_t i = 1; i <= width; ++i) {
         Choose(values, i, bpp);
-        i = Skip(values, i, width, bpp);
+        i = Skip<Runs>(values, i, width, bpp);
     }
 
     // Pixels after the last drawn one are left to an end-of-row packet. A full row needs
@@ -190,13 +198,19 @@ Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bp
                                                   std::to_string(FieldMost(bpp) + 2));
 
     ends_.clear();
-    for (int32_t i = drawn; i > 0; i = step_[static_cast<std::size_t>(i)].start()) ends_.push_back(i);
+    for (int32_t i = drawn; i > 0; i = StepStart(step_[static_cast<std::size_t>(i)])) ends_.push_back(i);
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(words) * 4, 0);
     uint8_t* row = out.data() + start;
-    if (bpp % 8 == 0) WriteRow(values, bpp, words, endBits > 0, ByteWriter(row));
+    if (bpp % 8 == 0) WriteRow(values, bpp, words, endBits > 0, ByteWriter<Runs>(row));
     else WriteRow(values, bpp, words, endBits > 0, BitWriter(row));
     return {};
+}
+
+Status PackedRowWriter::Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out) {
+    Status appended;
+    WithPixelRuns([&](auto runs) { appended = AppendWith<decltype(runs)>(values, width, bpp, out); });
+    return appended;
 }
 
 }  // namespace tarnwick

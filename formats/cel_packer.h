@@ -45,28 +45,31 @@ public:
     Status Append(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out);
 
 private:
-    enum Kind : uint8_t { kLiteral = 1, kTransparent = 2, kRepeat = 3 };
-    // The packet that ends at a pixel: where it starts and its kind, in one word.
-    class Step {
-    public:
-        Step() = default;
-        Step(int32_t start, Kind kind) : word_(static_cast<uint32_t>(start) << 2 | kind) {}
-        int32_t start() const { return static_cast<int32_t>(word_ >> 2); }
-        Kind kind() const { return static_cast<Kind>(word_ & 3); }
+    enum Kind : uint32_t { kLiteral = 1, kTransparent = 2, kRepeat = 3 };
+    // The packet that ends at a pixel, in one word: where it starts, and its kind.
+    static uint32_t StepWord(int32_t start, Kind kind) { return static_cast<uint32_t>(start) << 2 | kind; }
+    static int32_t StepStart(uint32_t word) { return static_cast<int32_t>(word >> 2); }
+    static Kind StepKind(uint32_t word) { return static_cast<Kind>(word & 3); }
 
-    private:
-        uint32_t word_;
-    };
+    template <class Runs>
+    Status AppendWith(const uint32_t* values, int32_t width, int32_t bpp, std::vector<uint8_t>& out);
     void Choose(const uint32_t* values, int32_t i, int32_t bpp);
     int32_t RepeatKey(int32_t i, int32_t bpp) const;
+    template <class Runs>
     int32_t Skip(const uint32_t* values, int32_t i, int32_t width, int32_t bpp);
     template <class Writer>
     void WriteRow(const uint32_t* values, int32_t bpp, int64_t words, bool endOfRow, Writer writer) const;
 
     // Scratch kept from row to row.
     std::vector<int32_t> key_;  // fewest bits for the first i pixels, less i values' bits
-    std::vector<Step> step_;
-    std::vector<int32_t> window_;  // literal starts, as a queue of rising key
+    std::vector<uint32_t> step_;
+    // Literal starts, as a queue of rising key. Each keeps its key, as does lastKey_ the
+    // last one chosen, so that neither is read back from key_ just after a vector store.
+    struct LiteralStart {
+        int32_t at, key;
+    };
+    std::vector<LiteralStart> window_;
+    int32_t lastKey_ = 0;
     std::size_t front_ = 0, back_ = 0;  // the queue is window_[front_, back_)
     int32_t runStart_ = 0;  // first pixel of the run of equal values that ends at the last one chosen
     std::vector<int32_t> ends_;  // where the chosen packets end, last first

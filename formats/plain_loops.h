@@ -51,6 +51,28 @@ struct PlainRuns {
         }
         return negative;
     }
+    // The low byte of each value.
+    static void StoreBytes(const uint32_t* values, int32_t count, uint8_t* out) {
+        for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(values[i]);
+    }
+    // The first t in [from, to) where values[t] is not `value`; `to` when there is none.
+    static int32_t RunEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t value) {
+        while (from < to && values[from] == value) ++from;
+        return from;
+    }
+    // The first t in [from, to) where values[t] is values[t - 1] or `marked`; `to` when
+    // there is none. From 1 on.
+    static int32_t ChangesEnd(const uint32_t* values, int32_t from, int32_t to, uint32_t marked) {
+        while (from < to && values[from] != values[from - 1] && values[from] != marked) ++from;
+        return from;
+    }
+    // key[k] = first + k * delta and step[k] = word, for k below count.
+    static void FillSteps(int32_t* key, uint32_t* step, int32_t count, int32_t first, int32_t delta, uint32_t word) {
+        for (int32_t k = 0; k < count; ++k) {
+            key[k] = first + k * delta;
+            step[k] = word;
+        }
+    }
     // The low 16 bits of each value, big-endian.
     static void StoreBE16(const uint32_t* values, int32_t count, uint8_t* out) {
         for (int32_t i = 0; i < count; ++i) {

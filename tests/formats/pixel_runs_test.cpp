@@ -110,12 +110,61 @@ void CheckRuns() {
     }
 }
 
-TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) { CheckRuns<PlainRuns>(); }
+// The packer's loops: low bytes, where a run of one value ends and where a stretch of
+// values that each differ from the last does, and the steps it fills in.
+template <class Runs>
+void CheckPackerRuns() {
+    std::mt19937 rng(9);
+    constexpr uint32_t kMarked = 0xFFFFFFFF;
+    for (int32_t count = 0; count <= 140; ++count) {
+        // Runs of one value, transparent or not, by turns with values that each differ.
+        std::vector<uint32_t> values;
+        while (values.size() < static_cast<std::size_t>(count)) {
+            const uint32_t run = rng() % 4 == 0 ? kMarked : rng() % 3;
+            for (uint32_t k = 1 + rng() % 20; k > 0; --k) values.push_back(run);
+            for (uint32_t k = rng() % 20; k > 0; --k) values.push_back(rng() % 16 == 0 ? kMarked : rng());
+        }
+        values.resize(static_cast<std::size_t>(count));
+        std::vector<uint8_t> bytes(values.size() + 2, 0xEE);
+        Runs::StoreBytes(values.data(), count, bytes.data() + 1);
+        EXPECT_EQ(bytes.front(), 0xEE) << count;
+        EXPECT_EQ(bytes.back(), 0xEE) << count;
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(bytes[i + 1], values[i] & 0xFF) << count << " " << i;
+
+        // Every start and end, against the ends walked one value at a time.
+        for (int32_t from = 1; from <= count; ++from)
+            for (int32_t to = from; to <= count; to += 1 + to / 16) {
+                int32_t run = from, changes = from;
+                while (run < to && values[run] == values[from - 1]) ++run;
+                while (changes < to && values[changes] != values[changes - 1] && values[changes] != kMarked) ++changes;
+                ASSERT_EQ(Runs::RunEnd(values.data(), from, to, values[from - 1]), run) << count << " " << from << " " << to;
+                ASSERT_EQ(Runs::ChangesEnd(values.data(), from, to, kMarked), changes) << count << " " << from << " " << to;
+            }
+
+        std::vector<int32_t> key(values.size() + 2, -7);
+        std::vector<uint32_t> step(values.size() + 2, kSentinel);
+        Runs::FillSteps(key.data() + 1, step.data() + 1, count, 1000, -6, 0x1234);
+        EXPECT_EQ(key.front(), -7) << count;
+        EXPECT_EQ(key.back(), -7) << count;
+        EXPECT_EQ(step.front(), kSentinel) << count;
+        EXPECT_EQ(step.back(), kSentinel) << count;
+        for (int32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(key[k + 1], 1000 - 6 * k) << count << " " << k;
+            ASSERT_EQ(step[k + 1], 0x1234u) << count << " " << k;
+        }
+    }
+}
+
+TEST(PixelRuns, PlainRunsWriteExactlyTheirRun) {
+    CheckRuns<PlainRuns>();
+    CheckPackerRuns<PlainRuns>();
+}
 
 TEST(PixelRuns, Avx2RunsWriteExactlyTheirRun) {
 #ifdef TARNWICK_HAVE_AVX2_LOOPS
     if (!ProcessorRuns(LoopSet::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     CheckRuns<Avx2Runs>();
+    CheckPackerRuns<Avx2Runs>();
 #else
     GTEST_SKIP() << "built without the AVX2 loops";
 #endif
