@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "archive/big_listing.h"
 #include "core/display.h"
@@ -75,16 +76,31 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
     frames_ = std::move(loaded->frames);
     player_->Load(std::move(loaded->contents));
     if (film_) playback_.Reset(film_->facts().frameCount, film_->frameDuration());
+    // A slide show's count and sound take a walk through the whole file: they follow once its
+    // first slide is on screen. A timer, unlike a queued call, waits for that paint.
+    const bool countLater = frames_ && !frames_->Counted();
     if (frames_) {
-        playback_.Reset(frameCount(), TicksOf(loaded->firstMilliseconds));
+        playback_.Reset(countLater ? 0 : frameCount(), TicksOf(loaded->firstMilliseconds));
         followSequence(loaded->firstMilliseconds);
         offerChannels(*source);
     }
-    if (film_ || (frames_ && sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
+    if (film_ || (frames_ && !countLater && sequence_->HasStreamTimes())) shownFacts_.withSound = player_->HasSound();
     if (const FilmIndex* index = film_ ? player_->Film() : nullptr;
         index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
         shownFacts_.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
+    if (countLater) {
+        QTimer::singleShot(1, this, [this] {
+            // Another file may have been loaded meanwhile; one already counted is left as it is.
+            if (!frames_ || shownFacts_.frameCount > 0) return;
+            shownFacts_.frameCount = frameCount();
+            if (sequence_->HasStreamTimes()) shownFacts_.withSound = player_->HasSound();
+            seekSlider_->SetRange(frameCount() - 1);
+            followSlider();
+            showStatus();
+        });
+        return true;
+    }
     seekSlider_->SetRange(hasFrames() ? frameCount() - 1 : 0);
     return true;
 }
