@@ -6,10 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "picture_fixtures.h"
 #include "slide_show.h"
@@ -36,15 +39,24 @@ public:
         std::filesystem::current_path(start);
         files_ = testing::FindPart<FileList>(*window_, "fileList");
         Select("empty");
-        Settle();
+        Settle("");
     }
     void Select(const char* name) {
         const QList<QListWidgetItem*> found = files_->findItems(QString::fromLatin1(name), Qt::MatchExactly);
         if (found.size() != 1) throw std::runtime_error(std::string("the window does not list ") + name);
         files_->setCurrentItem(found.front());
     }
-    // Whatever the window left to do after the selection.
-    static void Settle() { QCoreApplication::processEvents(); }
+    // Until the window rests after a selection: whatever it does once the picture is shown
+    // is done when the status line says `status`.
+    void Settle(const char* status) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (!Status().contains(QString::fromLatin1(status))) {
+            if (waited.elapsed() > 5000) throw std::runtime_error("the window never says " + std::string(status));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        QCoreApplication::processEvents();
+    }
     bool SlideShown() const { return window_->shownPicture() && window_->shownPicture()->width() == bench::kWidth; }
     QString Status() const { return testing::FindPart<QLabel>(*window_, "statusLabel")->text(); }
 
@@ -59,17 +71,20 @@ private:
 void SelectFile(benchmark::State& state, const char* name, const char* status, bool settled) {
     SlideWindow window;
     window.Select(name);
-    SlideWindow::Settle();
-    if (!window.SlideShown() || !window.Status().contains(QString::fromLatin1(status)))
-        return state.SkipWithError(qPrintable("the window shows " + window.Status()));
+    window.Settle(status);
+    if (!window.SlideShown()) return state.SkipWithError("the slide is not shown");
     for (auto _ : state) {
         state.PauseTiming();
         window.Select("empty");
-        SlideWindow::Settle();
+        window.Settle("");
         state.ResumeTiming();
         window.Select(name);
-        if (settled) SlideWindow::Settle();
+        if (settled) window.Settle(status);
         if (!window.SlideShown()) return state.SkipWithError("the slide is not shown");
+        if (settled) continue;
+        state.PauseTiming();
+        window.Settle(status);
+        state.ResumeTiming();
     }
 }
 
