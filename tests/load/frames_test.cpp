@@ -161,6 +161,24 @@ TEST(Slides, PiecesRefusedAfterTheFirstSlideCutTheShowShortThere) {
     EXPECT_EQ(told->Text(), "SLIDES 2x2, 2 pictures, cut short at offset " + std::to_string(two.size()));
 }
 
+// A stream of both kinds is read as the one whose chunks come first.
+TEST(Slides, OfAnAnimationAndASlideShowTheOneSentFirstIsShown) {
+    testing::TempDir dir;
+    const Bytes animation = Join({testing::SanmCcb(0, 0), testing::SanmFrameChunk(0, 0, 0x7C00)});
+    const Bytes slide = Slide(0, SolidImag(0x001F));
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* described;
+    } cases[] = {{"animation_first", Join({animation, slide}), "SANM 1x1, 1 frame"},
+                 {"slide_first", Join({slide, animation}), "SLIDES 2x2, 1 picture"}};
+    for (const auto& c : cases) {
+        auto sequences = Open(dir.Write(c.name, c.file));
+        ASSERT_EQ(sequences.size(), 1u) << c.name;
+        EXPECT_EQ(sequences[0]->Describe().Text(), c.described) << c.name;
+    }
+}
+
 TEST(Slides, FilesOfNoFrameKindAreRefusedAsSuch) {
     testing::TempDir dir;
     const std::string path = dir.Write("a.cel", Bytes(64, 0));
