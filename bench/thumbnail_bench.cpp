@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/heap.h"
 #include "ui/application.h"
 #include "ui/file_list.h"
 #include "ui/main_window.h"
@@ -178,6 +179,7 @@ BENCHMARK(Scrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    tarnwick::KeepFreedMemory();  // as the program's own main does
     tarnwick::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc != 2) {

@@ -13,8 +13,8 @@
 namespace tarnwick {
 namespace {
 
-// Showing needs the picture; telling, only what the file is.
-enum class Purpose { Show, Tell };
+// Pictures and Show need the picture (Show a sound's samples too); Tell, only what the file is.
+enum class Purpose { Pictures, Show, Tell };
 
 FileDescription DescribeCel(const CelFile& cel) {
     FileDescription d;
@@ -158,17 +158,22 @@ Result<LoadedFile> Load(const std::shared_ptr<ByteSource>& source, Purpose purpo
                 break;
             }
             case Reader::Sound: {
-                // A sound is no picture: the window shows its waveform through the sound loader.
-                if (!telling) break;
-                Result<Sound> sound = ReadSound(*source, SoundReading::Count);
-                if (sound) {
-                    FileDescription d;
-                    d.kind = LoadedKind::Sound;
+                if (purpose == Purpose::Pictures) break;
+                Result<Sound> sound = ReadSound(*source, telling ? SoundReading::Count : SoundReading::Decode);
+                if (!sound) {
+                    keep(sound.error());
+                    break;
+                }
+                FileDescription d;
+                d.kind = LoadedKind::Sound;
+                if (telling) {
                     d.sound = std::move(sound).value();
                     return Told(std::move(d));
                 }
-                keep(sound.error());
-                break;
+                d.sound = SoundFacts(*sound);
+                LoadedFile loaded = Told(std::move(d));
+                loaded.sound = std::move(sound).value();
+                return loaded;
             }
         }
     }
@@ -177,13 +182,15 @@ Result<LoadedFile> Load(const std::shared_ptr<ByteSource>& source, Purpose purpo
 
 }  // namespace
 
-Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) { return Load(source, Purpose::Show); }
+Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source) { return Load(source, Purpose::Pictures); }
 
 Result<LoadedFile> LoadResourceFile(const std::string& path) {
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
     if (!source) return std::move(source).error().InFile(path);
     return LoadResourceFile(std::move(source).value());
 }
+
+Result<LoadedFile> LoadPictureOrSound(std::shared_ptr<ByteSource> source) { return Load(source, Purpose::Show); }
 
 Result<FileDescription> DescribeFile(std::shared_ptr<ByteSource> source) {
     Result<LoadedFile> told = Load(source, Purpose::Tell);

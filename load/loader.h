@@ -1,5 +1,5 @@
 #pragma once
-// Turns a file into a picture by asking the readers in the one reader order (see
+// Turns a file into a picture (or a sound) by asking the readers in the one reader order (see
 // load/reader_order.h). The file is opened once, and every reader reads that one source.
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/sound.h"
 #include "core/byte_source.h"
 #include "core/error.h"
 #include "core/picture.h"
@@ -34,6 +35,9 @@ struct LoadedFile {
     // Of a film, streamed animation or slide show: its film's frames and its sound, read
     // from the same open source when asked.
     std::unique_ptr<StreamContents> contents;
+    // A sound file's, or a stream's that has sound and nothing shown: its samples. The
+    // caller draws it at the size it needs.
+    std::optional<Sound> sound;
 
     // What is shown: the picture, or the stream's current frame.
     const Picture& shown() const { return stream ? stream->picture() : picture; }
@@ -49,6 +53,10 @@ struct LoadedFile {
 Result<LoadedFile> LoadResourceFile(std::shared_ptr<ByteSource> source);
 // The file at `path`, opened once.
 Result<LoadedFile> LoadResourceFile(const std::string& path);
+// What the window shows of the source: a picture, animation or film as LoadResourceFile
+// gives it, or else, from the last reader of the order, a sound (kind Sound, no picture).
+// A refusal of the sound reader counts as any reader's.
+Result<LoadedFile> LoadPictureOrSound(std::shared_ptr<ByteSource> source);
 
 // What the source holds, from every reader of the order, sound included, without decoding
 // more than the readers need to know the file: a CEL of a depth that is not decoded is

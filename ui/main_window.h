@@ -14,6 +14,7 @@
 #include "archive/big_listing.h"
 #include "core/byte_source.h"
 #include "core/picture.h"
+#include "load/loader.h"
 #include "load/frame_sequence.h"
 #include "stream/film_stream.h"
 #include "ui/bitmap.h"
@@ -113,14 +114,18 @@ private:
     // Thumbnails stand where the panel, the buttons and the log stand.
     QRect thumbnailPlace() const;
     void onFileSelected();
-    // Whether `path` loaded and is shown.
+    // Whether the picture at `path` loaded and is shown.
     bool showResourceFile(const QString& path);
-    // Whether the file opened as `source` loaded and is shown; a failed open is told as its refusal.
-    bool showResource(const Result<std::shared_ptr<ByteSource>>& source);
+    // Whether the file opened as `source` loaded through `load` and is shown; a failed open
+    // is told as its refusal.
+    using Loader = Result<LoadedFile> (*)(std::shared_ptr<ByteSource>);
+    bool showResource(const Result<std::shared_ptr<ByteSource>>& source, Loader load);
     void showStatus();
-    // Shows the selected file again (after a folder conversion showed others): its picture,
-    // its sound, or why it shows nothing.
+    // Shows the selected file again (after a folder conversion showed others).
     void showSelectedFile();
+    // Shows the selected file opened as `source` (none when no file is selected): its
+    // picture, its sound, or why it shows nothing.
+    void showSelected(const std::optional<Result<std::shared_ptr<ByteSource>>>& source);
     // Logs where a file made from `source` went, when `source` is inside an image.
     void sayWhereWritten(const QString& source, const QString& written);
     // The first frame of `frames_` again, of the channel shown; false when it cannot be decoded.
@@ -150,8 +155,8 @@ private:
     void onCopy();
     void onFullScreen(bool on);
 
-    // Shows a sound's waveform where a picture would stand; whether `source` holds a sound.
-    bool showSoundFile(ByteSource& source);
+    // Shows a sound's waveform where a picture would stand, and readies it to play.
+    void showSound(Sound sound, Picture waveform);
     // Draws the frame just decoded where the hidden panel sits, and writes it with "Frames to BMP".
     void showPlayedFrame();
     // The panel keeps the frame last played, so that it does not jump back when playback stops.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "archive/big_listing.h"
+#include "audio/waveform.h"
 #include "core/display.h"
 #include "load/loader.h"
 #include "ui/disc_drive.h"
@@ -25,31 +26,34 @@ void MainWindow::onFileSelected() {
     const QString fileName = browser_->FileName();
     setCaption(CaptionText() + fileName);
     archive_.reset();
-    if (!fileName.isEmpty())
-        if (const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName))
-            if (Result<BigListing> listing = BigListing::Open(**source)) archive_ = std::move(*listing);
+    std::optional<Result<std::shared_ptr<ByteSource>>> source;
+    if (!fileName.isEmpty()) {
+        source = disc_->OpenSource(fileName);
+        if (*source)
+            if (Result<BigListing> listing = BigListing::Open(***source)) archive_ = std::move(*listing);
+    }
     extractButton_->setEnabled(archive_.has_value());
-    showSelectedFile();
+    showSelected(source);
 }
 
 void MainWindow::showSelectedFile() {
+    const QString fileName = browser_->FileName();
+    showSelected(fileName.isEmpty() ? std::nullopt : std::optional(disc_->OpenSource(fileName)));
+}
+
+void MainWindow::showSelected(const std::optional<Result<std::shared_ptr<ByteSource>>>& source) {
     picturePanel_->Picture().SetSize(0, 0);
     picturePanel_->PictureChanged();
     pictureShown_ = false;
     shownFacts_ = {};
-    const QString fileName = browser_->FileName();
-    if (!fileName.isEmpty()) {
-        const Result<std::shared_ptr<ByteSource>> source = disc_->OpenSource(fileName);
-        const bool shown = showResource(source);
-        if (!shown && !(source && showSoundFile(**source))) shownFacts_.summary = refusal_;
-        if (!shown && archive_) shownFacts_.summary = ArchiveSummary(*archive_);
-    }
+    if (source && !showResource(*source, LoadPictureOrSound))
+        shownFacts_.summary = archive_ ? ArchiveSummary(*archive_) : refusal_;
     showStatus();
 }
 
-bool MainWindow::showResourceFile(const QString& path) { return showResource(disc_->OpenSource(path)); }
+bool MainWindow::showResourceFile(const QString& path) { return showResource(disc_->OpenSource(path), LoadResourceFile); }
 
-bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source) {
+bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source, Loader load) {
     pictureShown_ = false;
     framePlayed_ = false;
     player_->Load(nullptr);
@@ -63,7 +67,16 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source)
     frames_.reset();
     film_.reset();
     playback_.Reset(0, 0);
-    Result<LoadedFile> loaded = source ? LoadResourceFile(*source) : Result<LoadedFile>(source.error());
+    Result<LoadedFile> loaded = source ? load(*source) : Result<LoadedFile>(source.error());
+    if (loaded && loaded->sound) {
+        Result<Picture> waveform = DrawWaveform(*loaded->sound);
+        if (waveform) {
+            shownFacts_ = DescribedFacts(loaded->description);
+            showSound(std::move(*loaded->sound), std::move(waveform).value());
+            return true;
+        }
+        loaded = std::move(waveform).error().InFile((*source)->Name());
+    }
     if (!loaded) {
         refusal_ = RefusalText(loaded.error());
         shownFacts_ = {};

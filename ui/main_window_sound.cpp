@@ -7,32 +7,22 @@
 #include "audio/sound_timing.h"
 #include "audio/waveform.h"
 #include "core/display.h"
-#include "load/file_description.h"
-#include "load/sound_loader.h"
-#include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/real_speed_player.h"
 #include "ui/seek_slider.h"
 
 namespace tarnwick {
-bool MainWindow::showSoundFile(ByteSource& source) {
-    Result<LoadedSound> loaded = LoadSoundFile(source);
-    if (!loaded) return false;
+void MainWindow::showSound(Sound sound, Picture waveform) {
     // Kept as the loaded picture, so that "Save" writes it like any other.
-    picture_ = std::move(loaded->waveform);
+    picture_ = std::move(waveform);
     Bitmap& panel = picturePanel_->Picture();
     panel.SetSize(picture_.width(), picture_.height());
     for (int32_t y = 0; y < picture_.height(); ++y) PictureRowToBitmap(picture_, y, panel.ScanLine(y));
     picturePanel_->PictureChanged();
     pictureShown_ = true;
-    FileDescription described;
-    described.kind = LoadedKind::Sound;
-    described.sound = SoundFacts(loaded->sound);
-    shownFacts_ = DescribedFacts(described);
-    player_->SetSound(std::move(loaded->sound));
+    player_->SetSound(std::move(sound));
     seekSlider_->SetRange(static_cast<int>(std::llround(player_->LoadedSound()->Seconds() * 1000)));
     showStatus();
-    return true;
 }
 
 void MainWindow::followSound() {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "archive/big_listing.h"
-#include "audio/sound_file.h"
 #include "audio/waveform.h"
 #include "core/display.h"
 #include "load/loader.h"
@@ -72,9 +71,12 @@ QImage ThumbnailImage(const QImage& bitmap, QSize box) {
 Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box) {
     const QString failed = Translated(QT_TRANSLATE_NOOP("Thumbnails", "failed"));
     if (!source) return {ThumbnailState::Failed, {}, failed, QString::fromStdString(source.error().cause)};
-    ByteSource& bytes = **source;
-    Result<LoadedFile> loaded = LoadResourceFile(*source);
-    if (loaded) {
+    Result<LoadedFile> loaded = LoadPictureOrSound(*source);
+    if (loaded && loaded->sound) {
+        const QString kind = QString::fromStdString(DescribeSound(*loaded->sound));
+        if (Result<Picture> waveform = DrawWaveform(*loaded->sound, box.width(), box.height()))
+            return Pictured(ThumbnailState::Sound, *waveform, kind, box);
+    } else if (loaded) {
         Thumbnail shown = Pictured(ThumbnailState::Picture, loaded->shown(), PictureKind(*loaded), box);
         // Frames cut off by the end of the file: the first is shown, with the failure mark.
         if (std::optional<Error> cut = loaded->frames ? loaded->frames->CutShort() : std::nullopt) {
@@ -84,13 +86,7 @@ Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSi
         }
         return shown;
     }
-    Result<Sound> sound = ReadSound(bytes);
-    if (sound) {
-        const QString kind = QString::fromStdString(DescribeSound(*sound));
-        if (Result<Picture> waveform = DrawWaveform(*sound, box.width(), box.height()))
-            return Pictured(ThumbnailState::Sound, *waveform, kind, box);
-    }
-    Result<BigListing> archive = BigListing::Open(bytes);
+    Result<BigListing> archive = BigListing::Open(**source);
     if (archive) {
         // English has no plural form of its own without a translation loaded.
         const int members = archive->Count() - 1;
@@ -100,7 +96,7 @@ Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSi
         return {ThumbnailState::Archive, {}, kind, {}};
     }
     // The first reader that recognised the file tells why it refused it.
-    for (const Error* refusal : {&loaded.error(), sound ? nullptr : &sound.error(), &archive.error()}) {
+    for (const Error* refusal : {loaded ? nullptr : &loaded.error(), &archive.error()}) {
         if (refusal && refusal->code != ErrorCode::NotThisKind)
             return {ThumbnailState::Failed, {}, failed, QString::fromStdString(refusal->cause)};
     }

@@ -27,7 +27,7 @@ struct Thumbnail {
     QString detail;  // the refusal of a file that failed
 };
 
-// Reads the file opened as `source` as the window would (pictures and frames first, then
+// Reads the file opened as `source` as the window would (the loader's pictures, frames and
 // sound, then BIG archives); a file that failed to open is told as failed. Safe to run on
 // any thread: it touches no widget and no shared state.
 Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box);

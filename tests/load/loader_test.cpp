@@ -174,6 +174,49 @@ TEST_F(Loader, BrokenStreamIsNoPicture) {
     EXPECT_TRUE(loaded.error().cause.starts_with("the first frame cannot be decoded: ")) << loaded.error().cause;
 }
 
+// Sound is the order's last reader, and only for showing: conversion takes no sound for a picture.
+TEST_F(Loader, ShowingGivesASoundFileOrASoundOnlyStreamItsSamples) {
+    // 8-bit AIFF: 0x40 widens to 0x4000.
+    const std::string aiff = dir_.Write("zap.aiff", testing::AiffFile("AIFF", {testing::CommChunk(1, 3, 8, testing::Extended(11025)),
+                                                                              testing::SsndChunk({0x40, 0x00, 0xC0})}));
+    const std::string stream = dir_.Write("voice.stream", testing::Join({testing::SoundHeader(22050, 2, 16, {}),
+                                                                         testing::SampleChunk(0, {0x01, 0x00, 0xFF, 0x00})}));
+    const struct {
+        std::string path;
+        int32_t rate;
+        std::vector<int16_t> samples;
+    } cases[] = {{aiff, 11025, {0x4000, 0, -0x4000}}, {stream, 22050, {256, -256}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result<LoadedFile> loaded = LoadPictureOrSound(*OpenFileSource(c.path));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().Message();
+        EXPECT_EQ(loaded->description.kind, LoadedKind::Sound);
+        ASSERT_TRUE(loaded->sound);
+        EXPECT_EQ(loaded->sound->format.rate, c.rate);
+        EXPECT_EQ(loaded->sound->samples, c.samples);
+        ASSERT_TRUE(loaded->description.sound);
+        EXPECT_EQ(loaded->description.sound->format.rate, c.rate);
+        EXPECT_TRUE(loaded->description.sound->samples.empty());
+        EXPECT_TRUE(loaded->shown().empty());
+        EXPECT_FALSE(loaded->stream || loaded->frames);
+        const Result<LoadedFile> picture = LoadResourceFile(c.path);
+        ASSERT_FALSE(picture.ok());
+        EXPECT_EQ(picture.error().code, ErrorCode::NotThisKind);
+    }
+    // A film is told by its film, not by a sound.
+    const Result<LoadedFile> film = LoadPictureOrSound(*OpenFileSource(dir_.Write("film", Stream())));
+    ASSERT_TRUE(film.ok());
+    EXPECT_EQ(film->description.kind, LoadedKind::Stream);
+    EXPECT_FALSE(film->sound);
+    // A sound file the sound reader refuses says why, in the file's name.
+    const std::string silent = dir_.Write("silent.aiff", testing::AiffFile("AIFF", {testing::CommChunk(1, 3, 8, testing::Extended(11025))}));
+    const Result<LoadedFile> refused = LoadPictureOrSound(*OpenFileSource(silent));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::BadData);
+    EXPECT_EQ(refused.error().cause, "no SSND chunk");
+    EXPECT_EQ(refused.error().file, silent);
+}
+
 TEST_F(Loader, TwoThreadsReadTwoFilesAtOnce) {
     const std::string cel = dir_.Write("pic.cel", testing::RedBlueCel());
     const std::string stream = dir_.Write("clip.str", Stream());
