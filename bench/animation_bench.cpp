@@ -1,6 +1,7 @@
 // The animation decoders beside the same copy as the pictures: one frame of a streamed cel
-// animation and one slide of a slide show, each from its stream file to its picture, and
-// the real sample animations stepped whole through their frame sequences.
+// animation and one slide of a slide show, each from its stream file to its picture; slide
+// shows opened and told; and the real sample animations stepped whole through their frame
+// sequences.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "load/frame_sequence.h"
 #include "load/loader.h"
 #include "picture_fixtures.h"
+#include "slide_show.h"
 #include "stream/join.h"
 #include "stream/sanm.h"
 #include "support/temp_dir.h"
@@ -60,25 +62,6 @@ Chunk SanmStreamFile() {
     return file;
 }
 
-// A slide show of one 16-bit IMAG sent in pieces of 16 KiB: a header piece with the whole
-// size, then data pieces.
-Chunk SlideStreamFile() {
-    const Chunk imag = Bytes(Imag());
-    constexpr std::size_t kPiece = 16384;
-    Chunk file;
-    for (std::size_t at = 0; at < imag.size(); at += kPiece) {
-        const std::size_t size = std::min(imag.size() - at, kPiece);
-        Chunk fields;
-        testing::AppendTag(fields, at == 0 ? "JHDR" : "JDAT");
-        if (at == 0) Append(fields, Words({static_cast<uint32_t>(imag.size()), 0, 0}));  // whole size, -, not compressed
-        testing::AppendBE32(fields, static_cast<uint32_t>(size));
-        fields.insert(fields.end(), imag.begin() + static_cast<std::ptrdiff_t>(at),
-                      imag.begin() + static_cast<std::ptrdiff_t>(at + size));
-        Append(file, StreamChunk("JOIN", "IMAG", fields));
-    }
-    return file;
-}
-
 // One frame of the streamed animation, from the file to its picture.
 void BM_SanmFrame_8bitCodedPacked(benchmark::State& state) {
     const testing::TempDir dir;
@@ -101,17 +84,16 @@ void BM_SanmFrame_8bitCodedPacked(benchmark::State& state) {
 // One slide, its pieces joined from the file and the IMAG decoded.
 void BM_Slide_16bit(benchmark::State& state) {
     const testing::TempDir dir;
-    const Chunk bytes = SlideStreamFile();
+    const Chunk bytes = SlideShowFile(1, false);
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("a.stream", bytes));
     if (!source) {
         state.SkipWithError("the stream did not open");
         return;
     }
     for (auto _ : state) {
-        const Result<std::vector<JoinedElement>> joined = ReadJoined(**source);
-        const Result<std::vector<uint8_t>> data = joined && joined->size() == 1
-                                                       ? ReadJoinedData(**source, joined->front())
-                                                       : Result<std::vector<uint8_t>>(MakeError(ErrorCode::BadData, "no slide"));
+        JoinedIndex joined(**source, MakeTag("IMAG"));
+        const Result<std::vector<uint8_t>> data = joined.Reach(0) ? ReadJoinedData(**source, joined[0])
+                                                                  : Result<std::vector<uint8_t>>(MakeError(ErrorCode::BadData, "no slide"));
         const Result<Picture> slide = data ? PictureOfImag(*data) : Result<Picture>(data.error());
         if (!slide) state.SkipWithError("the slide did not decode");
         else benchmark::DoNotOptimize(slide->pixels()[0]);
@@ -119,20 +101,19 @@ void BM_Slide_16bit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-// Opening a slide show of N such slides, its first slide shown, beside opening that slide's
-// IMAG as a file of its own: the pieces of the later slides are found, not read.
+// Opening a slide show of N slides until its first slide is at hand, beside the same
+// show of one slide and that slide's IMAG as a file of its own: the later slides are
+// neither read nor counted.
 void BM_OpenSlideShow(benchmark::State& state) {
     const testing::TempDir dir;
-    Chunk bytes;
-    const Chunk slide = SlideStreamFile();
-    for (int64_t i = 0; i < state.range(0); ++i) Append(bytes, slide);
-    const std::string path = dir.Write("show.stream", bytes);
+    const auto slides = static_cast<std::size_t>(state.range(0));
+    const std::string path = dir.Write("show.stream", SlideShowFile(static_cast<int>(slides), false));
+    Result<LoadedFile> counted = LoadResourceFile(path);
+    if (!counted || !counted->frames || counted->frames->FrameCount() != slides)
+        return state.SkipWithError("the slide show did not open with every slide");
     for (auto _ : state) {
         Result<LoadedFile> show = LoadResourceFile(path);
-        if (!show || !show->frames || show->frames->FrameCount() != static_cast<std::size_t>(state.range(0))) {
-            state.SkipWithError("the slide show did not open");
-            return;
-        }
+        if (!show || !show->frames || show->picture.empty()) return state.SkipWithError("the slide show did not open");
         benchmark::DoNotOptimize(show->picture.pixels());
     }
 }
@@ -140,17 +121,29 @@ BENCHMARK(BM_OpenSlideShow)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenSlidePicture(benchmark::State& state) {
     const testing::TempDir dir;
-    const std::string path = dir.Write("slide.imag", Bytes(Imag()));
+    const std::string path = dir.Write("slide.imag", SlidePictureFile());
     for (auto _ : state) {
         Result<LoadedFile> picture = LoadResourceFile(path);
-        if (!picture) {
-            state.SkipWithError("the picture did not open");
-            return;
-        }
+        if (!picture) return state.SkipWithError("the picture did not open");
         benchmark::DoNotOptimize(picture->picture.pixels());
     }
 }
 BENCHMARK(BM_OpenSlidePicture)->Unit(benchmark::kMicrosecond);
+
+// What `info` does with a slide show of N slides and their sound: every slide counted, the
+// sound's length measured.
+void BM_DescribeSlideShow(benchmark::State& state) {
+    const testing::TempDir dir;
+    const std::string path = dir.Write("show.stream", SlideShowFile(static_cast<int>(state.range(0)), true));
+    Result<std::shared_ptr<ByteSource>> source = OpenFileSource(path);
+    if (!source) return state.SkipWithError("the slide show did not open");
+    for (auto _ : state) {
+        Result<FileDescription> told = DescribeFile(*source);
+        if (!told || told->frames != state.range(0) || !told->sound) return state.SkipWithError("the slide show was not told");
+        benchmark::DoNotOptimize(told->frames);
+    }
+}
+BENCHMARK(BM_DescribeSlideShow)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // A real animation opened and stepped through every frame of every sequence it holds;
 // per_frame is the time a frame takes, opening included.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "core/bytes.h"
 #include "core/file_image.h"
@@ -17,21 +18,20 @@
 namespace tarnwick {
 namespace {
 
+constexpr uint32_t kSanmTag = MakeTag("SANM");
+constexpr uint32_t kJoinTag = MakeTag("JOIN");
 
 int32_t StreamTicksToMilliseconds(uint32_t ticks) {
     if (ticks == 0) return kDefaultFrameMilliseconds;
     return static_cast<int32_t>(std::lround(ticks * 1000.0 / kStreamTicksPerSecond));
 }
 
-FileDescription Described(LoadedKind kind, int32_t width, int32_t height, int32_t bitsPerPixel, std::size_t frames,
-                          std::optional<Error> cutShort) {
+FileDescription Described(LoadedKind kind, int32_t width, int32_t height, int32_t bitsPerPixel) {
     FileDescription d;
     d.kind = kind;
     d.width = width;
     d.height = height;
     d.bitsPerPixel = bitsPerPixel;
-    d.frames = static_cast<int64_t>(frames);
-    d.cutShort = std::move(cutShort);
     return d;
 }
 
@@ -40,28 +40,32 @@ class IndexedFrames : public FrameSequence {
 public:
     Result<Frame> Next() override {
         const std::size_t k = next_;
-        next_ = (next_ + 1) % FrameCount();
+        next_ = HasFrame(k + 1) ? k + 1 : 0;
+        if (k == 0 && first_) return *std::exchange(first_, std::nullopt);
         return Decode(k);
     }
     void Rewind() override { next_ = 0; }
 
     // The first frame must decode, as a picture must for its file to be shown; its size
-    // stands for the sequence's.
+    // stands for the sequence's. It is kept for the first Next().
     Status Prepare() {
         Result<Frame> first = Decode(0);
         if (!first) return std::move(first).error();
         width_ = first->picture.width();
         height_ = first->picture.height();
+        first_ = std::move(first).value();
         return {};
     }
 
 protected:
+    virtual bool HasFrame(std::size_t k) const { return k < FrameCount(); }
     virtual Result<Frame> Decode(std::size_t k) = 0;
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
 private:
     std::size_t next_ = 0;
+    std::optional<Frame> first_;
     int32_t width_ = 0;
     int32_t height_ = 0;
 };
@@ -70,8 +74,8 @@ class AnimFrames final : public IndexedFrames {
 public:
     AnimFrames(std::shared_ptr<const FileImage> image, AnimFile anim) : image_(std::move(image)), anim_(std::move(anim)) {}
 
-    FileDescription Describe() const override {
-        return Described(LoadedKind::Anim, width(), height(), FirstFrameBits(), FrameCount(), CutShort());
+    FileDescription DescribeUncounted() const override {
+        return Described(LoadedKind::Anim, width(), height(), FirstFrameBits());
     }
     std::size_t FrameCount() const override { return anim_.frames.size(); }
     std::optional<Error> CutShort() const override { return anim_.cutShort; }
@@ -107,10 +111,10 @@ public:
         : source_(std::move(source)), stream_(std::move(stream)), channel_(stream_->channels[channel]) {}
 
     // The cels are shown as 16-bit pictures.
-    FileDescription Describe() const override {
+    FileDescription DescribeUncounted() const override {
         const auto& ccb = stream_->ccbs[channel_.frames.front().ccb];
-        FileDescription d = Described(LoadedKind::Sanm, static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16]),
-                                      16, FrameCount(), CutShort());
+        FileDescription d =
+            Described(LoadedKind::Sanm, static_cast<int32_t>(ccb[15]), static_cast<int32_t>(ccb[16]), 16);
         d.framesPerSecond = channel_.framesPerSecond;
         return d;
     }
@@ -134,34 +138,54 @@ private:
     const SanmChannel& channel_;
 };
 
+// The IMAG pictures a stream joins, its walk going no further than the slides asked for:
+// opened, it has found the first two (the second tells how long the first stays). A
+// refusal of the walk after the first slide cuts the show short there.
 class SlideFrames final : public IndexedFrames {
 public:
-    SlideFrames(std::shared_ptr<ByteSource> source, std::vector<JoinedElement> slides, std::optional<Error> cutShort)
-        : source_(std::move(source)), slides_(std::move(slides)), cutShort_(std::move(cutShort)) {}
+    explicit SlideFrames(std::shared_ptr<ByteSource> source)
+        : source_(std::move(source)), slides_(*source_, MakeTag("IMAG")) {}
 
-    FileDescription Describe() const override {
-        return Described(LoadedKind::Slides, width(), height(), 16, FrameCount(), CutShort());
+    // Refused as the walk refuses before the first slide; NotThisKind without one.
+    Status FindFirst() {
+        if (slides_.Reach(0)) return {};
+        if (slides_.refusal()) return *slides_.refusal();
+        return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data");
     }
-    std::size_t FrameCount() const override { return slides_.size(); }
-    std::optional<Error> CutShort() const override { return cutShort_; }
-    std::optional<uint32_t> StreamTime(std::size_t k) const override { return slides_[k].time; }
+
+    FileDescription DescribeUncounted() const override { return Described(LoadedKind::Slides, width(), height(), 16); }
+    bool Counted() const override { return slides_.Over(); }
+    std::size_t FrameCount() const override {
+        slides_.ReachEnd();
+        return slides_.Found();
+    }
+    std::optional<Error> CutShort() const override {
+        slides_.ReachEnd();
+        return slides_.CutShort();
+    }
+    std::optional<uint32_t> StreamTime(std::size_t k) const override {
+        if (!slides_.Reach(k)) return std::nullopt;
+        return slides_[k].time;
+    }
 
 protected:
+    bool HasFrame(std::size_t k) const override { return slides_.Reach(k); }
     Result<Frame> Decode(std::size_t k) override {
+        // A slide stays until the stream time of the next one.
+        const bool followed = slides_.Reach(k + 1);
+        const uint32_t time = slides_[k].time;
+        const uint32_t ticks = followed && slides_[k + 1].time > time ? slides_[k + 1].time - time : 0;
         Result<std::vector<uint8_t>> data = ReadJoinedData(*source_, slides_[k]);
         if (!data) return std::move(data).error();
         Result<Picture> picture = PictureOfImag(*data);
         if (!picture) return std::move(picture).error();
-        // A slide stays until the stream time of the next one.
-        const uint32_t ticks =
-            k + 1 < slides_.size() && slides_[k + 1].time > slides_[k].time ? slides_[k + 1].time - slides_[k].time : 0;
         return Frame{std::move(picture).value(), StreamTicksToMilliseconds(ticks)};
     }
 
 private:
     std::shared_ptr<ByteSource> source_;
-    std::vector<JoinedElement> slides_;
-    std::optional<Error> cutShort_;
+    // Walked on as far as a slide, or the count, is asked for.
+    mutable JoinedIndex slides_;
 };
 
 FrameSequences One(std::unique_ptr<FrameSequence> sequence) {
@@ -183,26 +207,40 @@ Result<FrameSequences> OpenSanmFrames(const std::shared_ptr<ByteSource>& source)
 }
 
 Result<FrameSequences> OpenSlideFrames(const std::shared_ptr<ByteSource>& source) {
-    std::optional<Error> cutShort;
-    Result<std::vector<JoinedElement>> joined = ReadJoined(*source, &cutShort);
-    if (!joined) return std::move(joined).error();
-    std::vector<JoinedElement> slides;
-    for (JoinedElement& e : *joined)
-        if (e.dataType == MakeTag("IMAG")) slides.push_back(std::move(e));
-    if (slides.empty()) return MakeError(ErrorCode::NotThisKind, "no pictures in the joined data");
-    auto frames = std::make_unique<SlideFrames>(source, std::move(slides), std::move(cutShort));
+    auto frames = std::make_unique<SlideFrames>(source);
+    if (Status found = frames->FindFirst(); !found) return std::move(found).error();
     if (Status ready = frames->Prepare(); !ready) return std::move(ready).error();
     return One(std::move(frames));
 }
 
-// Streamed animations first, then slide shows; errors do not name the source yet.
+// Whichever of a streamed animation's and a slide show's chunks the stream sends first;
+// none when it sends neither.
+std::optional<uint32_t> FirstFramesChunk(ByteSource& source) {
+    ChunkWalker walker(source);
+    while (const std::optional<StreamChunk> chunk = walker.Next())
+        if (chunk->Whole() && (chunk->type == kSanmTag || chunk->type == kJoinTag)) return chunk->type;
+    return std::nullopt;
+}
+
+// The kind whose chunks come first is asked first, so that a slide show is not walked to
+// its end in search of an animation; errors do not name the source yet.
 Result<FrameSequences> StreamedFrames(const std::shared_ptr<ByteSource>& source) {
-    Result<FrameSequences> sanm = OpenSanmFrames(source);
-    if (sanm || sanm.error().code != ErrorCode::NotThisKind) return sanm;
-    return OpenSlideFrames(source);
+    const std::optional<uint32_t> first = FirstFramesChunk(*source);
+    if (!first) return MakeError(ErrorCode::NotThisKind, "no streamed animation or slide show");
+    const auto open = [&](bool slides) { return slides ? OpenSlideFrames(source) : OpenSanmFrames(source); };
+    Result<FrameSequences> frames = open(*first == kJoinTag);
+    if (frames || frames.error().code != ErrorCode::NotThisKind) return frames;
+    return open(*first != kJoinTag);
 }
 
 }  // namespace
+
+FileDescription FrameSequence::Describe() const {
+    FileDescription d = DescribeUncounted();
+    d.frames = static_cast<int64_t>(FrameCount());
+    d.cutShort = CutShort();
+    return d;
+}
 
 Result<FileImage> ReadWholePictureFile(ByteSource& source) {
     static constexpr uint32_t kStreamOnly[] = {MakeTag("SHDR"), MakeTag("FILM"), MakeTag("JOIN"), MakeTag("SNDS"),

@@ -33,7 +33,12 @@ public:
     virtual ~FrameSequence() = default;
     // What the sequence is: kind, size, depth, frames, pace and where its walk was cut
     // short. The caller adds the channels and the sound.
-    virtual FileDescription Describe() const = 0;
+    FileDescription Describe() const;
+    // The same without the frames and the cut, for a sequence not yet counted.
+    virtual FileDescription DescribeUncounted() const = 0;
+    // A slide show's frames are found as they are asked for: until they are counted, the
+    // first call of FrameCount(), CutShort() or Describe() walks the rest of its file.
+    virtual bool Counted() const { return true; }
     virtual std::size_t FrameCount() const = 0;
     // The frame after the one given last, the first at the start; after the last frame
     // the first again.

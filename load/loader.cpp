@@ -56,7 +56,10 @@ LoadedFile FromImag(ImagPicture imag) {
 // `streamed`: the sequences walk a stream, whose film index and sound the loaded file carries.
 Result<LoadedFile> FromSequences(FrameSequences sequences, const std::shared_ptr<ByteSource>& source, Purpose purpose,
                                  bool streamed) {
-    FileDescription d = sequences.front()->Describe();
+    // Shown, a slide show is counted once its first slide is: its frames are found as they
+    // are asked for.
+    const FrameSequence& front = *sequences.front();
+    FileDescription d = purpose == Purpose::Tell || front.Counted() ? front.Describe() : front.DescribeUncounted();
     d.channels = sequences.size();
     if (purpose == Purpose::Tell) {
         if (d.kind == LoadedKind::Slides)

@@ -19,6 +19,8 @@
 namespace tarnwick {
 
 struct LoadedFile {
+    // What the file is; of a slide show whose frames are not counted yet (frames->Counted()),
+    // without its frames and cut, which frames->FrameCount() and CutShort() give.
     FileDescription description;
     // The picture of a CEL, IMAG or banner, or an animation's first frame; empty for a
     // stream, whose picture is its own.

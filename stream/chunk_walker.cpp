@@ -34,8 +34,8 @@ std::optional<StreamChunk> ChunkWalker::Next() {
             end_ = WalkEnd::SourceEnd;
             break;
         }
-        uint8_t header[kChunkCommonBytes] = {};
-        const auto available = static_cast<std::size_t>(std::min<int64_t>(kChunkCommonBytes, sourceSize - next_));
+        uint8_t header[kChunkHeadBytes] = {};
+        const auto available = static_cast<std::size_t>(std::min<int64_t>(kChunkHeadBytes, sourceSize - next_));
         Result<std::size_t> got = source_.ReadAt(next_, header, available);
         if (!got || *got != available) {
             Stop(WalkEnd::ReadFailed, got ? MakeError(ErrorCode::CannotOpen, "the stream ends early").AtOffset(next_)
@@ -58,6 +58,7 @@ std::optional<StreamChunk> ChunkWalker::Next() {
         if (chunk.size >= 12) chunk.time = static_cast<uint32_t>(ReadBE32(header + 8));
         if (chunk.size >= 16) chunk.channel = static_cast<uint32_t>(ReadBE32(header + 12));
         if (chunk.size >= 20) chunk.subtype = LoadWord(header, 16);
+        std::copy_n(header, std::min<std::size_t>(chunk.held, kChunkHeadBytes), chunk.head.begin());
         if (static_cast<int32_t>(chunk.size) <= 0) {
             Stop(WalkEnd::BadSize, MakeError(ErrorCode::BadData, "a chunk of size " +
                                                                      std::to_string(static_cast<int32_t>(chunk.size)) +

@@ -4,6 +4,7 @@
 // film index, sound, streamed animations, slide shows) walks it here, so all of them get
 // past the same damage and stop at the same place.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,12 @@
 
 namespace tarnwick {
 
+// Bytes of the common header: type, size, time, channel, subtype.
+constexpr uint32_t kChunkCommonBytes = 20;
+// Bytes at a chunk's start that the walk reads with its header, so that a reader needing
+// only a few fields after it (a join piece's) reads nothing more.
+constexpr uint32_t kChunkHeadBytes = 40;
+
 struct StreamChunk {
     int64_t offset = 0;  // of the chunk's first byte in the source
     uint32_t type = 0;   // as MakeTag spells it
@@ -25,14 +32,13 @@ struct StreamChunk {
     uint32_t time = 0;   // fields below read as 0 where the chunk is too short to hold them
     uint32_t channel = 0;
     uint32_t subtype = 0;
+    // The chunk's first bytes, as many of kChunkHeadBytes as it holds; 0 after them.
+    std::array<uint8_t, kChunkHeadBytes> head{};
 
     // Only a film frame is read from the part of a chunk the source holds; the other
     // readers pass over a chunk cut off by the end of the source.
     bool Whole() const { return held == size; }
 };
-
-// Bytes of the common header: type, size, time, channel, subtype.
-constexpr uint32_t kChunkCommonBytes = 20;
 
 // How a walk ended.
 enum class WalkEnd {

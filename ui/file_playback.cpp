@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "audio/sound_timing.h"
 #include "audio/waveform.h"
@@ -124,6 +125,7 @@ void FilePlayback::UseSoundOutput(std::unique_ptr<SoundOutput> output) { player_
 
 void FilePlayback::Clear() {
     framePlayed_ = false;
+    countPending_ = false;
     player_->Load(nullptr);
     panel_.SetCursor(std::nullopt);
     picture_ = Picture{};
@@ -142,17 +144,34 @@ void FilePlayback::Show(LoadedFile loaded, const std::shared_ptr<ByteSource>& so
     frames_ = std::move(loaded.frames);
     player_->Load(std::move(loaded.contents));
     if (film_) controller_.Reset(film_->facts().frameCount, film_->frameDuration());
+    // A slide show's count and sound take a walk through the whole file: they follow once its
+    // first slide is on screen.
+    countPending_ = frames_ && !frames_->Counted();
     if (frames_) {
-        controller_.Reset(frameCount(), TicksOf(loaded.firstMilliseconds));
+        controller_.Reset(countPending_ ? 0 : frameCount(), TicksOf(loaded.firstMilliseconds));
         followSequence(loaded.firstMilliseconds);
         offerChannels(source, facts);
     }
-    if (film_ || (frames_ && sequence_->HasStreamTimes())) facts.withSound = player_->HasSound();
+    if (film_ || (frames_ && !countPending_ && sequence_->HasStreamTimes())) facts.withSound = player_->HasSound();
     if (const FilmIndex* index = film_ ? player_->Film() : nullptr;
         index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
         facts.framesHeld = static_cast<int32_t>(index->frames.size());
     showLoadedPicture();
+    if (countPending_) {
+        // A timer, unlike a queued call, waits for the paint.
+        QTimer::singleShot(1, this, &FilePlayback::countFrames);
+        return;
+    }
     seekSlider_->SetRange(hasFrames() ? frameCount() - 1 : 0);
+}
+
+void FilePlayback::countFrames() {
+    // Another file may have been shown meanwhile, and counted already.
+    if (!std::exchange(countPending_, false) || !frames_) return;
+    emit FramesCounted(frameCount(), sequence_->HasStreamTimes() && player_->HasSound());
+    seekSlider_->SetRange(frameCount() - 1);
+    followSlider();
+    emit StatusChanged();
 }
 
 void FilePlayback::showLoadedPicture() {

@@ -110,6 +110,8 @@ public:
 signals:
     // The frame shown, the sound's position or the channel moved: the status line follows.
     void StatusChanged();
+    // The frames shown were counted after their first was painted; whether they have sound.
+    void FramesCounted(int32_t frameCount, bool withSound);
     // Another channel is shown: its first picture's size, its frame count and its name.
     void ChannelShown(QSize size, int32_t frameCount, const QString& label);
 
@@ -142,6 +144,8 @@ private:
     bool rewindFrames();
     // `first` of an animation's frames is shown; the frames after it follow.
     void showFirstFrame(Frame first);
+    // Counts frames_ once their first frame is on screen, when the load left them uncounted.
+    void countFrames();
     // Draws the picture just loaded into the panel and starts counting frames from it.
     void showLoadedPicture();
     // The next frames come through sequence_, after a first frame that stays `firstMilliseconds`.
@@ -189,6 +193,8 @@ private:
     // A streamed animation's channels by selector index; the one shown lives in frames_.
     std::vector<std::unique_ptr<FrameSequence>> channels_;
     int channelShown_ = 0;
+    // Whether frames_ wait to be counted.
+    bool countPending_ = false;
     std::unique_ptr<RealSpeedPlayer> player_;
     PlaybackController controller_;
     FramePosition framePosition_;

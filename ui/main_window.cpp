@@ -156,6 +156,7 @@ void MainWindow::connectSignals() {
     wire(browser_, &FileBrowser::FileChanged, &MainWindow::onFileSelected);
     wire(extractButton_, &QPushButton::clicked, &MainWindow::onExtract);
     connect(playback_, &FilePlayback::StatusChanged, this, &MainWindow::showStatus);
+    connect(playback_, &FilePlayback::FramesCounted, this, &MainWindow::onFramesCounted);
     connect(playback_, &FilePlayback::ChannelShown, this, &MainWindow::onChannelShown);
     connect(view_, &PictureView::ZoomChosen, this, &MainWindow::showStatus);
     connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);

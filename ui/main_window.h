@@ -80,6 +80,8 @@ private:
     // Shows the selected file opened as `source` (none when no file is selected): its
     // picture, its sound, or why it shows nothing.
     void showSelected(const std::optional<Result<std::shared_ptr<ByteSource>>>& source);
+    // The frames shown were counted after their first was painted.
+    void onFramesCounted(int32_t frameCount, bool withSound);
     // Another channel of a streamed animation is shown.
     void onChannelShown(QSize size, int32_t frameCount, const QString& label);
     void chainTabOrder();

@@ -78,6 +78,11 @@ bool MainWindow::showResource(const Result<std::shared_ptr<ByteSource>>& source,
     return true;
 }
 
+void MainWindow::onFramesCounted(int32_t frameCount, bool withSound) {
+    shownFacts_.frameCount = frameCount;
+    shownFacts_.withSound = shownFacts_.withSound || withSound;
+}
+
 void MainWindow::onChannelShown(QSize size, int32_t frameCount, const QString& label) {
     shownFacts_.size = size;
     shownFacts_.frameCount = frameCount;

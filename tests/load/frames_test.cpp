@@ -7,6 +7,7 @@
 #include "core/bytes.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_picture.h"
+#include "load/loader.h"
 #include "stream/animation_builder.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,70 @@ TEST(Slides, PicturesJoinedFromTheStreamStayUntilTheNext) {
     }
     show.Rewind();
     EXPECT_EQ(At(show.Next()->picture, 0, 0), Rgb555To888(0x7C00));
+}
+
+TEST(Slides, AShowLoadedToBeShownIsCountedAsItsSlidesAreAskedFor) {
+    testing::TempDir dir;
+    const uint16_t colours[] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+    Bytes file = StreamChunk("SHDR", Bytes(12, 0));
+    for (uint32_t k = 0; k < 4; ++k) file = Join({file, Slide(10 * k, SolidImag(colours[k]))});
+    const std::string path = dir.Write("show.stream", file);
+    Result<LoadedFile> loaded = LoadResourceFile(path);
+    ASSERT_TRUE(loaded) << loaded.error().Message();
+    ASSERT_TRUE(loaded->frames);
+    FrameSequence& show = *loaded->frames;
+    EXPECT_EQ(At(loaded->picture, 0, 0), Rgb555To888(colours[0]));
+    EXPECT_FALSE(show.Counted());
+    EXPECT_EQ(loaded->description.kind, LoadedKind::Slides);
+    EXPECT_EQ(loaded->description.frames, 0);
+    // Stepping on finds the later slides; after the last comes the first again.
+    for (const std::size_t k : {1, 2, 3, 0}) {
+        Result<Frame> f = show.Next();
+        ASSERT_TRUE(f) << k;
+        EXPECT_EQ(At(f->picture, 0, 0), Rgb555To888(colours[k])) << k;
+    }
+    EXPECT_TRUE(show.Counted());
+    EXPECT_EQ(show.FrameCount(), 4u);
+    // Told, it is counted at once.
+    const Result<FileDescription> told = DescribeFile(OpenFileSource(path).value());
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->Text(), "SLIDES 2x2, 4 pictures");
+}
+
+TEST(Slides, PiecesRefusedAfterTheFirstSlideCutTheShowShortThere) {
+    testing::TempDir dir;
+    const Bytes two = Join({Slide(0, SolidImag(0x7C00)), Slide(10, SolidImag(0x03E0))});
+    const Bytes stray = StreamChunk("JOIN", Join({testing::Be32(20), testing::Be32(0), testing::Tag("IMAG"),
+                                                  testing::Tag("JDAT"), testing::Be32(1), Bytes{1}}));
+    const std::string path = dir.Write("show.stream", Join({two, stray, Slide(30, SolidImag(0x001F))}));
+    auto sequences = Open(path);
+    ASSERT_EQ(sequences.size(), 1u);
+    EXPECT_EQ(sequences[0]->FrameCount(), 2u);
+    const std::optional<Error> cut = sequences[0]->CutShort();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->offset, static_cast<int64_t>(two.size()));
+    EXPECT_EQ(cut->cause, "a join piece comes before its header");
+    const Result<FileDescription> told = DescribeFile(OpenFileSource(path).value());
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->Text(), "SLIDES 2x2, 2 pictures, cut short at offset " + std::to_string(two.size()));
+}
+
+// A stream of both kinds is read as the one whose chunks come first.
+TEST(Slides, OfAnAnimationAndASlideShowTheOneSentFirstIsShown) {
+    testing::TempDir dir;
+    const Bytes animation = Join({testing::SanmCcb(0, 0), testing::SanmFrameChunk(0, 0, 0x7C00)});
+    const Bytes slide = Slide(0, SolidImag(0x001F));
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* described;
+    } cases[] = {{"animation_first", Join({animation, slide}), "SANM 1x1, 1 frame"},
+                 {"slide_first", Join({slide, animation}), "SLIDES 2x2, 1 picture"}};
+    for (const auto& c : cases) {
+        auto sequences = Open(dir.Write(c.name, c.file));
+        ASSERT_EQ(sequences.size(), 1u) << c.name;
+        EXPECT_EQ(sequences[0]->Describe().Text(), c.described) << c.name;
+    }
 }
 
 TEST(Slides, FilesOfNoFrameKindAreRefusedAsSuch) {

@@ -7,6 +7,7 @@
 
 #include "audio/sound_builder.h"
 #include "audio/stream_sound.h"
+#include "core/bytes.h"
 #include "stream/animation_builder.h"
 #include "stream/film_index.h"
 #include "stream/film_stream.h"
@@ -39,7 +40,8 @@ struct Readers {
     Result<Sound> sound = MakeError(ErrorCode::BadData, "not read");
     Result<FilmIndex> index = MakeError(ErrorCode::BadData, "not read");
     Result<SanmStream> sanm = MakeError(ErrorCode::BadData, "not read");
-    Result<std::vector<JoinedElement>> slides = MakeError(ErrorCode::BadData, "not read");
+    std::size_t slides = 0;
+    std::optional<Error> slidesCut;
     std::vector<uint32_t> filmFrames;  // the grey of each frame the film shows before it wraps
     std::optional<Error> filmCut;
 };
@@ -51,7 +53,10 @@ Readers ReadWithEveryReader(const Bytes& bytes) {
     r.sound = ReadStreamSound(*source);
     r.index = IndexFilm(*source);
     r.sanm = ReadSanm(*source);
-    r.slides = ReadJoined(*source);
+    JoinedIndex joined(*source, MakeTag("IMAG"));
+    joined.ReachEnd();
+    r.slides = joined.Found();
+    r.slidesCut = joined.CutShort();
     Result<FilmStream> film = FilmStream::Open(source);
     if (!film) return r;
     int64_t offset = -1;
@@ -76,8 +81,8 @@ TEST(ChunkWalk, EveryReaderGetsPastASizeFieldHoldingFilm) {
     EXPECT_FALSE(r.index->cutShort);
     ASSERT_TRUE(r.sanm) << r.sanm.error().Message();
     EXPECT_EQ(r.sanm->FrameCount(), 1u);
-    ASSERT_TRUE(r.slides) << r.slides.error().Message();
-    EXPECT_EQ(r.slides->size(), 1u);
+    EXPECT_EQ(r.slides, 1u);
+    EXPECT_FALSE(r.slidesCut);
     EXPECT_EQ(r.filmFrames, (std::vector<uint32_t>{testing::GreyWord(10), testing::GreyWord(20), testing::GreyWord(30)}));
 }
 
@@ -96,8 +101,9 @@ TEST(ChunkWalk, EveryReaderStopsAtTheSameBrokenChunk) {
     EXPECT_EQ(r.index->cutShort->offset, at);
     ASSERT_FALSE(r.sanm);
     EXPECT_EQ(r.sanm.error().code, ErrorCode::NotThisKind);
-    ASSERT_FALSE(r.slides);
-    EXPECT_EQ(r.slides.error().code, ErrorCode::NotThisKind);
+    EXPECT_EQ(r.slides, 0u);
+    ASSERT_TRUE(r.slidesCut);
+    EXPECT_EQ(r.slidesCut->offset, at);
     EXPECT_EQ(r.filmFrames, (std::vector<uint32_t>{testing::GreyWord(10)}));
     ASSERT_TRUE(r.filmCut);
     EXPECT_EQ(r.filmCut->offset, at);

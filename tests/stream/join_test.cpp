@@ -33,17 +33,20 @@ struct Joined {
     Bytes data;
 };
 
+// Every element of the file, or the refusal that ended the walk; NotThisKind without any.
 Result<std::vector<Joined>> ReadBytes(const Bytes& bytes) {
     testing::TempDir dir;
     Result<std::shared_ptr<ByteSource>> source = OpenFileSource(dir.Write("s.stream", bytes));
     if (!source) return std::move(source).error();
-    Result<std::vector<JoinedElement>> elements = ReadJoined(**source);
-    if (!elements) return std::move(elements).error();
+    JoinedIndex index(**source, MakeTag("IMAG"));
+    index.ReachEnd();
+    if (index.refusal()) return *index.refusal();
+    if (index.Found() == 0) return MakeError(ErrorCode::NotThisKind, "no elements");
     std::vector<Joined> joined;
-    for (JoinedElement& e : *elements) {
-        Result<Bytes> data = ReadJoinedData(**source, e);
+    for (std::size_t k = 0; k < index.Found(); ++k) {
+        Result<Bytes> data = ReadJoinedData(**source, index[k]);
         if (!data) return std::move(data).error();
-        joined.push_back({std::move(e), std::move(data).value()});
+        joined.push_back({index[k], std::move(data).value()});
     }
     return joined;
 }

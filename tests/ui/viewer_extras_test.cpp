@@ -165,6 +165,30 @@ TEST_F(ExtrasTest, TheFrameSliderFollowsPlaybackAndSeeks) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+// Four slides, a second of sound under each: the count, the slider and the sound follow
+// the first slide, which is shown at once.
+TEST_F(ExtrasTest, ASlideShowsCountSliderAndSoundFollowItsFirstSlide) {
+    const uint16_t colours[] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+    Bytes file = SoundHeader(22050, 1, 16, {});
+    for (uint32_t k = 0; k < 4; ++k)
+        file = Join({file, Slide(240 * k, SolidImag(colours[k])), SampleChunk(240 * k, Bytes(2 * 22050, 1))});
+    dir_.Write("show.stream", file);
+    StartWindow();
+    Select("show.stream");
+    ASSERT_NE(window_->shownPicture(), nullptr);
+    EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(colours[0]));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StatusText().contains("frame 1 of 4"); }, 5000)) << StatusText().toStdString();
+    EXPECT_TRUE(StatusText().contains("with sound")) << StatusText().toStdString();
+    SeekSlider& slider = *Find<SeekSlider>("seekSlider");
+    ASSERT_FALSE(slider.isHidden());
+    EXPECT_EQ(slider.maximum(), 3);
+    EXPECT_EQ(slider.value(), 0);
+    slider.setValue(2);
+    EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(colours[2]));
+    EXPECT_TRUE(StatusText().contains("frame 3 of 4"));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
 TEST_F(ExtrasTest, HomeOnAStreamedAnimationGoesToTheFirstFrameOfTheChosenChannel) {
     dir_.Write("two.sanim", Join({SanmCcb(0, 3), SanmFrameChunk(0, 3, 0x7C00), SanmCcb(0, 0, 2),
                                   SanmFrameChunk(0, 0, 0x03E0, 0, 2), SanmFrameChunk(24, 3, 0x001F),
