@@ -25,6 +25,7 @@ public:
     }
 
     const std::string& Name() const override { return path_; }
+    std::optional<FileSpan> Span() const override { return FileSpan{file_.fd(), 0}; }
 
 private:
     File file_;

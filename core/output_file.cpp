@@ -92,7 +92,8 @@ Through FindThrough(const std::string& target) {
 // An unnamed file in `folder`, or -1 where the file system or kernel has none. It is
 // linked in through /proc/self/fd, which must be there.
 int CreateUnnamed(const std::string& folder) {
-    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) return -1;
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
@@ -213,15 +214,19 @@ Result<int64_t> OutputFile::CopyFrom(int source, int64_t offset, int64_t count) 
     return copied;
 }
 
-// Gives the unnamed file a hidden name beside the target, held for removal until renamed.
-Status OutputFile::LinkUnnamed() {
+bool OutputFile::LinkAs(const std::string& name) const {
     char descriptor[32];
     std::snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, descriptor, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed file a hidden name beside the target, held for removal until renamed.
+Status OutputFile::LinkUnnamed() {
     const std::string prefix = TemporaryPrefix(target_);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = TemporaryName(prefix, attempt);
         InterruptCleanup cleanup(name);
-        if (::linkat(AT_FDCWD, descriptor, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (LinkAs(name)) {
             temporary_ = std::move(name);
             cleanup_ = std::move(cleanup);
             unnamed_ = false;
@@ -234,6 +239,16 @@ Status OutputFile::LinkUnnamed() {
 
 Status OutputFile::Commit() {
     if (fd_ < 0) return MakeError(ErrorCode::WriteFailed, "the output is already closed").InFile(target_);
+    // Where nothing stands at the target the file takes its name at once, a link being as
+    // whole as a rename; else it goes in under a hidden name that then replaces the target.
+    if (unnamed_ && LinkAs(target_)) {
+        const int closed = ::close(fd_);
+        const int closeErrno = errno;
+        fd_ = -1;
+        if (closed == 0) return {};
+        ::unlink(target_.c_str());
+        return SystemError(ErrorCode::WriteFailed, closeErrno).InFile(target_);
+    }
     if (unnamed_) {
         if (Status linked = LinkUnnamed(); !linked) {
             Discard();

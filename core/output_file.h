@@ -46,6 +46,7 @@ public:
 
 private:
     void Discard();
+    bool LinkAs(const std::string& name) const;
     Status LinkUnnamed();
     int fd_ = -1;
     std::string target_;

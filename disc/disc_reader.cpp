@@ -44,6 +44,16 @@ void DiscReader::ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& r
     sectors_->ReadAheadData(runs);
 }
 
+std::optional<FileSpan> DiscReader::DataSpan(int64_t offset, int64_t count) const {
+    if (offset < 0 || count <= 0 || offset > dataBytes_ || count > dataBytes_ - offset) return std::nullopt;
+    const int64_t first = offset / kDataSectorBytes;
+    const SectorRun run{static_cast<uint32_t>(first),
+                        static_cast<uint32_t>((offset + count + kDataSectorBytes - 1) / kDataSectorBytes - first)};
+    std::optional<FileSpan> span = sectors_->DataSpan(run);
+    if (span) span->offset += offset % kDataSectorBytes;
+    return span;
+}
+
 Status DiscReader::Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count,
                         uint8_t* out) {
     const int64_t trackBytes = int64_t{track.sectorCount} * sectorBytes;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     // Byte ranges of the data track (offset, count) likely to be read next, the likeliest
     // first, for a source that can start on them in the background.
     void ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& ranges);
+    // Where `count` bytes of the data track from `offset` lie in order in one file, when they do.
+    std::optional<FileSpan> DataSpan(int64_t offset, int64_t count) const;
 
 private:
     Status Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count, uint8_t* out);

@@ -41,6 +41,8 @@ public:
     DiscFileSource(std::shared_ptr<DiscReader> reader, int64_t offset, int64_t size, std::string name)
         : InImageSource(std::move(reader), size, std::move(name)), offset_(offset) {}
 
+    std::optional<FileSpan> Span() const override { return reader_->DataSpan(offset_, size_); }
+
 protected:
     Status ReadInside(int64_t offset, std::size_t count, uint8_t* out) override {
         return reader_->ReadData(offset_ + offset, count, out);

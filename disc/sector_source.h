@@ -4,8 +4,10 @@
 // audio tracks are read as raw CD audio.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/error.h"
 
 namespace tarnwick {
@@ -42,6 +44,9 @@ public:
     // decompresses may start on them in the background, as far as it has room. Sectors past
     // the track are left out.
     virtual void ReadAheadData(const std::vector<SectorRun>& /*runs*/) {}
+    // Where these data sectors' user data lies in order in one file, when a plain 2048-byte
+    // track holds them.
+    virtual std::optional<FileSpan> DataSpan(const SectorRun& /*run*/) const { return std::nullopt; }
 };
 
 }  // namespace tarnwick

@@ -85,6 +85,13 @@ Status TrackMapSource::ReadDataSectors(uint32_t first, uint32_t count, uint8_t* 
     return {};
 }
 
+std::optional<FileSpan> TrackMapSource::DataSpan(const SectorRun& run) const {
+    const TrackExtent& extent = extents_[data_];
+    if (extent.sectorBytes != kDataSectorBytes || uint64_t{run.first} + run.count > extent.track.sectorCount)
+        return std::nullopt;
+    return FileSpan{files_[extent.file].fd(), extent.offset + int64_t{run.first} * kDataSectorBytes};
+}
+
 Status TrackMapSource::ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count, uint8_t* out) {
     for (const TrackExtent& extent : extents_)
         if (extent.track.number == track.number && extent.track.kind == TrackKind::Audio)

@@ -28,6 +28,7 @@ public:
     const std::vector<DiscTrack>& Tracks() const override { return tracks_; }
     Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) override;
     Status ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count, uint8_t* out) override;
+    std::optional<FileSpan> DataSpan(const SectorRun& run) const override;
 
 private:
     Status ReadRaw(const TrackExtent& extent, uint32_t first, uint32_t count, uint8_t* out);

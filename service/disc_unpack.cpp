@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -78,6 +79,13 @@ Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, st
         if (!header) return std::move(header).error().InFile(source.Name());
         if (Status put = out->Write(header->data(), header->size()); !put) return std::move(put).error();
         written += kWavHeaderBytes;
+    }
+    // A file an ISO holds whole is copied in the kernel; what the copy could not reach (an
+    // image cut short) goes through the reads below, which refuse it.
+    if (const std::optional<FileSpan> span = item.track ? std::nullopt : source.Span()) {
+        Result<int64_t> copied = out->CopyFrom(span->fd, span->offset, source.Size());
+        if (!copied) return std::move(copied).error().InFile(source.Name());
+        offset = written = *copied;
     }
     while (offset < source.Size()) {
         Result<std::size_t> got = source.ReadAt(offset, buffer.data(), buffer.size());

@@ -66,6 +66,36 @@ TEST(DiscUnpack, WritesTheTreeWithSafeNamesAndTracksAsWav) {
     EXPECT_TRUE(std::equal(audio.begin(), audio.end(), wav.begin() + 44));
 }
 
+// An ISO's files are copied straight from the image file; an image cut short inside a file
+// is refused before anything is written.
+TEST(DiscUnpack, AnIsoIsCopiedWholeAndOneCutShortWritesNothing) {
+    const testing::OperaImage built = testing::BuildOperaImage(
+        {OperaNode::File("small", Bytes(5, 1)), OperaNode::Folder("F", {OperaNode::File("big", Bytes(70000, 2))})});
+    TempDir dir;
+    Result<std::shared_ptr<DiscImage>> whole = DiscImage::Open(dir.Write("w.iso", built.bytes));
+    ASSERT_TRUE(whole.ok()) << whole.error().Message();
+    Result<std::shared_ptr<ByteSource>> big = (*whole)->OpenFile("/F/big");
+    ASSERT_TRUE(big.ok() && (*big)->Span()) << "the file is not copied from the image file";
+    const UnpackReport report = UnpackDisc(**whole, (dir.path() / "whole").string());
+    ASSERT_FALSE(report.error) << report.error->Message();
+    EXPECT_EQ(ReadAll(dir.path() / "whole/small"), Bytes(5, 1));
+    EXPECT_EQ(ReadAll(dir.path() / "whole/F/big"), Bytes(70000, 2));
+
+    const std::size_t record = built.records.at("F/big");
+    const std::size_t data = std::size_t{2048} * (built.bytes[record + testing::kRecordAvatars] << 24 |
+                                                  built.bytes[record + testing::kRecordAvatars + 1] << 16 |
+                                                  built.bytes[record + testing::kRecordAvatars + 2] << 8 |
+                                                  built.bytes[record + testing::kRecordAvatars + 3]);
+    ASSERT_LT(data + 30000, built.bytes.size());
+    const std::vector<uint8_t> cut(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(data + 30000));
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("c.iso", cut));
+    ASSERT_TRUE(image.ok()) << image.error().Message();
+    const UnpackReport refused = UnpackDisc(**image, (dir.path() / "cut").string());
+    ASSERT_TRUE(refused.error);
+    EXPECT_NE(refused.error->Message().find("c.iso:/F/big"), std::string::npos) << refused.error->Message();
+    EXPECT_FALSE(fs::exists(dir.path() / "cut"));
+}
+
 TEST(DiscUnpack, AHostileImageWritesNothing) {
     testing::OperaImage built = testing::BuildOperaImage(
         {OperaNode::File("good", Bytes(10, 1)), OperaNode::Folder("F", {OperaNode::File("liar", Bytes(10, 2))})});
