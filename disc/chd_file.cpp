@@ -1,11 +1,9 @@
 #include "disc/chd_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <system_error>
 #include <thread>
 
 #include "disc/chd_crc16.h"
@@ -60,6 +58,7 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (Status s = chd->LoadMap(); !s) return chd->Refusal(std::move(s).error(), static_cast<int64_t>(chd->mapOffset_));
 
     chd->cache_.resize(std::max<uint32_t>(kCacheBytes / chd->hunkBytes_, 4));
+    chd->team_ = std::make_unique<WorkerTeam>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads) - 1);
     // The map, codecs and file are fixed from here on, so the read-ahead's thread may decode
     // with them beside the reads.
     ChdFile* const file = chd.get();
@@ -196,22 +195,10 @@ Status ChdFile::LoadHunks(uint32_t first, uint32_t count) {
     }
     if (jobs.empty()) return {};
 
-    const unsigned threads = std::min<std::size_t>(
-        jobs.size(), std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
-    while (workers_.size() < threads) workers_.push_back(std::make_unique<Worker>());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&](Worker& worker) {
-        for (std::size_t k; (k = next.fetch_add(1)) < jobs.size();)
-            jobs[k].status = Decode(worker, *jobs[k].hunk, jobs[k].slot->bytes.get());
-    };
-    std::vector<std::jthread> helpers;
-    try {
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, std::ref(*workers_[t]));
-    } catch (const std::system_error&) {
-        // No thread to be had: the reading thread decompresses the rest itself.
-    }
-    work(*workers_[0]);
-    helpers.clear();
+    while (workers_.size() < team_->Workers()) workers_.push_back(std::make_unique<Worker>());
+    team_->Run(jobs.size(), [&](std::size_t k, unsigned worker) {
+        jobs[k].status = Decode(*workers_[worker], *jobs[k].hunk, jobs[k].slot->bytes.get());
+    });
 
     for (Job& job : jobs)
         if (job.status) job.slot->hunk = job.hunk->source;

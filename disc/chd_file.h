@@ -15,6 +15,7 @@
 #include "disc/chd_cd_codec.h"
 #include "disc/chd_map.h"
 #include "disc/hunk_read_ahead.h"
+#include "disc/worker_team.h"
 
 namespace tarnwick {
 
@@ -77,9 +78,10 @@ private:
     std::array<std::optional<ChdCdCodec>, 4> codecs_{};
     bool compressed_ = false;
     std::vector<ChdHunk> map_;
-    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::unique_ptr<Worker>> workers_;  // one for each of the team's workers
     std::vector<CacheSlot> cache_;
     uint64_t clock_ = 0;
+    std::unique_ptr<WorkerTeam> team_;  // decompresses a read's hunks side by side
     std::unique_ptr<HunkReadAhead> ahead_;  // last: its thread decodes with the members above
 };
 

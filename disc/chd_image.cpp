@@ -113,20 +113,35 @@ public:
     }
 
     void ReadAheadData(const std::vector<SectorRun>& runs) override {
-        const ChdTrack* track = DataTrack();
-        if (!track) return;
-        const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
         std::vector<uint32_t> hunks;
-        for (const SectorRun& run : runs) {
-            if (run.count == 0 || uint64_t{run.first} + run.count > track->disc.sectorCount) continue;
-            const uint64_t frame = track->firstFrame + run.first;
-            for (uint64_t h = frame / framesPerHunk; h <= (frame + run.count - 1) / framesPerHunk; ++h)
-                hunks.push_back(static_cast<uint32_t>(h));
-        }
+        for (const SectorRun& run : runs)
+            if (const std::optional<HunkRange> range = DataHunks(run))
+                for (uint32_t h = range->first; h <= range->last; ++h) hunks.push_back(h);
         chd_->ReadAhead(hunks);
     }
 
+    void LoadDataSectors(const SectorRun& run) override {
+        const std::optional<HunkRange> range = DataHunks(run);
+        // A damaged hunk stays out of the cache, for the read that wants it to refuse.
+        if (range && range->last - range->first < chd_->BatchHunks())
+            static_cast<void>(chd_->LoadHunks(range->first, range->last - range->first + 1));
+    }
+
 private:
+    struct HunkRange {
+        uint32_t first = 0, last = 0;
+    };
+
+    // The hunks that hold a run of data sectors; none when the run is empty or leaves the track.
+    std::optional<HunkRange> DataHunks(const SectorRun& run) const {
+        const ChdTrack* track = DataTrack();
+        if (!track || run.count == 0 || uint64_t{run.first} + run.count > track->disc.sectorCount) return std::nullopt;
+        const uint64_t framesPerHunk = chd_->HunkBytes() / kCdFrameBytes;
+        const uint64_t frame = track->firstFrame + run.first;
+        return HunkRange{static_cast<uint32_t>(frame / framesPerHunk),
+                         static_cast<uint32_t>((frame + run.count - 1) / framesPerHunk)};
+    }
+
     const ChdTrack* DataTrack() const {
         for (const ChdTrack& t : tracks_)
             if (t.disc.kind == TrackKind::Data) return &t;

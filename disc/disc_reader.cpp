@@ -32,24 +32,32 @@ Status DiscReader::ReadAudio(const DiscTrack& track, int64_t offset, std::size_t
     return Read(track, kRawSectorBytes, offset, count, out);
 }
 
+std::optional<SectorRun> DiscReader::DataRun(int64_t offset, int64_t count) const {
+    if (offset < 0 || count <= 0 || offset > dataBytes_ || count > dataBytes_ - offset) return std::nullopt;
+    const int64_t first = offset / kDataSectorBytes;
+    return SectorRun{static_cast<uint32_t>(first),
+                     static_cast<uint32_t>((offset + count + kDataSectorBytes - 1) / kDataSectorBytes - first)};
+}
+
 void DiscReader::ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& ranges) {
     std::vector<SectorRun> runs;
-    for (const auto& [offset, count] : ranges) {
-        if (offset < 0 || count <= 0 || offset > dataBytes_ || count > dataBytes_ - offset) continue;
-        const int64_t first = offset / kDataSectorBytes;
-        runs.push_back({static_cast<uint32_t>(first),
-                        static_cast<uint32_t>((offset + count + kDataSectorBytes - 1) / kDataSectorBytes - first)});
-    }
+    for (const auto& [offset, count] : ranges)
+        if (const std::optional<SectorRun> run = DataRun(offset, count)) runs.push_back(*run);
     std::lock_guard lock(mutex_);
     sectors_->ReadAheadData(runs);
 }
 
+void DiscReader::LoadData(int64_t offset, int64_t count) {
+    const std::optional<SectorRun> run = DataRun(offset, count);
+    if (!run) return;
+    std::lock_guard lock(mutex_);
+    sectors_->LoadDataSectors(*run);
+}
+
 std::optional<FileSpan> DiscReader::DataSpan(int64_t offset, int64_t count) const {
-    if (offset < 0 || count <= 0 || offset > dataBytes_ || count > dataBytes_ - offset) return std::nullopt;
-    const int64_t first = offset / kDataSectorBytes;
-    const SectorRun run{static_cast<uint32_t>(first),
-                        static_cast<uint32_t>((offset + count + kDataSectorBytes - 1) / kDataSectorBytes - first)};
-    std::optional<FileSpan> span = sectors_->DataSpan(run);
+    const std::optional<SectorRun> run = DataRun(offset, count);
+    if (!run) return std::nullopt;
+    std::optional<FileSpan> span = sectors_->DataSpan(*run);
     if (span) span->offset += offset % kDataSectorBytes;
     return span;
 }

@@ -34,10 +34,14 @@ public:
     // Byte ranges of the data track (offset, count) likely to be read next, the likeliest
     // first, for a source that can start on them in the background.
     void ReadAheadData(const std::vector<std::pair<int64_t, int64_t>>& ranges);
+    // Bytes of the data track about to be read, in pieces, that a source may decode at once.
+    void LoadData(int64_t offset, int64_t count);
     // Where `count` bytes of the data track from `offset` lie in order in one file, when they do.
     std::optional<FileSpan> DataSpan(int64_t offset, int64_t count) const;
 
 private:
+    // The data sectors that hold `count` bytes from `offset`; none when they lie outside the track.
+    std::optional<SectorRun> DataRun(int64_t offset, int64_t count) const;
     Status Read(const DiscTrack& track, uint32_t sectorBytes, int64_t offset, std::size_t count, uint8_t* out);
 
     std::shared_ptr<SectorSource> sectors_;

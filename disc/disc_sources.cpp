@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -45,11 +46,15 @@ public:
 
 protected:
     Status ReadInside(int64_t offset, std::size_t count, uint8_t* out) override {
+        // Readers look at a file's head before they read the rest: a compressed image may
+        // decode a small file whole at once, its pieces side by side.
+        if (!loadAsked_.exchange(true)) reader_->LoadData(offset_, size_);
         return reader_->ReadData(offset_ + offset, count, out);
     }
 
 private:
     int64_t offset_;
+    std::atomic<bool> loadAsked_{false};
 };
 
 void PutBe32(uint8_t* p, uint32_t value) {

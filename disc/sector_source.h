@@ -44,6 +44,9 @@ public:
     // decompresses may start on them in the background, as far as it has room. Sectors past
     // the track are left out.
     virtual void ReadAheadData(const std::vector<SectorRun>& /*runs*/) {}
+    // Sectors about to be read: a source that decompresses may decode them now, side by
+    // side, when they are few enough. What cannot be decoded is left for the read to refuse.
+    virtual void LoadDataSectors(const SectorRun& /*run*/) {}
     // Where these data sectors' user data lies in order in one file, when a plain 2048-byte
     // track holds them.
     virtual std::optional<FileSpan> DataSpan(const SectorRun& /*run*/) const { return std::nullopt; }

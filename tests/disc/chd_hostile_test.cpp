@@ -36,13 +36,19 @@ struct HostileCase {
 
 class HostileChd : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileChd, IsRefusedClearly) {
-    const HostileCase& c = GetParam();
+// Four hunks of four frames, one data track.
+ChdBuild FourHunks() {
     ChdBuild build;
     build.framesPerHunk = 4;
     build.frames.resize(std::size_t{kFrames} * kCdFrameBytes);
     for (std::size_t i = 0; i < build.frames.size(); ++i) build.frames[i] = static_cast<uint8_t>(i % 251);
     build.trackLines = {testing::TrackLine(1, "MODE1", kFrames)};
+    return build;
+}
+
+TEST_P(HostileChd, IsRefusedClearly) {
+    const HostileCase& c = GetParam();
+    ChdBuild build = FourHunks();
     if (c.changeBuild) c.changeBuild(build);
     ChdBuilt built = testing::BuildChd(build);
     if (c.changeBytes) c.changeBytes(built.bytes, built);
@@ -117,6 +123,23 @@ const HostileCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(, HostileChd, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// Sectors loaded ahead of their read, a damaged hunk among them: the others read, and the
+// read that reaches the damaged one refuses it.
+TEST(ChdLoadAhead, ADamagedHunkAmongThemIsRefusedByItsReadOnly) {
+    ChdBuild build = FourHunks();
+    build.hunks = {{}, {}, {.kind = ChdBuildHunk::Zstd, .claimedCrc = 0x1234}};
+    testing::TempDir dir;
+    Result<std::unique_ptr<SectorSource>> source = OpenChdImage(dir.Write("damaged.chd", testing::BuildChd(build).bytes));
+    ASSERT_TRUE(source) << source.error().Message();
+    (*source)->LoadDataSectors({0, kFrames});
+    std::vector<uint8_t> out(std::size_t{8} * kDataSectorBytes);
+    EXPECT_TRUE((*source)->ReadDataSectors(0, 8, out.data()));
+    const Status damaged = (*source)->ReadDataSectors(8, 4, out.data());
+    ASSERT_FALSE(damaged);
+    EXPECT_NE(damaged.error().Message().find("hunk 2: its CRC does not match"), std::string::npos)
+        << damaged.error().Message();
+}
 
 }  // namespace
 }  // namespace tarnwick
