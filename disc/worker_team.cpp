@@ -1,8 +1,27 @@
 #include "disc/worker_team.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <system_error>
 
 namespace tarnwick {
+namespace {
+
+// Keeps the helpers off the processor the caller runs on. Woken there, a helper takes it from
+// the caller while another processor stays idle, and the call's jobs run one after another:
+// on virtual machines that was most calls.
+void KeepOffCallersProcessor(std::vector<std::thread>& helpers) {
+    cpu_set_t allowed;
+    const int caller = sched_getcpu();
+    if (caller < 0 || caller >= CPU_SETSIZE || pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0)
+        return;
+    CPU_CLR(caller, &allowed);
+    if (CPU_COUNT(&allowed) == 0) return;
+    for (std::thread& helper : helpers) pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
+}
+
+}  // namespace
 
 WorkerTeam::WorkerTeam(unsigned helpers) {
     try {
@@ -30,13 +49,15 @@ void WorkerTeam::Run(std::size_t count, const Job& job) {
     job_ = &job;
     count_ = count;
     next_ = 0;
+    done_ = 0;
     ++call_;
-    running_ = static_cast<unsigned>(threads_.size());
     lock.unlock();
+    KeepOffCallersProcessor(threads_);
     wake_.notify_all();
     TakeJobs(0);
+    // A helper still waking when the jobs ran out is not waited for: it finds none left.
     lock.lock();
-    finished_.wait(lock, [&] { return running_ == 0; });
+    finished_.wait(lock, [&] { return done_ == count_; });
     job_ = nullptr;
 }
 
@@ -50,19 +71,18 @@ void WorkerTeam::Help(unsigned worker) {
         lock.unlock();
         TakeJobs(worker);
         lock.lock();
-        if (--running_ == 0) finished_.notify_one();
     }
 }
 
 void WorkerTeam::TakeJobs(unsigned worker) {
-    for (;;) {
-        std::size_t index;
-        {
-            const std::lock_guard lock(mutex_);
-            if (next_ == count_) return;
-            index = next_++;
-        }
-        (*job_)(index, worker);
+    std::unique_lock lock(mutex_);
+    while (next_ < count_) {
+        const std::size_t index = next_++;
+        const Job& job = *job_;
+        lock.unlock();
+        job(index, worker);
+        lock.lock();
+        if (++done_ == count_ && worker != 0) finished_.notify_one();
     }
 }
 

@@ -41,9 +41,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     const Job* job_ = nullptr;
-    std::size_t count_ = 0, next_ = 0;
-    uint64_t call_ = 0;     // counts calls, so that a helper joins each one once
-    unsigned running_ = 0;  // helpers still inside the current call
+    std::size_t count_ = 0, next_ = 0, done_ = 0;
+    uint64_t call_ = 0;  // counts calls, so that a helper joins each one once
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
