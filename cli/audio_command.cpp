@@ -8,6 +8,8 @@
 #include "cli/input_source.h"
 #include "cli/output_target.h"
 #include "core/escaped_name.h"
+#include "disc/disc_sources.h"
+#include "service/disc_unpack.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -48,14 +50,22 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
         std::cerr << input.error().Message() << '\n';
         return 1;
     }
-    auto sound = ReadSound(*input->source);
+    // A CD audio track is streamed through as it is written: a 74-minute track is too
+    // large to read whole. It is only counted here.
+    const bool track = operand.inImage && operand.inImage->entry.audioTrack != 0;
+    Result<Sound> sound = track ? Result<Sound>(Sound{}) : ReadSound(*input->source);
     if (!sound) {
         std::cerr << sound.error().Message() << '\n';
         return 1;
     }
+    if (track) {
+        sound->container = SoundContainer::Aiff;
+        sound->format = {SoundEncoding::Pcm16, 44100, 2};
+        sound->countedFrames = (input->source->Size() - kTrackAiffHeaderBytes) / 4;
+    }
     const std::string name = EscapeName(input->name);
     for (const Error& warning : sound->warnings) std::cerr << name << ": warning: " << warning.Message() << '\n';
-    if (const std::optional<std::string> nothing = NothingRead(*sound)) {
+    if (const std::optional<std::string> nothing = track ? std::nullopt : NothingRead(*sound)) {
         std::cerr << name << ": " << *nothing << '\n';
         return 1;
     }
@@ -67,7 +77,13 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
         std::cerr << made.error().Message() << '\n';
         return 1;
     }
-    if (auto written = WriteWav(target, *sound); !written) {
+    Status written;
+    if (!track) {
+        written = WriteWav(target, *sound);
+    } else if (Result<int64_t> streamed = WriteTrackWav(*input->source, target); !streamed) {
+        written = std::move(streamed).error();
+    }
+    if (!written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }

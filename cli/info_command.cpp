@@ -8,6 +8,7 @@
 #include "core/escaped_name.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
+#include "disc/file_extents.h"
 #include "disc/image_file.h"
 #include "load/loader.h"
 
@@ -55,20 +56,19 @@ std::string Hex(uint32_t value) {
 // The image's facts, from a walk of its folders; no file data is read. Warnings of the
 // walk go to stderr; an image that cannot be walked is an error.
 Result<std::string> DescribeDisc(DiscImage& image) {
-    int64_t files = 0, folders = 0, bytes = 0;
+    int64_t files = 0, folders = 0;
     std::vector<std::string> warnings;
-    const Status walked = image.Walk("", [&](const std::vector<std::string>&, const DiscEntry& entry) {
+    // The files checked as unpack checks them: info tells of no bytes unpack would refuse.
+    FileExtents extents;
+    Status walked = image.Walk("", [&](const std::vector<std::string>& trail, const DiscEntry& entry) {
         if (entry.audioTrack != 0) return Status{};
-        if (entry.IsFolder()) {
-            ++folders;
-        } else {
-            ++files;
-            bytes += entry.record.byteCount;
-        }
-        return Status{};
+        ++(entry.IsFolder() ? folders : files);
+        return extents.Add(image, trail, entry);
     }, warnings);
     for (const std::string& warning : warnings) std::cerr << "warning: " << warning << '\n';
+    if (walked) walked = extents.CheckApart(image);
     if (!walked) return walked.error();
+    const uint64_t bytes = extents.Bytes();
     const OperaLabel& label = image.Label();
     std::string text = "3DO disc \"" + ShownEntryName(label.identifier) + "\"";
     if (!label.commentary.empty()) text += " (" + ShownEntryName(label.commentary) + ")";

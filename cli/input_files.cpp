@@ -8,6 +8,7 @@
 
 #include "core/escaped_name.h"
 #include "disc/entry_name.h"
+#include "disc/file_extents.h"
 #include "disc/image_file.h"
 
 namespace tarnwick::cli {
@@ -67,8 +68,12 @@ void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outpu
     const std::string base = outputDir ? (fs::path(*outputDir) / SafeRelativePath(own)).string()
                                        : ImageOutputFolder(folder) + "/" + SafeRelativePath(folder.names);
     std::vector<std::string> warnings;
-    const Status walked = folder.image->Walk(
-        JoinImagePath(folder.names), [&](const std::vector<std::string>& folders, const DiscEntry& entry) {
+    const std::size_t before = list.files.size();
+    // Checked as unpack checks them: what unpack refuses is converted by no one.
+    FileExtents extents;
+    Status walked = folder.image->Walk(
+        folder.lookup, [&](const std::vector<std::string>& folders, const DiscEntry& entry) {
+            if (Status apart = extents.Add(*folder.image, folders, entry); !apart) return apart;
             if (entry.IsFolder() || entry.audioTrack != 0) return Status{};
             std::vector<std::string> below = folders;
             below.push_back(entry.record.name);
@@ -82,8 +87,12 @@ void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outpu
             return Status{};
         },
         warnings);
+    if (walked) walked = extents.CheckApart(*folder.image);
     for (const std::string& warning : warnings) list.warnings.push_back(warning);
-    if (!walked) list.errors.push_back(walked.error().Message());
+    if (walked) return;
+    // An image refused part way is refused whole, as ls, info and unpack refuse it.
+    list.files.erase(list.files.begin() + static_cast<std::ptrdiff_t>(before), list.files.end());
+    list.errors.push_back(walked.error().Message());
 }
 
 // An operand naming an image or a place inside one, with `recursive`: the image's files.
@@ -91,7 +100,8 @@ void WalkImage(const ImagePlace& folder, const std::optional<std::string>& outpu
 bool CollectImage(const std::string& operand, bool recursive, const std::optional<std::string>& outputDir,
                   InputList& list) {
     const std::optional<ImageLocation> location = ParseImageLocation(operand);
-    if (!location && !IsDiscImageName(operand)) return false;
+    std::error_code ec;
+    if (!location && (!IsDiscImageName(operand) || fs::is_directory(operand, ec))) return false;
     if (!location && !recursive) {
         list.errors.push_back(EscapeName(operand) +
                               ": is a disc image (use -r to convert what it holds, or IMAGE:/PATH for one file)");

@@ -19,10 +19,11 @@ Result<Operand> FindOperand(const std::string& operand) {
     Result<std::vector<std::string>> parts = SplitImagePath(location->inner);
     if (!parts) return std::move(parts).error().InFile(location->image);
     // Each step found by itself, for the names as the image stores them.
-    ImagePlace place{location->image, std::move(*image), {}, {}};
-    Result<DiscEntry> entry = place.image->Find("/");
+    ImagePlace place{location->image, std::move(*image), {}, {}, {}};
+    Result<DiscEntry> entry = place.image->Find(place.lookup);
     for (std::size_t i = 0; entry && i < parts->size(); ++i) {
-        entry = place.image->Find(JoinImagePath({parts->begin(), parts->begin() + static_cast<std::ptrdiff_t>(i + 1)}));
+        place.lookup.push_back((*parts)[i]);
+        entry = place.image->Find(place.lookup);
         if (entry) place.names.push_back(entry->record.name);
     }
     if (!entry) return std::move(entry).error();
@@ -31,7 +32,7 @@ Result<Operand> FindOperand(const std::string& operand) {
 }
 
 ImagePlace PlaceIn(const ImagePlace& image, std::vector<std::string> names, DiscEntry entry) {
-    return {image.imagePath, image.image, std::move(entry), std::move(names)};
+    return {image.imagePath, image.image, std::move(entry), std::move(names), {}};
 }
 
 Result<Input> OpenInput(const Operand& operand) {

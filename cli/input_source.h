@@ -21,6 +21,9 @@ struct ImagePlace {
     DiscEntry entry;
     // The stored names from the root down to the entry's own; none for the root.
     std::vector<std::string> names;
+    // The names that find it again in the image (a second folder of one name as NAME~2);
+    // none for the root and for an entry a walk found.
+    std::vector<std::string> lookup;
 
     // IMAGE:/path, for messages (as the file's source names itself): escaped when shown.
     std::string Shown() const;
@@ -32,8 +35,8 @@ struct Operand {
     std::optional<ImagePlace> inImage;  // set for IMAGE:/path
 };
 
-// An operand that names an image's place is found in the image (names matched without
-// case); any other is taken as a file's path, which is only opened later.
+// An operand that names an image's place is found in the image (its names as DiscImage
+// finds them); any other is taken as a file's path, which is only opened later.
 Result<Operand> FindOperand(const std::string& operand);
 
 // The place in `image` at `names` (stored names from the root).

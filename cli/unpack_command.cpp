@@ -1,7 +1,8 @@
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "cli/command.h"
-#include "cli/output_folder.h"
 #include "core/escaped_name.h"
 #include "service/disc_unpack.h"
 
@@ -41,14 +42,13 @@ int RunUnpack(const std::vector<std::string>& args) {
         std::cerr << image.error().Message() << '\n';
         return 1;
     }
+    // A folder given that stands already is used by its real path (a link to a folder is
+    // followed); one that does not is made only once the image has passed its checks.
     std::string folder = DiscUnpackFolder(imagePath);
     if (const std::optional<std::string> output = OptionValue(parsed, 'o')) {
-        const Result<std::filesystem::path> made = MakeOutputFolder(*output);
-        if (!made) {
-            std::cerr << made.error().Message() << '\n';
-            return 1;
-        }
-        folder = made->string();
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::canonical(*output, ec);
+        folder = ec ? *output : real.string();
     }
     const UnpackReport report = UnpackDisc(**image, folder);
     for (const std::string& warning : report.warnings) std::cerr << "warning: " << warning << '\n';

@@ -37,7 +37,7 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     std::unique_ptr<ChdFile> chd(new ChdFile());
     chd->path_ = path;
     chd->file_ = File::OpenRead(path);
-    if (!chd->file_.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (!chd->file_.IsOpen()) return OpenReadError(errno).InFile(path);
     const int64_t size = chd->file_.Size();
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     chd->fileSize_ = static_cast<uint64_t>(size);

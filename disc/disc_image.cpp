@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "disc/disc_sources.h"
 #include "disc/entry_name.h"
@@ -32,6 +34,27 @@ std::vector<std::string> With(std::vector<std::string> names, const std::string&
     return names;
 }
 
+// The entry `wanted` names: the first stored under exactly those bytes, else the first
+// under them without case, else for NAME~N the Nth stored exactly as NAME, as ShownNames
+// tells twins apart. With `folder`, only a folder.
+const DiscEntry* FindEntry(const std::vector<DiscEntry>& entries, const std::string& wanted, bool folder = false) {
+    for (const DiscEntry& entry : entries)
+        if (entry.record.name == wanted && (!folder || entry.IsFolder())) return &entry;
+    for (const DiscEntry& entry : entries)
+        if (SameEntryName(entry.record.name, wanted) && (!folder || entry.IsFolder())) return &entry;
+    const std::size_t tilde = wanted.rfind('~');
+    if (tilde == std::string::npos || tilde + 1 == wanted.size() || wanted.size() - tilde > 6) return nullptr;
+    int twin = 0;
+    for (std::size_t i = tilde + 1; i < wanted.size(); ++i) {
+        if (wanted[i] < '0' || wanted[i] > '9') return nullptr;
+        twin = twin * 10 + (wanted[i] - '0');
+    }
+    const std::string_view base(wanted.data(), tilde);
+    for (const DiscEntry& entry : entries)
+        if (entry.record.name == base && --twin == 0) return !folder || entry.IsFolder() ? &entry : nullptr;
+    return nullptr;
+}
+
 std::string TrackName(int number) {
     char name[16];
     std::snprintf(name, sizeof name, "Track %02d", number);
@@ -44,19 +67,30 @@ struct DiscImage::WalkState {
     std::vector<std::string>& warnings;
     std::set<uint64_t> folders;  // first blocks of every folder walked
     std::size_t entries = 0;
+    uint64_t folderBytes = 0;  // read to list the folders walked
 };
 
 Result<std::vector<std::string>> SplitImagePath(const std::string& path) {
     std::vector<std::string> parts;
     for (std::size_t i = 0; i <= path.size();) {
         const std::size_t slash = std::min(path.find('/', i), path.size());
-        std::string part = path.substr(i, slash - i);
+        const std::string part = path.substr(i, slash - i);
         if (part == "." || part == "..")
             return MakeError(ErrorCode::Usage, "a path inside an image goes down only, without . or ..");
-        if (!part.empty()) parts.push_back(std::move(part));
+        if (!part.empty()) parts.push_back(ParsedEntryName(part));
         i = slash + 1;
     }
     return parts;
+}
+
+std::vector<std::string> ShownNames(const std::vector<DiscEntry>& entries) {
+    std::vector<std::string> shown;
+    std::map<std::string_view, int> seen;
+    for (const DiscEntry& entry : entries) {
+        const int twin = ++seen[entry.record.name];
+        shown.push_back(ShownEntryName(entry.record.name) + (twin > 1 ? "~" + std::to_string(twin) : ""));
+    }
+    return shown;
 }
 
 std::string JoinImagePath(const std::vector<std::string>& names, const std::string& last) {
@@ -101,9 +135,10 @@ Result<DiscImage::Folder> DiscImage::Descend(const Folder& parent, const OperaEn
     return folder;
 }
 
-Result<DiscListing> DiscImage::ListFolder(const Folder& folder) {
+Result<DiscListing> DiscImage::ListFolder(const Folder& folder, uint64_t* bytesRead) {
     Result<OperaFolder> read = ReadOperaFolder(*reader_, folder.record, Shown(folder.names));
     if (!read) return std::move(read).error();
+    if (bytesRead) *bytesRead += read->bytesRead;
     DiscListing listing;
     listing.warnings = std::move(read->warnings);
     for (OperaEntry& record : read->entries) listing.entries.push_back({std::move(record), 0});
@@ -126,19 +161,17 @@ Result<DiscListing> DiscImage::ListFolder(const Folder& folder) {
     return listing;
 }
 
-Result<DiscImage::Folder> DiscImage::ResolveFolder(const std::string& path, std::vector<std::string>& warnings) {
-    Result<std::vector<std::string>> parts = SplitImagePath(path);
-    if (!parts) return std::move(parts).error().InFile(Name());
+Result<DiscImage::Folder> DiscImage::ResolveFolder(const std::vector<std::string>& names,
+                                                   std::vector<std::string>& warnings) {
     Folder folder = Root();
-    for (const std::string& part : *parts) {
+    for (const std::string& part : names) {
         Result<DiscListing> listing = ListFolder(folder);
         if (!listing) return std::move(listing).error();
         warnings.insert(warnings.end(), listing->warnings.begin(), listing->warnings.end());
-        const auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                        [&](const DiscEntry& e) { return SameEntryName(e.record.name, part); });
+        const DiscEntry* found = FindEntry(listing->entries, part, true);
+        if (!found) found = FindEntry(listing->entries, part);
         const std::string wanted = Shown(folder.names, part);
-        if (found == listing->entries.end())
-            return MakeError(ErrorCode::CannotOpen, "no " + wanted + " in the image").InFile(Name());
+        if (!found) return MakeError(ErrorCode::CannotOpen, "no " + wanted + " in the image").InFile(Name());
         if (!found->IsFolder()) return MakeError(ErrorCode::Usage, wanted + " is not a folder").InFile(Name());
         Result<Folder> next = Descend(folder, found->record);
         if (!next) return std::move(next).error();
@@ -148,6 +181,12 @@ Result<DiscImage::Folder> DiscImage::ResolveFolder(const std::string& path, std:
 }
 
 Result<DiscListing> DiscImage::List(const std::string& folder) {
+    Result<std::vector<std::string>> parts = SplitImagePath(folder);
+    if (!parts) return std::move(parts).error().InFile(Name());
+    return List(*parts);
+}
+
+Result<DiscListing> DiscImage::List(const std::vector<std::string>& folder) {
     std::vector<std::string> warnings;
     Result<Folder> resolved = ResolveFolder(folder, warnings);
     if (!resolved) return std::move(resolved).error();
@@ -160,19 +199,19 @@ Result<DiscListing> DiscImage::List(const std::string& folder) {
 Result<DiscEntry> DiscImage::Find(const std::string& path, std::vector<std::string>* warnings) {
     Result<std::vector<std::string>> parts = SplitImagePath(path);
     if (!parts) return std::move(parts).error().InFile(Name());
-    if (parts->empty()) return DiscEntry{label_.root, 0};
-    const std::string last = parts->back();
-    parts->pop_back();
-    const std::string folderPath = JoinImagePath(*parts);
-    Result<DiscListing> listing = List(folderPath);
+    return Find(*parts, warnings);
+}
+
+Result<DiscEntry> DiscImage::Find(std::vector<std::string> names, std::vector<std::string>* warnings) {
+    if (names.empty()) return DiscEntry{label_.root, 0};
+    const std::string last = names.back();
+    names.pop_back();
+    Result<DiscListing> listing = List(names);
     if (!listing) return std::move(listing).error();
     if (warnings) *warnings = std::move(listing->warnings);
-    const auto match = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                    [&](const DiscEntry& e) { return SameEntryName(e.record.name, last); });
-    if (match == listing->entries.end())
-        return MakeError(ErrorCode::CannotOpen, "no " + Shown(*parts, last) + " in the image")
-            .InFile(Name());
-    return std::move(*match);
+    const DiscEntry* match = FindEntry(listing->entries, last);
+    if (!match) return MakeError(ErrorCode::CannotOpen, "no " + Shown(names, last) + " in the image").InFile(Name());
+    return *match;
 }
 
 Result<std::shared_ptr<ByteSource>> DiscImage::OpenFile(const std::string& path) {
@@ -199,10 +238,10 @@ void DiscImage::ReadAhead(const std::string& folder, const std::vector<std::stri
     if (!listing) return;
     std::vector<std::pair<int64_t, int64_t>> ranges;
     for (const std::string& name : names)
-        for (const DiscEntry& entry : listing->entries)
-            if (entry.audioTrack == 0 && !entry.IsFolder() && SameEntryName(entry.record.name, name))
-                if (const Result<int64_t> offset = OperaFileOffset(entry.record, reader_->DataBytes()))
-                    ranges.emplace_back(*offset, entry.record.byteCount);
+        if (const DiscEntry* entry = FindEntry(listing->entries, ParsedEntryName(name));
+            entry && entry->audioTrack == 0 && !entry->IsFolder())
+            if (const Result<int64_t> offset = OperaFileOffset(entry->record, reader_->DataBytes()))
+                ranges.emplace_back(*offset, entry->record.byteCount);
     reader_->ReadAheadData(ranges);
 }
 
@@ -211,8 +250,13 @@ Status DiscImage::WalkFolder(const Folder& folder, std::vector<std::string>& tra
     if (!state.folders.insert(AvatarOffsets(folder.record).front()).second)
         return MakeError(ErrorCode::BadData, "folder " + Shown(folder.names) + " shares its blocks with another folder")
             .InFile(Name());
-    Result<DiscListing> listing = ListFolder(folder);
+    Result<DiscListing> listing = ListFolder(folder, &state.folderBytes);
     if (!listing) return std::move(listing).error();
+    const uint64_t mostBytes = kMaxWalkReadsPerImageByte * static_cast<uint64_t>(reader_->DataBytes()) + kMaxFolderBytes;
+    if (state.folderBytes > mostBytes)
+        return MakeError(ErrorCode::TooLarge, "its folders take over " + std::to_string(mostBytes) +
+                                                  " bytes to read, more than twice the image: their copies share blocks")
+            .InFile(Name());
     state.warnings.insert(state.warnings.end(), listing->warnings.begin(), listing->warnings.end());
     state.entries += listing->entries.size();
     if (state.entries > kMaxWalkEntries)
@@ -232,6 +276,12 @@ Status DiscImage::WalkFolder(const Folder& folder, std::vector<std::string>& tra
 }
 
 Status DiscImage::Walk(const std::string& folder, const Visit& visit, std::vector<std::string>& warnings) {
+    Result<std::vector<std::string>> parts = SplitImagePath(folder);
+    if (!parts) return std::move(parts).error().InFile(Name());
+    return Walk(*parts, visit, warnings);
+}
+
+Status DiscImage::Walk(const std::vector<std::string>& folder, const Visit& visit, std::vector<std::string>& warnings) {
     Result<Folder> start = ResolveFolder(folder, warnings);
     if (!start) return std::move(start).error();
     WalkState state{warnings, {}, 0};

@@ -20,6 +20,10 @@ namespace tarnwick {
 // is far inside both.
 constexpr std::size_t kMaxWalkEntries = 1 << 18;
 constexpr int kMaxFolderDepth = 64;
+// Folder bytes one walk may read, in images: a real disc keeps every copy of every folder in
+// its own blocks, so one walk reads at most the image once. Twice, and a folder's worth for
+// a small image, leaves room for damage.
+constexpr uint64_t kMaxWalkReadsPerImageByte = 2;
 
 struct DiscEntry {
     OperaEntry record;   // an audio track's name, size, read-only flag and type "AIFF"
@@ -45,11 +49,17 @@ public:
     const std::vector<std::string>& Files() const { return files_; }
     const OperaLabel& Label() const { return label_; }
     const std::vector<DiscTrack>& Tracks() const { return reader_->Tracks(); }
+    // Bytes of user data in the data track.
+    int64_t DataBytes() const { return reader_->DataBytes(); }
 
-    // Paths inside the image are '/'-separated from its root, names matched without case;
-    // "" and "/" are the root.
+    // Paths inside the image are '/'-separated from its root, each name as ShownEntryName
+    // shows it (its escapes stand for the stored bytes); "" and "/" are the root. A name
+    // finds the entry stored under exactly its bytes, else the first without case, else
+    // NAME~N the Nth entry named NAME (see ShownNames). The overloads take stored names.
     Result<DiscListing> List(const std::string& folder);
+    Result<DiscListing> List(const std::vector<std::string>& folder);
     Result<DiscEntry> Find(const std::string& path, std::vector<std::string>* warnings = nullptr);
+    Result<DiscEntry> Find(std::vector<std::string> names, std::vector<std::string>* warnings = nullptr);
     // A file's bytes, read in place; its name in messages is IMAGE:/path.
     Result<std::shared_ptr<ByteSource>> OpenFile(const std::string& path);
     Result<std::shared_ptr<ByteSource>> OpenEntry(const DiscEntry& entry, const std::string& path);
@@ -63,6 +73,7 @@ public:
     // A visit that fails ends the walk with its error.
     using Visit = std::function<Status(const std::vector<std::string>& folders, const DiscEntry& entry)>;
     Status Walk(const std::string& folder, const Visit& visit, std::vector<std::string>& warnings);
+    Status Walk(const std::vector<std::string>& folder, const Visit& visit, std::vector<std::string>& warnings);
 
 private:
     struct Folder {
@@ -76,8 +87,9 @@ private:
     DiscImage(std::shared_ptr<DiscReader> reader, OperaLabel label, std::vector<std::string> files);
     Folder Root() const;
     Result<Folder> Descend(const Folder& parent, const OperaEntry& child) const;
-    Result<DiscListing> ListFolder(const Folder& folder);
-    Result<Folder> ResolveFolder(const std::string& path, std::vector<std::string>& warnings);
+    // Adds the bytes read to `bytesRead` when given.
+    Result<DiscListing> ListFolder(const Folder& folder, uint64_t* bytesRead = nullptr);
+    Result<Folder> ResolveFolder(const std::vector<std::string>& names, std::vector<std::string>& warnings);
     Status WalkFolder(const Folder& folder, std::vector<std::string>& trail, const Visit& visit, WalkState& state);
 
     std::shared_ptr<DiscReader> reader_;
@@ -85,9 +97,12 @@ private:
     std::vector<std::string> files_;
 };
 
-// The components of a path inside an image; Usage when one is "." or "..".
+// The stored names a path inside an image stands for; Usage when one is "." or "..".
 Result<std::vector<std::string>> SplitImagePath(const std::string& path);
-// Names joined by '/', as a path inside an image is written.
+// The names of `entries` as a path inside the image takes them: each as ShownEntryName shows
+// it, the second and later entries stored under one name given "~2", "~3", ...
+std::vector<std::string> ShownNames(const std::vector<DiscEntry>& entries);
+// Stored names joined by '/', for messages.
 std::string JoinImagePath(const std::vector<std::string>& names, const std::string& last = {});
 
 }  // namespace tarnwick

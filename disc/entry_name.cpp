@@ -1,5 +1,7 @@
 #include "disc/entry_name.h"
 
+#include <algorithm>
+
 #include "core/escaped_name.h"
 
 namespace tarnwick {
@@ -18,6 +20,8 @@ bool SameEntryName(std::string_view a, std::string_view b) {
 }
 
 std::string ShownEntryName(std::string_view name) {
+    if (name.empty()) return "\\000";
+    if (name == "." || name == "..") return name.size() == 1 ? "\\056" : "\\056\\056";
     std::string shown;
     for (char c : EscapeName(name)) {
         if (c == '/')
@@ -26,6 +30,35 @@ std::string ShownEntryName(std::string_view name) {
             shown += c;
     }
     return shown;
+}
+
+std::string ParsedEntryName(std::string_view shown) {
+    const auto digit = [&](std::size_t at, int base) -> int {
+        if (at >= shown.size()) return -1;
+        const char c = shown[at];
+        if (c >= '0' && c < '0' + std::min(base, 10)) return c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string name;
+    for (std::size_t at = 0; at < shown.size();) {
+        if (shown[at] == '\\' && at + 1 < shown.size() && shown[at + 1] == '\\') {
+            name += '\\';
+            at += 2;
+        } else if (shown[at] == '\\' && digit(at + 1, 8) >= 0 && digit(at + 2, 8) >= 0 && digit(at + 3, 8) >= 0 &&
+                   digit(at + 1, 8) < 4) {
+            name += static_cast<char>(digit(at + 1, 8) * 64 + digit(at + 2, 8) * 8 + digit(at + 3, 8));
+            at += 4;
+        } else if (shown[at] == '\\' && at + 1 < shown.size() && shown[at + 1] == 'x' && digit(at + 2, 16) >= 0 &&
+                   digit(at + 3, 16) >= 0) {
+            name += static_cast<char>(digit(at + 2, 16) * 16 + digit(at + 3, 16));
+            at += 4;
+        } else {
+            name += shown[at++];
+        }
+    }
+    return name.substr(0, name.find('\0'));
 }
 
 std::string ShownEntryPath(const std::vector<std::string>& folders, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "disc/chd_image.h"
 #include "disc/cue_sheet.h"
@@ -28,7 +29,7 @@ std::string FolderOf(const std::string& path) {
 
 Result<File> OpenImageFile(const std::string& path, int64_t& size) {
     File file = File::OpenRead(path);
-    if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
     size = file.Size();
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     return file;
@@ -166,9 +167,14 @@ bool IsDiscImageName(const std::string& path) {
 }
 
 std::optional<ImageLocation> ParseImageLocation(const std::string& operand) {
+    // A path that exists as it is given is that path, ":/" and all; a folder named like an
+    // image is a folder.
+    std::error_code ec;
+    if (std::filesystem::exists(operand, ec)) return std::nullopt;
     for (std::size_t at = operand.find(":/"); at != std::string::npos; at = operand.find(":/", at + 1)) {
         const std::string image = operand.substr(0, at);
-        if (IsDiscImageName(image)) return ImageLocation{image, operand.substr(at + 1)};
+        if (IsDiscImageName(image) && !std::filesystem::is_directory(image, ec))
+            return ImageLocation{image, operand.substr(at + 1)};
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "disc/operafs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -74,6 +75,46 @@ Result<ParsedBlock> ParseFolderBlock(const uint8_t* block, uint32_t blockSize, u
     return parsed;
 }
 
+// One avatar of a folder, read whole at its first use and parsed from memory after: a
+// chain that jumps about its blocks costs one read, not one per block. When the whole read
+// fails, the avatar is read sector by sector so that one bad sector spoils only its blocks.
+struct AvatarCopy {
+    bool loaded = false;
+    std::vector<uint8_t> bytes;           // the avatar's blocks, as far as the image holds them
+    uint64_t start = 0;                   // byte offset of its first block in the data track
+    std::vector<std::string> sectorFailures;  // why each sector failed, when read sector by sector
+
+    // Why the `count` bytes from `at` cannot be had; "" when they can.
+    std::string Failure(std::size_t at, std::size_t count) const {
+        if (at + count > bytes.size()) return "it lies past the end of the image";
+        if (sectorFailures.empty()) return {};
+        for (uint64_t s = (start + at) / kDataSectorBytes - start / kDataSectorBytes;
+             s <= (start + at + count - 1) / kDataSectorBytes - start / kDataSectorBytes; ++s)
+            if (!sectorFailures[s].empty()) return sectorFailures[s];
+        return {};
+    }
+};
+
+// Reads avatar `k` of `folder` into `copy`; the bytes read.
+uint64_t LoadAvatar(DiscReader& reader, const OperaEntry& folder, std::size_t k, AvatarCopy& copy) {
+    copy.loaded = true;
+    copy.start = uint64_t{folder.avatars[k]} * folder.blockSize;
+    const uint64_t size = uint64_t{folder.blockCount} * folder.blockSize;
+    const uint64_t end = static_cast<uint64_t>(reader.DataBytes());
+    if (copy.start >= end) return 0;
+    copy.bytes.resize(static_cast<std::size_t>(std::min(size, end - copy.start)));
+    if (reader.ReadData(static_cast<int64_t>(copy.start), copy.bytes.size(), copy.bytes.data())) return copy.bytes.size();
+    const uint64_t firstSector = copy.start / kDataSectorBytes;
+    copy.sectorFailures.resize((copy.start + copy.bytes.size() - 1) / kDataSectorBytes - firstSector + 1);
+    for (std::size_t s = 0; s < copy.sectorFailures.size(); ++s) {
+        const uint64_t from = std::max(copy.start, (firstSector + s) * kDataSectorBytes);
+        const uint64_t to = std::min(copy.start + copy.bytes.size(), (firstSector + s + 1) * kDataSectorBytes);
+        if (Status read = reader.ReadData(static_cast<int64_t>(from), to - from, copy.bytes.data() + (from - copy.start)); !read)
+            copy.sectorFailures[s] = read.error().cause;
+    }
+    return 2 * copy.bytes.size();
+}
+
 }  // namespace
 
 Result<OperaLabel> ReadOperaLabel(DiscReader& reader) {
@@ -119,42 +160,46 @@ Result<OperaFolder> ReadOperaFolder(DiscReader& reader, const OperaEntry& folder
         return refuse(ErrorCode::TooLarge, "it claims " + std::to_string(folder.blockCount) + " blocks of " +
                                                std::to_string(folder.blockSize) + " bytes (folders over 2 MiB are not read)");
     const std::size_t blockSize = folder.blockSize;
-    std::vector<uint8_t> block(blockSize);
+    std::vector<AvatarCopy> copies(folder.avatars.size());
     std::vector<bool> visited(folder.blockCount, false);
     OperaFolder result;
+    // Blocks other avatars served: how many, and the first of them with why avatar 0 failed it.
+    std::size_t served = 0;
+    std::string firstServed;
     for (int32_t index = 0;;) {
         visited[static_cast<std::size_t>(index)] = true;
         std::string firstFailure;
-        std::optional<ParsedBlock> served;
-        for (std::size_t k = 0; k < folder.avatars.size() && !served; ++k) {
-            const uint64_t at = (uint64_t{folder.avatars[k]} + static_cast<uint64_t>(index)) * blockSize;
-            std::string failure;
-            if (at + blockSize > static_cast<uint64_t>(reader.DataBytes())) {
-                failure = "it lies past the end of the image";
-            } else if (Status read = reader.ReadData(static_cast<int64_t>(at), blockSize, block.data()); !read) {
-                failure = read.error().cause;
-            } else if (Result<ParsedBlock> parsed = ParseFolderBlock(block.data(), folder.blockSize, folder.blockCount);
-                       !parsed) {
-                failure = parsed.error().cause;
-            } else {
-                served = std::move(*parsed);
-                if (k > 0)
-                    result.warnings.push_back("folder " + shown + ": block " + std::to_string(index) + " read from avatar " +
-                                              std::to_string(k) + " (avatar 0: " + firstFailure + ")");
+        std::optional<ParsedBlock> parsedBlock;
+        for (std::size_t k = 0; k < copies.size() && !parsedBlock; ++k) {
+            AvatarCopy& copy = copies[k];
+            if (!copy.loaded) result.bytesRead += LoadAvatar(reader, folder, k, copy);
+            const std::size_t at = static_cast<std::size_t>(index) * blockSize;
+            std::string failure = copy.Failure(at, blockSize);
+            if (failure.empty()) {
+                Result<ParsedBlock> parsed = ParseFolderBlock(copy.bytes.data() + at, folder.blockSize, folder.blockCount);
+                if (parsed) parsedBlock = std::move(*parsed);
+                else failure = parsed.error().cause;
             }
+            if (parsedBlock && k > 0 && served++ == 0)
+                firstServed = "block " + std::to_string(index) + " read from avatar " + std::to_string(k) +
+                              " (avatar 0: " + firstFailure + ")";
             if (firstFailure.empty()) firstFailure = failure;
         }
-        if (!served)
+        if (!parsedBlock)
             return refuse(ErrorCode::BadData, "block " + std::to_string(index) + " cannot be read from any of its " +
                                                   std::to_string(folder.avatars.size()) + " avatars (avatar 0: " +
                                                   firstFailure + ")");
-        if (result.entries.size() + served->entries.size() > kMaxFolderEntries)
+        if (result.entries.size() + parsedBlock->entries.size() > kMaxFolderEntries)
             return refuse(ErrorCode::TooLarge, "it holds over " + std::to_string(kMaxFolderEntries) + " entries");
-        for (OperaEntry& entry : served->entries) result.entries.push_back(std::move(entry));
-        if (served->lastInFolder || served->next == -1) break;
-        index = served->next;
+        for (OperaEntry& entry : parsedBlock->entries) result.entries.push_back(std::move(entry));
+        if (parsedBlock->lastInFolder || parsedBlock->next == -1) break;
+        index = parsedBlock->next;
         if (visited[static_cast<std::size_t>(index)]) return refuse(ErrorCode::BadData, "its blocks are chained in a loop");
     }
+    if (served == 1) result.warnings.push_back("folder " + shown + ": " + firstServed);
+    if (served > 1)
+        result.warnings.push_back("folder " + shown + ": " + std::to_string(served) +
+                                  " blocks read from other avatars, the first " + firstServed);
     return result;
 }
 
@@ -164,10 +209,13 @@ Result<int64_t> OperaFileOffset(const OperaEntry& file, int64_t dataBytes) {
     if (file.byteCount > held)
         return MakeError(ErrorCode::BadData, "it says " + std::to_string(file.byteCount) + " bytes; its " +
                                                  std::to_string(file.blockCount) + " blocks hold " + std::to_string(held));
-    const uint64_t start = uint64_t{file.avatars.front()} * file.blockSize;
-    if (start + held > static_cast<uint64_t>(dataBytes))
-        return MakeError(ErrorCode::BadData, "its blocks lie past the end of the image");
-    return static_cast<int64_t>(start);
+    for (uint32_t avatar : file.avatars)
+        if (const uint64_t start = uint64_t{avatar} * file.blockSize; start + held <= static_cast<uint64_t>(dataBytes))
+            return static_cast<int64_t>(start);
+    return MakeError(ErrorCode::BadData, file.avatars.size() == 1 ? "its blocks lie past the end of the image"
+                                                                  : "the blocks of each of its " +
+                                                                        std::to_string(file.avatars.size()) +
+                                                                        " avatars lie past the end of the image");
 }
 
 }  // namespace tarnwick

@@ -57,8 +57,9 @@ struct OperaLabel {
 
 struct OperaFolder {
     std::vector<OperaEntry> entries;  // in stored order
-    // Blocks that another avatar had to serve: which block, which avatar, and why.
+    // One line when other avatars had to serve blocks: how many, the first, and why.
     std::vector<std::string> warnings;
+    uint64_t bytesRead = 0;  // of the image, for a walk to keep within its bounds
 };
 
 // NotThisKind when the data track does not start with a disc label.
@@ -69,9 +70,9 @@ Result<OperaLabel> ReadOperaLabel(DiscReader& reader);
 // `shown` names the folder in messages.
 Result<OperaFolder> ReadOperaFolder(DiscReader& reader, const OperaEntry& folder, const std::string& shown);
 
-// The byte offset in the data track of a file's first copy, refused when its block size
-// is 0 or too large, its size is more than its blocks hold, or its blocks lie past the
-// end of the image.
+// The byte offset in the data track of a file's first copy that the image holds whole,
+// refused when its block size is 0 or too large, its size is more than its blocks hold, or
+// the blocks of every copy lie past the end of the image.
 Result<int64_t> OperaFileOffset(const OperaEntry& file, int64_t dataBytes);
 
 }  // namespace tarnwick

@@ -106,8 +106,13 @@ Result<LoadedFile> Load(const std::shared_ptr<ByteSource>& source, Purpose purpo
     std::shared_ptr<const FileImage> image;
     if (read) {
         image = std::make_shared<const FileImage>(std::move(read).value());
-    } else if (read.error().code == ErrorCode::CannotOpen) {
-        return std::move(read).error().InFile(name);
+    } else if (const ErrorCode code = read.error().code;
+               code != ErrorCode::TooLarge && code != ErrorCode::OutOfMemory && code != ErrorCode::NotThisKind) {
+        // The read itself failed (a damaged hunk of a disc image): no reader can tell, and
+        // the file is one that cannot be read, not one of no known kind.
+        Error failed = std::move(read).error().InFile(name);
+        failed.code = ErrorCode::CannotOpen;
+        return failed;
     } else if (telling) {
         keep(read.error());
     }

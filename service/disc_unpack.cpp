@@ -13,6 +13,7 @@
 #include "core/output_file.h"
 #include "disc/disc_sources.h"
 #include "disc/entry_name.h"
+#include "disc/file_extents.h"
 
 namespace tarnwick {
 
@@ -41,7 +42,9 @@ Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
     // Each folder's target by its names in the image, which may hold '/' themselves.
     std::map<std::vector<std::string>, std::string> folderTargets{{{}, ""}};
     std::map<std::string, std::set<std::string>> used;  // names taken in each target folder
+    FileExtents extents;
     const auto visit = [&](const std::vector<std::string>& folders, const DiscEntry& entry) -> Status {
+        if (Status placed = extents.Add(image, folders, entry); !placed) return placed;
         const std::string parentTarget = folderTargets.at(folders);
         const std::string base = SafeEntryName(entry.record.name) + (entry.audioTrack ? ".wav" : "");
         std::string name = base;
@@ -62,17 +65,17 @@ Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
         return {};
     };
     if (Status walked = image.Walk("", visit, warnings); !walked) return std::move(walked).error();
+    if (Status apart = extents.CheckApart(image); !apart) return std::move(apart).error();
     return plan;
 }
 
 // A file's bytes copied block by block; a track's AIFF samples turned back to the
 // little-endian order of a WAV file behind its header.
-Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, std::vector<uint8_t>& buffer) {
+Result<int64_t> WriteItem(ByteSource& source, bool track, const std::string& target, std::vector<uint8_t>& buffer) {
     Result<OutputFile> out = OutputFile::Create(target);
     if (!out) return std::move(out).error();
-    ByteSource& source = *item.source;
     int64_t offset = 0, written = 0;
-    if (item.track) {
+    if (track) {
         offset = kTrackAiffHeaderBytes;
         const auto samples = static_cast<std::size_t>((source.Size() - offset) / 2);
         Result<std::array<uint8_t, kWavHeaderBytes>> header = WavHeader({SoundEncoding::Pcm16, 44100, 2}, samples);
@@ -82,7 +85,7 @@ Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, st
     }
     // A file an ISO holds whole is copied in the kernel; what the copy could not reach (an
     // image cut short) goes through the reads below, which refuse it.
-    if (const std::optional<FileSpan> span = item.track ? std::nullopt : source.Span()) {
+    if (const std::optional<FileSpan> span = track ? std::nullopt : source.Span()) {
         Result<int64_t> copied = out->CopyFrom(span->fd, span->offset, source.Size());
         if (!copied) return std::move(copied).error().InFile(source.Name());
         offset = written = *copied;
@@ -91,7 +94,7 @@ Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, st
         Result<std::size_t> got = source.ReadAt(offset, buffer.data(), buffer.size());
         if (!got) return std::move(got).error();
         if (*got == 0) break;
-        if (item.track)
+        if (track)
             for (std::size_t i = 0; i + 1 < *got; i += 2) std::swap(buffer[i], buffer[i + 1]);
         if (Status put = out->Write(buffer.data(), *got); !put) return std::move(put).error();
         offset += static_cast<int64_t>(*got);
@@ -101,9 +104,29 @@ Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, st
     return written;
 }
 
+// Every byte of a file read and dropped: a source that checks what it decodes (a CHD's
+// hunks) refuses a damaged file here, before anything is written. A file lying whole in
+// one plain file has nothing to check.
+Status CheckItem(const PlannedItem& item, std::vector<uint8_t>& buffer) {
+    ByteSource& source = *item.source;
+    if (!item.track && source.Span()) return {};
+    for (int64_t offset = 0; offset < source.Size();) {
+        Result<std::size_t> got = source.ReadAt(offset, buffer.data(), buffer.size());
+        if (!got) return std::move(got).error();
+        if (*got == 0) break;
+        offset += static_cast<int64_t>(*got);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + ".files"; }
+
+Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target) {
+    std::vector<uint8_t> buffer(kCopyBlock);
+    return WriteItem(track, true, target, buffer);
+}
 
 UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
     UnpackReport report;
@@ -114,22 +137,25 @@ UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
     };
     Result<Plan> plan = MakePlan(image, report.warnings);
     if (!plan) return fail(std::move(plan).error());
-    // The folder itself may be new: its parent's file system is the one that must hold it.
+    // The folder and its parents may be new: the file system of the nearest that is not must
+    // hold them. They are made only once the image has passed every check.
     std::error_code ec;
-    std::string checked = folder;
-    if (!std::filesystem::exists(folder, ec)) {
-        std::filesystem::path named(folder);
-        if (!named.has_filename()) named = named.parent_path();
-        checked = named.parent_path().string();
-    }
+    std::filesystem::path checked = std::filesystem::path(folder).lexically_normal();
+    if (!checked.has_filename()) checked = checked.parent_path();
+    const std::filesystem::path wanted = checked;
+    while (!checked.empty() && !std::filesystem::exists(checked, ec)) checked = checked.parent_path();
     if (checked.empty()) checked = ".";
-    if (Status space = CheckFreeSpace(checked, plan->bytes, plan->items.size() + 1); !space)
+    if (Status space = CheckFreeSpace(checked.string(), plan->bytes, plan->items.size() + 1); !space)
         return fail(std::move(space).error());
-    if (Status made = MakeOwnFolder(folder); !made) return fail(std::move(made).error());
+    std::vector<uint8_t> buffer(kCopyBlock);
+    for (const PlannedItem& item : plan->items)
+        if (item.source)
+            if (Status sound = CheckItem(item, buffer); !sound) return fail(std::move(sound).error());
+    if (wanted.has_parent_path()) std::filesystem::create_directories(wanted.parent_path(), ec);
+    if (Status own = MakeOwnFolder(folder); !own) return fail(std::move(own).error());
 
     InputIdentities inputs;
     for (const std::string& file : image.Files()) inputs.Add(file);
-    std::vector<uint8_t> buffer(kCopyBlock);
     for (const PlannedItem& item : plan->items) {
         const std::string target = folder + "/" + item.target;
         if (!item.source) {
@@ -138,7 +164,7 @@ UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
             continue;
         }
         if (Status allowed = inputs.CheckTarget(target); !allowed) return fail(std::move(allowed).error());
-        Result<int64_t> written = WriteItem(item, target, buffer);
+        Result<int64_t> written = WriteItem(*item.source, item.track, target, buffer);
         if (!written) return fail(std::move(written).error());
         ++report.files;
         report.bytes += *written;

@@ -18,15 +18,20 @@ struct UnpackReport {
     int64_t folders = 0;  // folders made inside `folder`
     int64_t bytes = 0;
     std::vector<std::string> warnings;  // from the image: blocks other avatars served
-    // What stopped the unpacking. The whole tree is walked and every file checked before
-    // the first write, so a refusal of the image writes nothing.
+    // What stopped the unpacking. The whole tree is walked, and every file checked and its
+    // data read where the image's form can find it damaged, before the first write: a
+    // refusal of the image writes nothing, not even the folder.
     std::optional<Error> error;
 };
 
 // The folder an image unpacks into when none is given: beside it, named after it.
 std::string DiscUnpackFolder(const std::string& imagePath);
 
-// Every entry of `image` into `folder` (made when missing): names that are not safe file
+// A CD audio track's AIFF file, as DiscImage shows it, written as the WAV file `target`
+// through a small buffer, so that a track of any length takes little memory. The bytes written.
+Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target);
+
+// Every entry of `image` into `folder` (made with its parents when missing): names that are not safe file
 // names are written under safe ones, names used twice get "~2", "~3", ... Existing files
 // of the same names are replaced, each written whole or not at all.
 UnpackReport UnpackDisc(DiscImage& image, const std::string& folder);

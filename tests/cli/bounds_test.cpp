@@ -20,6 +20,7 @@
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
 #include "cli/movie_writer.h"
+#include "disc/opera_builder.h"
 #include "formats/cel_builder.h"
 #include "stream/animation_builder.h"
 #include "stream/stream_builder.h"
@@ -349,6 +350,82 @@ TEST(CliBounds, HostileFilesCostLittleMemoryTimeAndDisk) {
             EXPECT_LE(BytesWritten(folder, input), kLargestOutput);
             if (command == file.command) {
                 EXPECT_NE((run.out + run.err).find(file.says), std::string::npos) << run.out << run.err;
+            }
+            fs::remove_all(folder);
+        }
+    }
+}
+
+// --- disc images -----------------------------------------------------------------------
+
+// 2000 one-byte files, each then made to cover the whole image: unpacked as they claim,
+// 2000 copies of it.
+Bytes FilesCoveringTheImage() {
+    std::vector<testing::OperaNode> files;
+    for (int i = 0; i < 2000; ++i) files.push_back(testing::OperaNode::File("f" + std::to_string(i), {1}));
+    testing::OperaImage image = testing::BuildOperaImage(files);
+    const auto blocks = static_cast<uint32_t>(image.bytes.size() / 2048);
+    for (int i = 0; i < 2000; ++i) {
+        const std::size_t record = image.records.at("f" + std::to_string(i));
+        testing::PutBe32(image.bytes, record + testing::kRecordBlockCount, blocks);
+        testing::PutBe32(image.bytes, record + testing::kRecordByteCount, blocks * 2048);
+        testing::PutBe32(image.bytes, record + testing::kRecordAvatars, 0);
+    }
+    return image.bytes;
+}
+
+std::vector<std::vector<std::string>> DiscCommands(const std::string& image) {
+    return {{"ls", "-R", image}, {"info", image}, {"unpack", "-o", "out", image},
+            {"convert", "-r", "-j", "1", "-o", "out", image}};
+}
+
+TEST(CliBounds, HostileDiscImagesCostLittleMemoryTimeAndDisk) {
+    testing::TempDir dir;
+    const fs::path ordinaryFolder = dir.path() / "ordinary";
+    fs::create_directory(ordinaryFolder);
+    const std::string ordinary = dir.Write(
+        "ordinary/in.iso",
+        testing::BuildOperaImage({testing::OperaNode::Folder("F", {testing::OperaNode::File("a.cel", testing::RedBlueCel())})})
+            .bytes);
+    std::map<std::string, uint64_t> addressSpace;
+    for (const std::vector<std::string>& args : DiscCommands(ordinary)) {
+        if (!kCapAddressSpace) break;
+        const uint64_t peak = PeakAddressSpace(ordinaryFolder, args);
+        ASSERT_NE(peak, 0u) << args[0] << ": the ordinary run failed or could not be traced: "
+                            << Text(ordinaryFolder.string() + ".err");
+        addressSpace[args[0]] = peak + kAllowance;
+        fs::remove_all(ordinaryFolder / "out");
+    }
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* says;  // by every command but a listing, when `listed`
+        bool listed;
+    } images[] = {
+        {"shared_chain.iso", testing::SharedChainImage(100, 104'857).bytes, "more than twice the image", false},
+        {"covering_files.iso", FilesCoveringTheImage(), "share bytes of the image", true},
+    };
+    for (const auto& image : images) {
+        for (std::vector<std::string> args : DiscCommands(image.name)) {
+            const std::string name = std::string(image.name) + "_" + args[0];
+            SCOPED_TRACE(name);
+            const fs::path folder = dir.path() / name;
+            fs::create_directory(folder);
+            const std::string input = dir.Write(name + "/" + image.name, image.bytes);
+            args.back() = input;
+            const uint64_t megabytes = (fs::file_size(input) + 999'999) / 1'000'000;
+            const Outcome run =
+                Finish(folder, Start(folder, args, addressSpace[args[0]], kSlack * (megabytes + 1), false));
+            EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << " after " << run.cpuSeconds << " s";
+            EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
+            EXPECT_LE(BytesWritten(folder, input), kLargestOutput);
+            // One warning for each folder read, not one for each block.
+            EXPECT_LT(std::count(run.err.begin(), run.err.end(), '\n'), 10) << run.err;
+            if (image.listed && args[0] == "ls") {
+                EXPECT_EQ(run.status, 0) << run.err;
+            } else {
+                EXPECT_EQ(run.status, 1) << run.err;
+                EXPECT_NE(run.err.find(image.says), std::string::npos) << run.err;
             }
             fs::remove_all(folder);
         }

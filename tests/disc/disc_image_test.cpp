@@ -8,6 +8,7 @@
 #include "audio/aiff.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
+#include "disc/image_file.h"
 #include "disc/opera_builder.h"
 #include "support/temp_dir.h"
 
@@ -187,6 +188,48 @@ TEST(DiscImage, NamesThatAreNoFileNamesAreShownEscapedAndUnpackedSafely) {
     EXPECT_EQ((*image)->OpenFile("Art/../Readme").error().code, ErrorCode::Usage);
 }
 
+TEST(DiscImage, EveryEntryIsFoundAgainByTheNameItIsShownUnder) {
+    // Names a path cannot hold as they are, Shift-JIS bytes, case twins, a second folder of
+    // one name, and a file named as the audio track after it.
+    const std::vector<std::string> names = {"a/b", ".", "..", "", "esc\033[31mRED", "\x82\xa0\x82\xa2", "back\\slash",
+                                            "art", "Track 02"};
+    std::vector<OperaNode> tree;
+    for (std::size_t i = 0; i < names.size(); ++i) tree.push_back(OperaNode::File(names[i], Bytes(10 + i, static_cast<uint8_t>(i))));
+    tree.push_back(OperaNode::Folder("ART", {OperaNode::File("one", Bytes(3, 40))}));
+    tree.push_back(OperaNode::Folder("ART", {OperaNode::File("two", Bytes(4, 41))}));
+    const OperaImage built = BuildOperaImage(tree);
+    std::vector<uint8_t> bin = testing::RawSectors(built.bytes);
+    const std::vector<uint8_t> audio = AudioSectors(3, 5);
+    bin.insert(bin.end(), audio.begin(), audio.end());
+    TempDir dir;
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("n.bin", bin));
+    ASSERT_TRUE(image.ok()) << image.error().Message();
+    Result<DiscListing> root = (*image)->List("/");
+    ASSERT_TRUE(root.ok());
+    const std::vector<std::string> shown = ShownNames(root->entries);
+    ASSERT_EQ(shown.size(), names.size() + 3);
+    EXPECT_EQ(shown[1], "\\056");
+    EXPECT_EQ(shown[3], "\\000");
+    EXPECT_EQ(shown[names.size() + 1], "ART~2");
+    EXPECT_EQ(shown.back(), "Track 02~2");
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]);
+        Result<DiscEntry> found = (*image)->Find("/" + shown[i]);
+        ASSERT_TRUE(found.ok()) << found.error().Message();
+        EXPECT_EQ(found->record.name, root->entries[i].record.name);
+        EXPECT_EQ(found->record.id, root->entries[i].record.id);
+        EXPECT_EQ(found->audioTrack, root->entries[i].audioTrack);
+        if (i < names.size()) {
+            EXPECT_EQ(ReadFile(**image, shown[i]), Bytes(10 + i, static_cast<uint8_t>(i)));
+        }
+    }
+    // The twin folders each by their own name; a name with more path after it is a
+    // folder's, found without case past the file "art".
+    EXPECT_EQ(ReadFile(**image, "ART~2/two"), Bytes(4, 41));
+    EXPECT_EQ(ReadFile(**image, "art/one"), Bytes(3, 40));
+    EXPECT_EQ(ReadFile(**image, "ESC\\033[31mred"), Bytes(14, 4));
+}
+
 // One field of a valid image changed, and what must refuse it.
 struct Hostile {
     const char* what;
@@ -267,6 +310,108 @@ TEST(DiscImage, HostileImagesAreRefusedClearly) {
         EXPECT_NE(result.error().Message().find(row.message), std::string::npos) << result.error().Message();
         EXPECT_NE(result.error().Message().find("h.iso"), std::string::npos) << result.error().Message();
     }
+}
+
+// Counts the calls for data sectors made of the source it wraps.
+class CountingSectors : public SectorSource {
+public:
+    explicit CountingSectors(std::shared_ptr<SectorSource> inner) : inner_(std::move(inner)) {}
+    const std::vector<DiscTrack>& Tracks() const override { return inner_->Tracks(); }
+    Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) override {
+        ++reads;
+        return inner_->ReadDataSectors(first, count, out);
+    }
+    Status ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count, uint8_t* out) override {
+        return inner_->ReadAudioSectors(track, first, count, out);
+    }
+    int reads = 0;
+
+private:
+    std::shared_ptr<SectorSource> inner_;
+};
+
+TEST(DiscImage, AFolderChainedBackAndForthIsReadInOnePiece) {
+    // 64 blocks chained first, last, second, last but one, ...: a source that decodes large
+    // pieces (a CHD's hunks) would decode one for nearly every block read alone.
+    std::vector<OperaNode> files;
+    for (int i = 0; i < 64; ++i) files.push_back(OperaNode::File("f" + std::to_string(i), {}));
+    OperaImage built = BuildOperaImage({OperaNode::Folder("Zig", files)}, {1, 1});
+    const uint32_t first = built.folderBlocks.at("Zig")[0];
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < 32; ++i) order.insert(order.end(), {i, 63 - i});
+    for (std::size_t i = 0; i < order.size(); ++i)
+        testing::PutBe32(built.bytes, (first + order[i]) * std::size_t{2048}, i + 1 < order.size() ? order[i + 1] : 0xFFFFFFFF);
+    // The last entry of the folder is now f32's.
+    Put(built, "Zig/f63", testing::kRecordFlags, kOperaReadOnly | kOperaLastInBlock);
+    Put(built, "Zig/f32", testing::kRecordFlags, kOperaReadOnly | kOperaLastInBlock | kOperaLastInFolder);
+    TempDir dir;
+    Result<OpenedImage> opened = OpenDiscImage(dir.Write("z.iso", built.bytes));
+    ASSERT_TRUE(opened.ok());
+    auto counting = std::make_shared<CountingSectors>(opened->sectors);
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::FromSectors(counting, "z.iso");
+    ASSERT_TRUE(image.ok());
+    ASSERT_TRUE((*image)->List("").ok());
+    const int before = counting->reads;
+    Result<DiscListing> zig = (*image)->List("Zig");
+    ASSERT_TRUE(zig.ok()) << zig.error().Message();
+    ASSERT_EQ(zig->entries.size(), 64u);
+    EXPECT_EQ(zig->entries[1].record.name, "f63");
+    // The root again to find the folder, then the folder's blocks at once.
+    EXPECT_EQ(counting->reads - before, 2);
+}
+
+TEST(DiscImage, FoldersSharingOneLongChainOfBackupBlocksCostOneWarningEachAndAReadBoundedByTheImage) {
+    // Each folder's first copy lies past the end; every second copy is the same chain of
+    // 104,857 blocks. Read block by block, that was a warning and a read per block per folder.
+    const OperaImage built = testing::SharedChainImage(100, 104'857);
+    TempDir dir;
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("c.iso", built.bytes));
+    ASSERT_TRUE(image.ok());
+    Result<DiscListing> one = (*image)->List("d7");
+    ASSERT_TRUE(one.ok()) << one.error().Message();
+    EXPECT_TRUE(one->entries.empty());
+    ASSERT_EQ(one->warnings.size(), 1u);
+    EXPECT_NE(one->warnings[0].find("104857 blocks read from other avatars, the first block 0 read from avatar 1 "
+                                    "(avatar 0: it lies past the end of the image)"),
+              std::string::npos)
+        << one->warnings[0];
+
+    std::vector<std::string> warnings;
+    int visited = 0;
+    const Status walked = (*image)->Walk("", [&](const std::vector<std::string>&, const DiscEntry&) {
+        ++visited;
+        return Status{};
+    }, warnings);
+    ASSERT_FALSE(walked.ok());
+    EXPECT_EQ(walked.error().code, ErrorCode::TooLarge) << walked.error().Message();
+    EXPECT_NE(walked.error().Message().find("more than twice the image"), std::string::npos) << walked.error().Message();
+    // The image is 2.3 MB: about three folders' copies fit in twice that and a folder more.
+    EXPECT_LT(visited, 10);
+    EXPECT_EQ(warnings.size(), static_cast<std::size_t>(visited) - 1);
+}
+
+TEST(DiscImage, AFileWhoseFirstCopyLiesPastTheEndIsReadFromTheNext) {
+    OperaImage built = BuildOperaImage(SampleTree());
+    // "x" is the last entry of its folder's block: its avatar list may grow into the free bytes.
+    const std::size_t record = built.records.at("Art/Deep/x");
+    const std::size_t block = std::size_t{built.folderBlocks.at("Art/Deep")[0]} * 2048;
+    testing::PutBe32(built.bytes, block + 12, static_cast<uint32_t>(record + testing::kRecordAvatars + 8 - block));
+    std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(record + testing::kRecordAvatars), 4,
+                built.bytes.begin() + static_cast<std::ptrdiff_t>(record + testing::kRecordAvatars + 4));
+    Put(built, "Art/Deep/x", testing::kRecordLastAvatar, 1);
+    Put(built, "Art/Deep/x", testing::kRecordAvatars, 0x00FFFFFF);
+    TempDir dir;
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("f.iso", built.bytes));
+    ASSERT_TRUE(image.ok());
+    EXPECT_EQ(ReadFile(**image, "Art/Deep/x"), Bytes(3, 3));
+    // With both copies past the end it is refused, and says so.
+    Put(built, "Art/Deep/x", testing::kRecordAvatars + 4, 0x00FFFFFE);
+    image = DiscImage::Open(dir.Write("g.iso", built.bytes));
+    ASSERT_TRUE(image.ok());
+    const Result<std::shared_ptr<ByteSource>> refused = (*image)->OpenFile("Art/Deep/x");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().Message().find("each of its 2 avatars lie past the end"), std::string::npos)
+        << refused.error().Message();
 }
 
 TEST(DiscImage, AFolderOfTooManyEntriesIsRefused) {

@@ -135,6 +135,31 @@ OperaImage BuildOperaImage(const std::vector<OperaNode>& root, const OperaLayout
     return image;
 }
 
+OperaImage SharedChainImage(int folders, uint32_t chainBlocks) {
+    constexpr uint32_t kChainBlock = 20;
+    std::vector<OperaNode> root;
+    for (int i = 0; i < folders; ++i) root.push_back(OperaNode::Folder("d" + std::to_string(i), {}));
+    OperaImage image = BuildOperaImage(root, {2, 20});
+    const std::size_t start = (image.bytes.size() + kChainBlock - 1) / kChainBlock * kChainBlock;
+    image.bytes.resize((start + std::size_t{chainBlocks} * kChainBlock + kBlock - 1) / kBlock * kBlock, 0);
+    for (uint32_t i = 0; i < chainBlocks; ++i) {
+        const std::size_t at = start + std::size_t{i} * kChainBlock;
+        PutBe32(image.bytes, at, i + 1 < chainBlocks ? i + 1 : 0xFFFFFFFF);
+        PutBe32(image.bytes, at + 12, kChainBlock);
+        PutBe32(image.bytes, at + 16, kChainBlock);
+    }
+    for (int i = 0; i < folders; ++i) {
+        const std::size_t record = image.records.at("d" + std::to_string(i));
+        PutBe32(image.bytes, record + kRecordBlockSize, kChainBlock);
+        PutBe32(image.bytes, record + kRecordBlockCount, chainBlocks);
+        PutBe32(image.bytes, record + kRecordByteCount, chainBlocks * kChainBlock);
+        PutBe32(image.bytes, record + kRecordAvatars, 0x0FFFFFFF - static_cast<uint32_t>(i));
+        PutBe32(image.bytes, record + kRecordAvatars + 4, static_cast<uint32_t>(start / kChainBlock));
+    }
+    PutBe32(image.bytes, 0x50, static_cast<uint32_t>(image.bytes.size() / kBlock));
+    return image;
+}
+
 std::vector<uint8_t> RawSectors(const std::vector<uint8_t>& cooked, int64_t firstAddress) {
     const std::size_t sectors = cooked.size() / kBlock;
     std::vector<uint8_t> raw(sectors * 2352, 0);

@@ -41,6 +41,10 @@ OperaImage BuildOperaImage(const std::vector<OperaNode>& root, const OperaLayout
 constexpr std::size_t kRecordFlags = 0, kRecordBlockSize = 12, kRecordByteCount = 16, kRecordBlockCount = 20,
                       kRecordName = 32, kRecordLastAvatar = 64, kRecordAvatars = 68;
 
+// A root of `folders` folders "d0", "d1", ... whose first copies lie past the end and whose
+// second copies are all one chain of `chainBlocks` empty 20-byte blocks at the image's end.
+OperaImage SharedChainImage(int folders, uint32_t chainBlocks);
+
 void PutBe32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value);
 
 // The same sectors as raw 2352-byte Mode 1 sectors (sync, header with the address from

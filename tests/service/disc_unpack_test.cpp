@@ -97,16 +97,37 @@ TEST(DiscUnpack, AnIsoIsCopiedWholeAndOneCutShortWritesNothing) {
 }
 
 TEST(DiscUnpack, AHostileImageWritesNothing) {
-    testing::OperaImage built = testing::BuildOperaImage(
-        {OperaNode::File("good", Bytes(10, 1)), OperaNode::Folder("F", {OperaNode::File("liar", Bytes(10, 2))})});
-    testing::PutBe32(built.bytes, built.records.at("F/liar") + testing::kRecordByteCount, 1 << 20);
-    TempDir dir;
-    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("h.iso", built.bytes));
-    ASSERT_TRUE(image.ok());
-    const UnpackReport report = UnpackDisc(**image, (dir.path() / "out").string());
-    ASSERT_TRUE(report.error);
-    EXPECT_NE(report.error->Message().find("h.iso:/F/liar"), std::string::npos) << report.error->Message();
-    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    struct Case {
+        const char* what;
+        void (*damage)(testing::OperaImage& built);
+        const char* says;
+    };
+    static const Case kCases[] = {
+        {"a file larger than its blocks",
+         [](testing::OperaImage& b) { testing::PutBe32(b.bytes, b.records.at("F/liar") + testing::kRecordByteCount, 1 << 20); },
+         "h.iso:/F/liar"},
+        // Each copy of the image's bytes under another name is the image again on disk.
+        {"two files sharing their bytes",
+         [](testing::OperaImage& b) {
+             const std::size_t good = b.records.at("good"), liar = b.records.at("F/liar");
+             std::copy_n(b.bytes.begin() + static_cast<std::ptrdiff_t>(good + testing::kRecordAvatars), 4,
+                         b.bytes.begin() + static_cast<std::ptrdiff_t>(liar + testing::kRecordAvatars));
+         },
+         "/good and /F/liar share bytes of the image"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing::OperaImage built = testing::BuildOperaImage(
+            {OperaNode::File("good", Bytes(10, 1)), OperaNode::Folder("F", {OperaNode::File("liar", Bytes(10, 2))})});
+        c.damage(built);
+        TempDir dir;
+        Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(dir.Write("h.iso", built.bytes));
+        ASSERT_TRUE(image.ok());
+        const UnpackReport report = UnpackDisc(**image, (dir.path() / "out").string());
+        ASSERT_TRUE(report.error);
+        EXPECT_NE(report.error->Message().find(c.says), std::string::npos) << report.error->Message();
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    }
 }
 
 TEST(DiscUnpack, ALinkStandingForAFolderIsRefusedAndNothingIsWrittenThrough) {
