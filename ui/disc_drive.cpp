@@ -27,6 +27,7 @@ QString DiscDrive::Open(const QString& imagePath) {
     const std::lock_guard lock(mutex_);
     image_ = std::move(opened).value();
     imagePath_ = absolute;
+    listed_.reset();
     return RootOf(absolute);
 }
 
@@ -34,6 +35,26 @@ void DiscDrive::Close() {
     const std::lock_guard lock(mutex_);
     image_.reset();
     imagePath_.clear();
+    listed_.reset();
+}
+
+std::shared_ptr<const DiscListing> DiscDrive::Listing(const QString& folder) const {
+    std::shared_ptr<DiscImage> image;
+    {
+        const std::lock_guard lock(mutex_);
+        if (listed_ && listedFolder_ == folder) return listed_;
+        image = image_;
+    }
+    Result<DiscListing> listing = image->List(PathInImage(folder).toStdString());
+    if (!listing) Refuse(listing.error());
+    auto kept = std::make_shared<const DiscListing>(std::move(listing).value());
+    const std::lock_guard lock(mutex_);
+    // Kept only while the image it came from is still the one open.
+    if (image == image_) {
+        listed_ = kept;
+        listedFolder_ = folder;
+    }
+    return kept;
 }
 
 std::shared_ptr<DiscImage> DiscDrive::Image() const {
@@ -74,17 +95,18 @@ bool DiscDrive::IsFolder(const QString& path) const {
 
 void DiscDrive::CheckFolderReadable(const QString& folder) const {
     if (!Holds(folder)) return tarnwick::CheckFolderReadable(folder);
-    if (Result<DiscListing> listing = Image()->List(PathInImage(folder).toStdString()); !listing) Refuse(listing.error());
+    Listing(folder);
 }
 
 QStringList DiscDrive::SortedNames(const QString& folder, QDir::Filters filters) const {
     if (!Holds(folder)) return tarnwick::SortedNames(folder, filters);
-    Result<DiscListing> listing = Image()->List(PathInImage(folder).toStdString());
-    if (!listing) Refuse(listing.error());
+    const std::shared_ptr<const DiscListing> listing = Listing(folder);
     QStringList names;
     const bool folders = filters.testFlag(QDir::Dirs);
-    for (const DiscEntry& entry : listing->entries)
-        if (entry.IsFolder() == folders) names << QString::fromStdString(ShownEntryName(entry.record.name));
+    // Shown as the image finds them again: escaped, twins numbered.
+    const std::vector<std::string> shown = ShownNames(listing->entries);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (listing->entries[i].IsFolder() == folders) names << QString::fromStdString(shown[i]);
     SortNames(names);
     return names;
 }
@@ -97,8 +119,12 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
     QStringList names = inner.split('/', Qt::SkipEmptyParts);
     // A file's own name ends the path; a folder's (written with a '/' last) holds the output.
     const bool folderOutput = inner.endsWith('/') || names.isEmpty();
-    const QString last = folderOutput ? QString() : QString::fromStdString(SafeEntryName(names.takeLast().toStdString()));
-    for (const QString& name : names) folder = JoinPath(folder, QString::fromStdString(SafeEntryName(name.toStdString())));
+    // Each name as shown, turned back into its stored bytes, then made safe as unpack makes it.
+    const auto safe = [](const QString& name) {
+        return QString::fromStdString(SafeEntryName(ParsedEntryName(name.toStdString())));
+    };
+    const QString last = folderOutput ? QString() : safe(names.takeLast());
+    for (const QString& name : names) folder = JoinPath(folder, safe(name));
     if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot make folder \"" + folder.toStdString() + "\"");
     return JoinPath(folder, last) + suffix;
 }

@@ -18,6 +18,7 @@
 namespace tarnwick {
 
 class DiscImage;
+struct DiscListing;
 
 class DiscDrive {
 public:
@@ -58,10 +59,15 @@ public:
 
 private:
     std::shared_ptr<DiscImage> Image() const;
+    // The listing of `folder` inside the open image; throws when it cannot be listed. The
+    // last one is kept: the folder list and the file list showing a folder read it once.
+    std::shared_ptr<const DiscListing> Listing(const QString& folder) const;
 
     mutable std::mutex mutex_;  // the thumbnails' threads open files while the window browses
     std::shared_ptr<DiscImage> image_;
     QString imagePath_;
+    mutable QString listedFolder_;
+    mutable std::shared_ptr<const DiscListing> listed_;  // of listedFolder_ in image_
 };
 
 }  // namespace tarnwick

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "archive/big_builder.h"
+#include "disc/entry_name.h"
 #include "disc/opera_builder.h"
 #include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
@@ -255,6 +256,34 @@ TEST_F(DiscWindowOpenTest, FilesInsideShowAsTheSameSamplesOnDiskAndSaveBesideThe
         EXPECT_EQ(ReadAll(saved), ReadAll(direct / (std::string(name) + ".bmp")));
     }
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// Names a path cannot hold as they are, Shift-JIS bytes and twin folders: each listed name
+// opens the entry it was listed for.
+TEST(DiscDriveNames, EveryNameListedOpensItsOwnEntry) {
+    const std::vector<std::string> names = {"a/b", "..", "", "esc\033[31mRED", "\x82\xa0\x82\xa2", "back\\slash"};
+    std::vector<OperaNode> tree;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tree.push_back(OperaNode::File(names[i], std::vector<uint8_t>(i + 1, static_cast<uint8_t>(i))));
+    tree.push_back(OperaNode::Folder("Art", {OperaNode::File("one", {1})}));
+    tree.push_back(OperaNode::Folder("Art", {OperaNode::File("two", {2})}));
+    TempDir dir;
+    const std::string image = dir.Write("names.iso", BuildOperaImage(tree).bytes);
+    DiscDrive drive;
+    const QString root = drive.Open(QString::fromStdString(image));
+    EXPECT_EQ(drive.SortedNames(root, QDir::Dirs), (QStringList{"Art", "Art~2"}));
+    EXPECT_EQ(drive.SortedNames(root + "/Art~2", QDir::Files), QStringList{"two"});
+    const QStringList files = drive.SortedNames(root, QDir::Files);
+    ASSERT_EQ(files.size(), static_cast<qsizetype>(names.size()));
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        Result<std::shared_ptr<ByteSource>> source = drive.OpenSource(root + "/" + name);
+        ASSERT_TRUE(source.ok()) << source.error().Message();
+        // Each file's size tells which it is.
+        const std::size_t index = static_cast<std::size_t>((*source)->Size()) - 1;
+        ASSERT_LT(index, names.size());
+        EXPECT_EQ(name.toStdString(), ShownEntryName(names[index]));
+    }
 }
 
 }  // namespace
