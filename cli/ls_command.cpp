@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "disc/disc_image.h"
@@ -40,14 +43,35 @@ std::string Type(const OperaEntry& entry) {
     return type;
 }
 
-void PrintEntry(const std::vector<std::string>& folders, const DiscEntry& entry, bool longForm) {
+// The names entries are printed under, as a path inside the image takes them back: shown
+// escaped, the second and later entries of one name in a folder numbered as ShownNames
+// numbers them. Entries come depth first, each folder just before what it holds.
+class ShownPaths {
+public:
+    std::string Next(std::size_t depth, const DiscEntry& entry) {
+        counts_.resize(depth + 1);
+        trail_.resize(depth);
+        const int twin = ++counts_[depth][entry.record.name];
+        const std::string shown = ShownEntryName(entry.record.name) + (twin > 1 ? "~" + std::to_string(twin) : "");
+        std::string path;
+        for (const std::string& folder : trail_) path += folder + "/";
+        if (entry.IsFolder()) trail_.push_back(shown);
+        return path + shown;
+    }
+
+private:
+    std::vector<std::map<std::string, int>> counts_;  // names met in each folder of the trail
+    std::vector<std::string> trail_;                  // the shown names of the folders above
+};
+
+void PrintEntry(const std::string& path, const DiscEntry& entry, bool longForm) {
     if (longForm) {
         char columns[64];
         std::snprintf(columns, sizeof columns, "%-3s %11u 0x%08x %-4s ", Flags(entry.record).c_str(),
                       entry.record.byteCount, entry.record.id, Type(entry.record).c_str());
         std::cout << columns;
     }
-    std::cout << ShownEntryPath(folders, entry.record.name) << '\n';
+    std::cout << path << '\n';
 }
 
 // One operand's listing; false when it could not be read whole.
@@ -63,17 +87,18 @@ bool ListOperand(const std::string& operand, bool longForm, bool recursive) {
     if (longForm) std::cout << "Flags      Size         ID Type Filename\n";
     std::vector<std::string> warnings;
     Status listed;
+    ShownPaths paths;
     if (recursive) {
         // Paths are shown from the folder listed, as a listing of the root shows them.
         listed = (*image)->Walk(folder, [&](const std::vector<std::string>& folders, const DiscEntry& entry) {
-            PrintEntry(folders, entry, longForm);
+            PrintEntry(paths.Next(folders.size(), entry), entry, longForm);
             return Status{};
         }, warnings);
     } else {
         Result<DiscListing> listing = (*image)->List(folder);
         if (listing) {
             warnings = std::move(listing->warnings);
-            for (const DiscEntry& entry : listing->entries) PrintEntry({}, entry, longForm);
+            for (const DiscEntry& entry : listing->entries) PrintEntry(paths.Next(0, entry), entry, longForm);
         } else {
             listed = std::move(listing).error();
         }

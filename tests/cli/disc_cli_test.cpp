@@ -151,7 +151,7 @@ TEST(CliDisc, EntriesAreFoundByTheirShownNamesAndTwinsByTheirNumber) {
     const std::string image = dir.Write("t.iso", built.bytes);
     CliRun run = RunCli(dir, {"ls", "-R", image});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "\\056\\056\n\\000\nArt\nArt/one\nArt\nArt/a\\057b\\033.cel\n");
+    EXPECT_EQ(run.out, "\\056\\056\n\\000\nArt\nArt/one\nArt~2\nArt~2/a\\057b\\033.cel\n");
     run = RunCli(dir, {"ls", image + ":/art~2"});
     EXPECT_EQ(run.status, 1) << "a twin is found by its stored name and number";
     run = RunCli(dir, {"ls", image + ":/Art~2"});
