@@ -111,6 +111,12 @@ Status PrepareFolder(const std::filesystem::path& folder, const std::filesystem:
     return {};
 }
 
+// An input as printed: as it was given, or a file a walk of an image found by its path as
+// ls shows it, a name's own '/' escaped.
+std::string Printed(const InputFile& input) {
+    return input.named || !input.operand.inImage ? EscapeName(input.operand.path) : input.operand.inImage->Printed();
+}
+
 JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const InputIdentities& inputs,
                       const std::optional<std::filesystem::path>& outputRoot, CheckedFolders& checked) {
     const std::string& path = input.operand.path;
@@ -138,7 +144,7 @@ JobResult ConvertFile(const InputFile& input, const PictureWriter& writer, const
             break;
     }
     result.outcome = JobOutcome::Done;
-    result.out = EscapeName(path) + " -> " + EscapeName(outcome.output) + "\n";
+    result.out = Printed(input) + " -> " + EscapeName(outcome.output) + "\n";
     return result;
 }
 
@@ -148,7 +154,7 @@ void RefuseSecondOutputs(InputList& inputs, const std::string& extension) {
     std::erase_if(inputs.files, [&](const InputFile& input) {
         const std::string output = input.outputBase + extension;
         if (outputs.insert(std::filesystem::path(output).lexically_normal().string()).second) return false;
-        inputs.errors.push_back(EscapeName(input.operand.path) + ": not converted: " + EscapeName(output) +
+        inputs.errors.push_back(Printed(input) + ": not converted: " + EscapeName(output) +
                                 " is the output of another file of this run");
         return true;
     });
@@ -203,7 +209,7 @@ int RunConvert(const std::vector<std::string>& args) {
             if (result.crashed) {
                 JobResult failed;
                 failed.outcome = JobOutcome::Failed;
-                failed.err = EscapeName(inputs.files[i].operand.path) + ": the readers crashed on this file (" + result.crash + ")\n";
+                failed.err = Printed(inputs.files[i]) + ": the readers crashed on this file (" + result.crash + ")\n";
                 progress.Add(failed);
                 return;
             }

@@ -117,7 +117,7 @@ bool CollectImage(const std::string& operand, bool recursive, const std::optiona
         const std::string base = OutputBase(*found, outputDir);
         list.files.push_back({std::move(*found), base, true});
     } else if (!recursive) {
-        list.errors.push_back(EscapeName(place.Shown()) + ": is a folder of the image (use -r to convert what it holds)");
+        list.errors.push_back(place.Printed() + ": is a folder of the image (use -r to convert what it holds)");
     } else {
         WalkImage(place, outputDir, list);
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/escaped_name.h"
 #include "core/folder_space.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
@@ -10,6 +11,11 @@
 namespace tarnwick::cli {
 
 std::string ImagePlace::Shown() const { return imagePath + ":/" + JoinImagePath(names); }
+
+std::string ImagePlace::Printed() const {
+    if (names.empty()) return EscapeName(imagePath) + ":/";
+    return EscapeName(imagePath) + ":/" + ShownEntryPath({names.begin(), names.end() - 1}, names.back());
+}
 
 Result<Operand> FindOperand(const std::string& operand) {
     const std::optional<ImageLocation> location = ParseImageLocation(operand);

@@ -27,6 +27,8 @@ struct ImagePlace {
 
     // IMAGE:/path, for messages (as the file's source names itself): escaped when shown.
     std::string Shown() const;
+    // IMAGE:/path escaped for printing, each name as ls shows it: a name's own '/' as \057.
+    std::string Printed() const;
 };
 
 // What an operand names: a file on disk, or a place inside an image.

@@ -162,6 +162,9 @@ TEST(CliDisc, EntriesAreFoundByTheirShownNamesAndTwinsByTheirNumber) {
     EXPECT_TRUE(fs::exists(dir.path() / "out" / "a_b_.cel.bmp")) << run.out << run.err;
     run = RunCli(dir, {"info", image + ":/\\056\\056"});
     EXPECT_EQ(run.status, 0) << run.err;
+    // A file a walk finds is printed with its name's own '/' escaped.
+    run = RunCli(dir, {"convert", "-r", image, "-o", (dir.path() / "all").string()});
+    EXPECT_NE(run.out.find("t.iso:/Art/a\\057b\\033.cel -> "), std::string::npos) << run.out << run.err;
 }
 
 TEST(CliDisc, ACdAudioTrackTooLargeToReadWholeIsStreamedToWav) {
