@@ -58,22 +58,11 @@ void PutOperaRecord(const OperaEntry& entry, uint8_t* out) {
     for (std::size_t k = 0; k < entry.avatars.size(); ++k) Put32(out + 68 + 4 * k, entry.avatars[k]);
 }
 
-uint32_t OperaFolderBlocks(const std::vector<OperaEntry>& entries) {
-    uint32_t blocks = 1;
-    std::size_t used = kHeaderBytes;
-    for (const OperaEntry& entry : entries) {
-        if (used + OperaRecordBytes(entry) > kOperaBlockBytes) {
-            ++blocks;
-            used = kHeaderBytes;
-        }
-        used += OperaRecordBytes(entry);
-    }
-    return blocks;
-}
+namespace {
 
-std::vector<uint8_t> EncodeOperaFolder(std::vector<OperaEntry> entries, uint32_t blocks) {
-    std::vector<uint8_t> bytes(std::size_t{blocks} * kOperaBlockBytes, 0);
-    // Which block each entry goes to, as OperaFolderBlocks counts them.
+// The block of its folder each entry goes to: in order, a new block when the next record
+// does not fit.
+std::vector<uint32_t> BlockOfEach(const std::vector<OperaEntry>& entries) {
     std::vector<uint32_t> blockOf;
     uint32_t block = 0;
     std::size_t used = kHeaderBytes;
@@ -85,7 +74,20 @@ std::vector<uint8_t> EncodeOperaFolder(std::vector<OperaEntry> entries, uint32_t
         used += OperaRecordBytes(entry);
         blockOf.push_back(block);
     }
-    const uint32_t usedBlocks = block + 1;
+    return blockOf;
+}
+
+}  // namespace
+
+uint32_t OperaFolderBlocks(const std::vector<OperaEntry>& entries) {
+    const std::vector<uint32_t> blockOf = BlockOfEach(entries);
+    return blockOf.empty() ? 1 : blockOf.back() + 1;
+}
+
+std::vector<uint8_t> EncodeOperaFolder(std::vector<OperaEntry> entries, uint32_t blocks) {
+    std::vector<uint8_t> bytes(std::size_t{blocks} * kOperaBlockBytes, 0);
+    const std::vector<uint32_t> blockOf = BlockOfEach(entries);
+    const uint32_t usedBlocks = OperaFolderBlocks(entries);
     std::vector<std::size_t> fill(usedBlocks, kHeaderBytes);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         OperaEntry& entry = entries[i];
