@@ -367,6 +367,7 @@ TEST(DiscPack, BadInputIsRefusedAndNothingIsWritten) {
         {"a long name", [&](const fs::path& t) { WriteFile(t / std::string(33, 'n'), {1}); return Request(t.string(), out); }, "over 32 bytes"},
         {"a control byte", [&](const fs::path& t) { WriteFile(t / "a\x01", {1}); return Request(t.string(), out); }, "control bytes"},
         {"over 80 minutes", [&](const fs::path& t) { WriteFile(t / "huge", {}); fs::resize_file(t / "huge", 740'000'000); return Request(t.string(), out); }, "80-minute CD"},
+        {"a file over 4 GiB", [&](const fs::path& t) { WriteFile(t / "huge", {}); fs::resize_file(t / "huge", 5'000'000'000); return Request(t.string(), out); }, "over 4 GiB"},
         {"a track of 22 kHz", [&](const fs::path& t) {
              std::vector<uint8_t> wav{'R','I','F','F',40,0,0,0,'W','A','V','E','f','m','t',' ',16,0,0,0,1,0,2,0,0x22,0x56,0,0,0x88,0x58,1,0,4,0,16,0,'d','a','t','a',4,0,0,0,0,0,0,0};
              WriteFile(t / "Track 02.wav", wav); return Request(t.string(), out); }, "44.1 kHz 16-bit stereo"},
