@@ -49,7 +49,7 @@ Result<DiscPlan> PlanFreshDisc(const FreshDisc& disc);
 struct LikeChanges {
     std::vector<PackFile> put;                      // replaced, or added where the image has none
     std::vector<std::vector<std::string>> removed;  // taken out
-    std::vector<PackTrack> tracks;                  // audio tracks replaced
+    std::vector<PackTrack> tracks;                  // audio tracks replaced, or added after the image's
     std::vector<uint32_t> pregaps;                  // of the image's audio tracks, in order
 };
 

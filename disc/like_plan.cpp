@@ -76,6 +76,12 @@ Result<bool> SameBytes(ByteSource& image, const std::string& source, int64_t siz
     return true;
 }
 
+std::string TrackName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Track %02d", number);
+    return name;
+}
+
 class LikePlanner {
 public:
     LikePlanner(DiscImage& image, SectorSource& sectors, LikeReport& report)
@@ -315,13 +321,31 @@ Result<DiscPlan> LikePlanner::Finish(const LikeChanges& changes, std::shared_ptr
                 audio.frames = TrackFrames(replaced);
                 audio.path = replaced.source;
                 audio.offset = replaced.offset;
-                char name[16];
-                std::snprintf(name, sizeof name, "Track %02d", track.number);
-                report_.lines.push_back(std::string("replaced ") + name);
+                report_.lines.push_back("replaced " + TrackName(track.number));
             }
         frames += uint64_t{audio.pregap} + audio.frames;
         plan.audio.push_back(std::move(audio));
         ++index;
+    }
+    std::vector<PackTrack> added;
+    for (const PackTrack& track : changes.tracks)
+        if (std::none_of(plan.audio.begin(), plan.audio.end(), [&](const PlannedAudio& a) { return a.number == track.number; }))
+            added.push_back(track);
+    std::sort(added.begin(), added.end(), [](const PackTrack& a, const PackTrack& b) { return a.number < b.number; });
+    for (const PackTrack& track : added) {
+        const int expected = plan.audio.empty() ? 2 : plan.audio.back().number + 1;
+        if (track.number != expected)
+            return MakeError(ErrorCode::Usage, "the image's next audio track would be " + std::to_string(expected))
+                .InFile(track.source);
+        PlannedAudio audio;
+        audio.number = track.number;
+        audio.pregap = plan.audio.empty() ? kAudioPregapFrames : 0;
+        audio.frames = TrackFrames(track);
+        audio.path = track.source;
+        audio.offset = track.offset;
+        frames += uint64_t{audio.pregap} + audio.frames;
+        plan.audio.push_back(std::move(audio));
+        report_.lines.push_back("added " + TrackName(track.number));
     }
     if (frames > kCdFrames80Minutes)
         return MakeError(ErrorCode::TooLarge, "the disc would take " + std::to_string(frames) +

@@ -235,7 +235,14 @@ Result<DiscPlan> PlanLike(const DiscPackRequest& request, const Scanned& scanned
     for (const ScannedFile& file : scanned.files) {
         const auto track = map->tracks.find(LowerPath(file.path));
         if (track == map->tracks.end()) {
-            changes.put.push_back({ImagePathOf(*map, file.path), file.source, file.size});
+            // A track the image lacks (an ISO holds none) is added after the others.
+            if (const int number = TrackNumberOf(file)) {
+                Result<PackTrack> wav = ReadTrack(file, number);
+                if (!wav) return std::move(wav).error();
+                changes.tracks.push_back(*wav);
+            } else {
+                changes.put.push_back({ImagePathOf(*map, file.path), file.source, file.size});
+            }
             continue;
         }
         Result<PackTrack> wav = ReadTrack(file, track->second);

@@ -282,6 +282,26 @@ TEST(DiscPack, AFreshDiscOfTheSampleTreeReadsBackAsTheSameTreeWithItsTrack) {
     }
 }
 
+TEST(DiscPack, TheSampleIsoLikeItselfWithItsTrackAddedIsTheSampleBin) {
+    const std::string iso = testing::SampleDiscPath("Sampler.iso"), chd = testing::SampleDiscPath("Sampler.chd");
+    if (iso.empty() || chd.empty()) GTEST_SKIP() << "the sample disc is not beside the project";
+    TempDir dir;
+    Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(chd);
+    ASSERT_TRUE(image.ok());
+    const fs::path folder = dir.path() / "tree";
+    ASSERT_FALSE(UnpackDisc(**image, folder.string()).error);
+    // The ISO has no audio track: the unpacked WAV becomes one, after the same pregap.
+    const std::string out = (dir.path() / "Sampler.cue").string();
+    Result<DiscPackReport> report = PackDisc(Request(folder.string(), out, iso));
+    ASSERT_TRUE(report.ok()) << report.error().Message();
+    EXPECT_EQ(report->lines, std::vector<std::string>{"added Track 02"});
+    EXPECT_EQ(ReadAll(dir.path() / "Sampler.bin"), ReadAll(testing::SampleDiscPath("Sampler.bin")));
+    EXPECT_EQ(ReadAll(out), ReadAll(testing::SampleDiscPath("Sampler.cue")));
+    // And from the CHD, the ISO's sectors.
+    ASSERT_TRUE(PackDisc(Request(folder.string(), (dir.path() / "New.iso").string(), chd)).ok());
+    EXPECT_EQ(ReadAll(dir.path() / "New.iso"), ReadAll(iso));
+}
+
 TEST(DiscPack, AFreshDiscPointsItsRomTagsAtTheSystemFilesAndKeepsThemWhenOneGrows) {
     TempDir dir;
     const fs::path tree = dir.path() / "tree";
