@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "core/file.h"
@@ -193,8 +194,15 @@ Status WriteChd(const DiscPlan& plan, const std::string& path, const ChdProgress
     for (const PlannedAudio& track : plan.audio)
         tracks.push_back({track.number, TrackKind::Audio, track.pregap + track.frames, track.pregap});
     PlanReader reader(plan);
+    // The writer may ask for frames from its compressing threads; the image's sector source
+    // keeps a cache that one reader at a time may change.
+    std::mutex reading;
     return WriteCdChd(
-        path, tracks, [&](uint64_t first, uint32_t count, uint8_t* out) { return reader.ReadFrames(first, count, out); },
+        path, tracks,
+        [&](uint64_t first, uint32_t count, uint8_t* out) {
+            std::lock_guard lock(reading);
+            return reader.ReadFrames(first, count, out);
+        },
         progress);
 }
 
