@@ -1,13 +1,24 @@
 #include "audio/wav.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "core/file.h"
 #include "core/output_file.h"
 
 namespace tarnwick {
 namespace {
+
+uint32_t GetLE(const uint8_t* at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+
+// Chunks looked at before the samples are given up on: a real file has a few.
+constexpr int kMaxWavChunks = 64;
 
 void PutLE(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -39,6 +50,40 @@ Result<std::array<uint8_t, kWavHeaderBytes>> WavHeader(const SoundFormat& format
     std::memcpy(h.data() + 36, "data", 4);
     PutLE(h.data() + 40, dataBytes, 4);
     return h;
+}
+
+Result<WavSamples> FindWavSamples(const std::string& path) {
+    File file = File::OpenRead(path);
+    if (!file.IsOpen()) return OpenReadError(errno).InFile(path);
+    const int64_t size = file.Size();
+    uint8_t head[12];
+    if (file.ReadAt(0, head, sizeof head) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return MakeError(ErrorCode::NotThisKind, "not a WAV file").InFile(path);
+    WavSamples found;
+    bool haveFormat = false;
+    int64_t at = 12;
+    for (int chunk = 0; chunk < kMaxWavChunks && at + 8 <= size; ++chunk) {
+        uint8_t header[8];
+        if (file.ReadAt(at, header, sizeof header) != sizeof header) break;
+        const int64_t bytes = GetLE(header + 4, 4);
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            uint8_t fmt[16];
+            if (bytes < 16 || file.ReadAt(at + 8, fmt, sizeof fmt) != sizeof fmt)
+                return MakeError(ErrorCode::BadData, "its format chunk is cut short").InFile(path);
+            if (GetLE(fmt, 2) != 1 || GetLE(fmt + 14, 2) != 16)
+                return MakeError(ErrorCode::Unsupported, "not 16-bit integer PCM").InFile(path);
+            found.format = {SoundEncoding::Pcm16, static_cast<int32_t>(GetLE(fmt + 4, 4)), static_cast<int32_t>(GetLE(fmt + 2, 2))};
+            haveFormat = true;
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            if (!haveFormat) break;
+            found.offset = at + 8;
+            found.bytes = std::min(bytes, size - found.offset);
+            return found;
+        }
+        at += 8 + bytes + (bytes & 1);
+    }
+    return MakeError(ErrorCode::BadData, "no format chunk before its samples").InFile(path);
 }
 
 Status WriteWav(const std::string& target, const Sound& sound) {

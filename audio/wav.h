@@ -17,6 +17,15 @@ constexpr std::size_t kWavHeaderBytes = 44;
 // not fit the 32-bit sizes of the format.
 Result<std::array<uint8_t, kWavHeaderBytes>> WavHeader(const SoundFormat& format, std::size_t sampleCount);
 
+struct WavSamples {
+    SoundFormat format;
+    int64_t offset = 0;  // of the first sample in the file
+    int64_t bytes = 0;   // of samples, as many as the file holds
+};
+// Where the samples of the 16-bit PCM WAV file at `path` lie; NotThisKind when it is not
+// one, Unsupported for other encodings.
+Result<WavSamples> FindWavSamples(const std::string& path);
+
 // The sound as the file `target`, written whole or not at all.
 Status WriteWav(const std::string& target, const Sound& sound);
 

@@ -25,7 +25,7 @@ const Command kCommands[] = {
     {"ls", "list the folders and files inside a 3DO disc image", tarnwick::cli::RunLs},
     {"unpack", "write every file of a 3DO disc image into a folder", tarnwick::cli::RunUnpack},
     {"encode", "write pictures as 3DO CEL, IMAG, banner or ANIM files", tarnwick::cli::RunEncode},
-    {"pack", "make a BIG archive again from the folder extract wrote", tarnwick::cli::RunPack},
+    {"pack", "make a BIG archive again, or a 3DO disc image like an original or from a folder", tarnwick::cli::RunPack},
 };
 
 void PrintHelp(std::ostream& out) {

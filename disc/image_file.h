@@ -17,6 +17,9 @@ struct OpenedImage {
     std::vector<std::string> files;  // every file the image is read from, the named one first
 };
 
+// The letters after the name's last dot, lower case; "" when it has none.
+std::string LowerExtension(const std::string& path);
+
 // Whether the name ends in one of the image extensions.
 bool IsDiscImageName(const std::string& path);
 

@@ -117,13 +117,9 @@ uint64_t LoadAvatar(DiscReader& reader, const OperaEntry& folder, std::size_t k,
 
 }  // namespace
 
-Result<OperaLabel> ReadOperaLabel(DiscReader& reader) {
-    uint8_t bytes[kLabelBytes];
-    if (reader.DataBytes() < static_cast<int64_t>(kLabelBytes))
-        return MakeError(ErrorCode::NotThisKind, "too short for a 3DO disc").InFile(reader.Name());
-    if (Status read = reader.ReadData(0, kLabelBytes, bytes); !read) return std::move(read).error();
-    if (bytes[0] != 1 || std::memcmp(bytes + 1, "\x5A\x5A\x5A\x5A\x5A", 5) != 0 || bytes[6] != 1)
-        return MakeError(ErrorCode::NotThisKind, "no 3DO disc label at the start of the data track").InFile(reader.Name());
+Result<OperaLabel> ParseOperaLabel(const uint8_t* bytes, std::size_t size) {
+    if (size < kLabelBytes || bytes[0] != 1 || std::memcmp(bytes + 1, "\x5A\x5A\x5A\x5A\x5A", 5) != 0 || bytes[6] != 1)
+        return MakeError(ErrorCode::NotThisKind, "no 3DO disc label at the start of the data track");
     OperaLabel label;
     label.volumeFlags = bytes[7];
     label.commentary = Text(bytes + 0x08, 32);
@@ -140,11 +136,20 @@ Result<OperaLabel> ReadOperaLabel(DiscReader& reader) {
     const uint32_t lastAvatar = Be32(bytes + 0x60);
     if (uint64_t{lastAvatar} + 1 > kMaxAvatars)
         return MakeError(ErrorCode::BadData, "the disc label lists " + std::to_string(uint64_t{lastAvatar} + 1) +
-                                                 " root folder avatars; it has room for 8")
-            .InFile(reader.Name());
+                                                 " root folder avatars; it has room for 8");
     for (uint32_t k = 0; k <= lastAvatar; ++k) root.avatars.push_back(Be32(bytes + 0x64 + 4 * k));
-    for (const auto& [size, what] : {std::pair{label.blockSize, "the disc"}, std::pair{root.blockSize, "the root folder"}})
-        if (Status ok = CheckBlockSize(size, what); !ok) return std::move(ok).error().InFile(reader.Name());
+    for (const auto& [blockSize, what] : {std::pair{label.blockSize, "the disc"}, std::pair{root.blockSize, "the root folder"}})
+        if (Status ok = CheckBlockSize(blockSize, what); !ok) return std::move(ok).error();
+    return label;
+}
+
+Result<OperaLabel> ReadOperaLabel(DiscReader& reader) {
+    uint8_t bytes[kLabelBytes];
+    if (reader.DataBytes() < static_cast<int64_t>(kLabelBytes))
+        return MakeError(ErrorCode::NotThisKind, "too short for a 3DO disc").InFile(reader.Name());
+    if (Status read = reader.ReadData(0, kLabelBytes, bytes); !read) return std::move(read).error();
+    Result<OperaLabel> label = ParseOperaLabel(bytes, sizeof bytes);
+    if (!label) return std::move(label).error().InFile(reader.Name());
     return label;
 }
 

@@ -64,6 +64,8 @@ struct OperaFolder {
 
 // NotThisKind when the data track does not start with a disc label.
 Result<OperaLabel> ReadOperaLabel(DiscReader& reader);
+// The label in the first `size` bytes of `bytes`, checked as ReadOperaLabel checks it.
+Result<OperaLabel> ParseOperaLabel(const uint8_t* bytes, std::size_t size);
 
 // The entries of `folder`. A block that cannot be read, or is damaged, is read from the
 // folder's next avatar; the folder fails only when every avatar fails for some block.

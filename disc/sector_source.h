@@ -50,6 +50,11 @@ public:
     // Where these data sectors' user data lies in order in one file, when a plain 2048-byte
     // track holds them.
     virtual std::optional<FileSpan> DataSpan(const SectorRun& /*run*/) const { return std::nullopt; }
+    // Where these sectors of `track` lie in order in one file as whole 2352-byte sectors,
+    // when they do: a writer copies them as they stand.
+    virtual std::optional<FileSpan> RawSpan(const DiscTrack& /*track*/, const SectorRun& /*run*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace tarnwick

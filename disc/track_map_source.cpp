@@ -92,6 +92,14 @@ std::optional<FileSpan> TrackMapSource::DataSpan(const SectorRun& run) const {
     return FileSpan{files_[extent.file].fd(), extent.offset + int64_t{run.first} * kDataSectorBytes};
 }
 
+std::optional<FileSpan> TrackMapSource::RawSpan(const DiscTrack& track, const SectorRun& run) const {
+    for (const TrackExtent& extent : extents_)
+        if (extent.track.number == track.number && extent.sectorBytes == kRawSectorBytes &&
+            uint64_t{run.first} + run.count <= extent.track.sectorCount)
+            return FileSpan{files_[extent.file].fd(), extent.offset + int64_t{run.first} * kRawSectorBytes};
+    return std::nullopt;
+}
+
 Status TrackMapSource::ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count, uint8_t* out) {
     for (const TrackExtent& extent : extents_)
         if (extent.track.number == track.number && extent.track.kind == TrackKind::Audio)

@@ -29,6 +29,7 @@ public:
     Status ReadDataSectors(uint32_t first, uint32_t count, uint8_t* out) override;
     Status ReadAudioSectors(const DiscTrack& track, uint32_t first, uint32_t count, uint8_t* out) override;
     std::optional<FileSpan> DataSpan(const SectorRun& run) const override;
+    std::optional<FileSpan> RawSpan(const DiscTrack& track, const SectorRun& run) const override;
 
 private:
     Status ReadRaw(const TrackExtent& extent, uint32_t first, uint32_t count, uint8_t* out);

@@ -41,14 +41,12 @@ Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
     Plan plan;
     // Each folder's target by its names in the image, which may hold '/' themselves.
     std::map<std::vector<std::string>, std::string> folderTargets{{{}, ""}};
-    std::map<std::string, std::set<std::string>> used;  // names taken in each target folder
+    std::map<std::string, UnpackNames> used;  // names taken in each target folder
     FileExtents extents;
     const auto visit = [&](const std::vector<std::string>& folders, const DiscEntry& entry) -> Status {
         if (Status placed = extents.Add(image, folders, entry); !placed) return placed;
         const std::string parentTarget = folderTargets.at(folders);
-        const std::string base = SafeEntryName(entry.record.name) + (entry.audioTrack ? ".wav" : "");
-        std::string name = base;
-        for (int n = 2; !used[parentTarget].insert(name).second; ++n) name = base + "~" + std::to_string(n);
+        const std::string name = used[parentTarget].Next(entry.record.name, entry.audioTrack != 0);
         PlannedItem item{JoinTarget(parentTarget, name), nullptr, entry.audioTrack != 0};
         if (entry.IsFolder()) {
             std::vector<std::string> names = folders;
@@ -120,6 +118,13 @@ Status CheckItem(const PlannedItem& item, std::vector<uint8_t>& buffer) {
 }
 
 }  // namespace
+
+std::string UnpackNames::Next(const std::string& stored, bool track) {
+    const std::string base = SafeEntryName(stored) + (track ? ".wav" : "");
+    std::string name = base;
+    for (int n = 2; !used_.insert(name).second; ++n) name = base + "~" + std::to_string(n);
+    return name;
+}
 
 std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + ".files"; }
 

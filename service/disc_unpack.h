@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct UnpackReport {
     // data read where the image's form can find it damaged, before the first write: a
     // refusal of the image writes nothing, not even the folder.
     std::optional<Error> error;
+};
+
+// The names unpack gives the entries of one folder, in the order it meets them: safe
+// names, a track's with ".wav", names used twice with "~2", "~3", ...
+class UnpackNames {
+public:
+    std::string Next(const std::string& stored, bool track);
+
+private:
+    std::set<std::string> used_;
 };
 
 // The folder an image unpacks into when none is given: beside it, named after it.
