@@ -1,0 +1,245 @@
+#include "disc/chd_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "core/output_file.h"
+#include "core/sha1.h"
+#include "disc/chd_cd_encoder.h"
+#include "disc/chd_crc16.h"
+#include "disc/chd_file.h"
+#include "disc/chd_map.h"
+#include "disc/worker_team.h"
+
+namespace tarnwick {
+
+namespace {
+
+// chdman's hunks of 8 frames; each track is stored padded with zero frames to a multiple of 4.
+constexpr uint32_t kFramesPerHunk = 8;
+constexpr uint32_t kHunkBytes = kFramesPerHunk * kCdFrameBytes;
+constexpr uint32_t kTrackPadding = 4;
+constexpr std::size_t kMaxTracks = 99;
+// Hunks read, then compressed side by side, between two calls of the progress callback.
+constexpr uint32_t kBatchHunks = 16;
+constexpr unsigned kMaxThreads = 4;
+constexpr uint32_t kHeaderBytes = 124;
+constexpr uint32_t kMetadataHeaderBytes = 16;
+constexpr uint8_t kMetadataChecksummed = 0x01;  // the entry counts in the overall SHA-1
+
+void PutNumber(uint8_t* at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
+struct PlannedTrack {
+    ChdTrackLayout layout;
+    uint64_t sourceFirst = 0;  // the reader's frame of its first frame
+    uint64_t chdFirst = 0;     // the CHD's frame of it
+};
+
+// The line chdman writes for a track. A pregap held in the image is marked with a V.
+std::string TrackLine(const ChdTrackLayout& track) {
+    const std::string type = track.kind == TrackKind::Data ? "MODE1_RAW" : "AUDIO";
+    const std::string pregapType = track.pregap > 0 ? "V" + type : "MODE1";
+    return "TRACK:" + std::to_string(track.number) + " TYPE:" + type + " SUBTYPE:NONE FRAMES:" +
+           std::to_string(track.frames) + " PREGAP:" + std::to_string(track.pregap) + " PGTYPE:" + pregapType +
+           " PGSUB:NONE POSTGAP:0";
+}
+
+class ChdWriter {
+public:
+    ChdWriter(const std::vector<ChdTrackLayout>& tracks, const ChdFrameReader& read) : read_(read) {
+        for (const ChdTrackLayout& t : tracks) {
+            tracks_.push_back({t, sourceFrames_, chdFrames_});
+            sourceFrames_ += t.frames;
+            chdFrames_ += (t.frames + kTrackPadding - 1) / kTrackPadding * kTrackPadding;
+        }
+    }
+
+    Status Check() const {
+        if (tracks_.empty() || tracks_.size() > kMaxTracks)
+            return MakeError(ErrorCode::Usage, "a CD holds 1 to " + std::to_string(kMaxTracks) + " tracks, not " +
+                                                   std::to_string(tracks_.size()));
+        for (const PlannedTrack& t : tracks_)
+            if (t.layout.frames == 0 || t.layout.pregap >= t.layout.frames)
+                return MakeError(ErrorCode::Usage, "track " + std::to_string(t.layout.number) + " has " +
+                                                       std::to_string(t.layout.frames) + " frames and a pregap of " +
+                                                       std::to_string(t.layout.pregap));
+        if (chdFrames_ > kChdMaxFrames)
+            return MakeError(ErrorCode::TooLarge,
+                             "the tracks' " + std::to_string(chdFrames_) + " frames are more than a CD holds");
+        return {};
+    }
+
+    Status Write(OutputFile& out, const ChdProgress& progress);
+
+private:
+    std::vector<uint8_t> Metadata() const;
+    Status Fill(uint32_t firstHunk, uint32_t count, uint8_t* hunks);
+
+    const ChdFrameReader& read_;
+    std::vector<PlannedTrack> tracks_;
+    uint64_t sourceFrames_ = 0, chdFrames_ = 0;
+    uint64_t framesRead_ = 0;
+    std::vector<uint8_t> staging_;
+};
+
+// The track entries, chained one to the next, each text with its NUL.
+std::vector<uint8_t> ChdWriter::Metadata() const {
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        const std::string line = TrackLine(tracks_[i].layout);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kMetadataHeaderBytes);
+        PutNumber(&bytes[at], ChdTag("CHT2"), 4);
+        bytes[at + 4] = kMetadataChecksummed;
+        PutNumber(&bytes[at + 5], line.size() + 1, 3);
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        bytes.push_back(0);
+        if (i + 1 < tracks_.size()) PutNumber(&bytes[at + 8], kHeaderBytes + bytes.size(), 8);
+    }
+    return bytes;
+}
+
+// The hunks' frames from the reader: sector bytes, zero subcode, CD audio samples turned
+// big-endian, zero frames where a track is padded and past the last track.
+Status ChdWriter::Fill(uint32_t firstHunk, uint32_t count, uint8_t* hunks) {
+    std::memset(hunks, 0, std::size_t{count} * kHunkBytes);
+    const uint64_t begin = uint64_t{firstHunk} * kFramesPerHunk, end = begin + uint64_t{count} * kFramesPerHunk;
+    for (const PlannedTrack& t : tracks_) {
+        const uint64_t from = std::max(begin, t.chdFirst), to = std::min(end, t.chdFirst + t.layout.frames);
+        if (from >= to) continue;
+        const auto frames = static_cast<uint32_t>(to - from);
+        staging_.resize(std::size_t{frames} * kRawSectorBytes);
+        if (Status s = read_(t.sourceFirst + (from - t.chdFirst), frames, staging_.data()); !s) return s;
+        framesRead_ += frames;
+        for (uint32_t f = 0; f < frames; ++f) {
+            const uint8_t* in = staging_.data() + std::size_t{f} * kRawSectorBytes;
+            uint8_t* frame = hunks + (from - begin + f) * kCdFrameBytes;
+            if (t.layout.kind == TrackKind::Data) {
+                std::memcpy(frame, in, kRawSectorBytes);
+                continue;
+            }
+            for (uint32_t i = 0; i < kRawSectorBytes; i += 2) {
+                frame[i] = in[i + 1];
+                frame[i + 1] = in[i];
+            }
+        }
+    }
+    return {};
+}
+
+Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
+    const std::vector<uint8_t> metadata = Metadata();
+    const std::vector<uint8_t> blank(kHeaderBytes);
+    if (Status s = out.Write(blank.data(), blank.size()); !s) return s;
+    if (Status s = out.Write(metadata.data(), metadata.size()); !s) return s;
+
+    const uint64_t logicalBytes = chdFrames_ * kCdFrameBytes;
+    const auto hunkCount = static_cast<uint32_t>((logicalBytes + kHunkBytes - 1) / kHunkBytes);
+    std::vector<ChdHunk> map(hunkCount);
+    uint64_t offset = kHeaderBytes + metadata.size();
+    // Hunks already stored, by their CRC and SHA-1: a later hunk alike is kept as a copy.
+    std::map<std::pair<uint16_t, Sha1Digest>, uint32_t> stored;
+    Sha1 dataSha1;
+
+    WorkerTeam team(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads) - 1);
+    std::vector<std::unique_ptr<ChdCdEncoder>> encoders;
+    while (encoders.size() < team.Workers()) encoders.push_back(std::make_unique<ChdCdEncoder>());
+    std::vector<uint8_t> hunks(std::size_t{kBatchHunks} * kHunkBytes);
+    struct Job {
+        uint16_t crc = 0;
+        Sha1Digest sha1{};
+        bool copy = false;
+        ChdCompressedHunk compressed;
+    };
+    std::vector<Job> jobs(kBatchHunks);
+
+    for (uint32_t first = 0; first < hunkCount; first += kBatchHunks) {
+        const uint32_t count = std::min(kBatchHunks, hunkCount - first);
+        if (Status s = Fill(first, count, hunks.data()); !s) return s;
+        const uint64_t batchStart = uint64_t{first} * kHunkBytes;
+        dataSha1.Append(hunks.data(), std::min<uint64_t>(uint64_t{count} * kHunkBytes, logicalBytes - batchStart));
+        // The workers only read `stored`; hunks alike within the batch are told apart below.
+        team.Run(count, [&](std::size_t k, unsigned worker) {
+            Job& job = jobs[k];
+            const uint8_t* hunk = hunks.data() + k * kHunkBytes;
+            job.crc = ChdCrc16(hunk, kHunkBytes);
+            job.sha1 = Sha1::Of(hunk, kHunkBytes);
+            job.copy = stored.count({job.crc, job.sha1}) > 0;
+            if (!job.copy) encoders[worker]->Compress(hunk, kHunkBytes, job.compressed);
+        });
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t index = first + k;
+            Job& job = jobs[k];
+            ChdHunk& hunk = map[index];
+            const auto [earlier, added] = stored.try_emplace({job.crc, job.sha1}, index);
+            if (!added) {
+                hunk.source = earlier->second;
+                continue;
+            }
+            hunk.source = index;
+            hunk.crc = job.crc;
+            hunk.offset = offset;
+            hunk.length = static_cast<uint32_t>(job.compressed.bytes.size());
+            hunk.store = job.compressed.slot ? ChdHunkStore::Codec : ChdHunkStore::Plain;
+            hunk.codec = job.compressed.slot.value_or(0);
+            if (Status s = out.Write(job.compressed.bytes.data(), job.compressed.bytes.size()); !s) return s;
+            offset += hunk.length;
+        }
+        if (progress && !progress(framesRead_, sourceFrames_))
+            return MakeError(ErrorCode::Refused, "stopped before the CHD was whole");
+    }
+
+    const std::vector<uint8_t> codedMap = EncodeChdMap(map);
+    if (Status s = out.Write(codedMap.data(), codedMap.size()); !s) return s;
+
+    // The overall SHA-1: the data's, then each checksummed entry's tag and SHA-1 in order.
+    const Sha1Digest rawSha1 = dataSha1.Finish();
+    std::vector<std::array<uint8_t, 24>> entries;
+    for (const PlannedTrack& t : tracks_) {
+        const std::string line = TrackLine(t.layout);
+        std::array<uint8_t, 24> entry{};
+        PutNumber(entry.data(), ChdTag("CHT2"), 4);
+        const Sha1Digest lineSha1 = Sha1::Of(line.c_str(), line.size() + 1);
+        std::copy(lineSha1.begin(), lineSha1.end(), entry.begin() + 4);
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    Sha1 overall;
+    overall.Append(rawSha1.data(), rawSha1.size());
+    for (const auto& entry : entries) overall.Append(entry.data(), entry.size());
+    const Sha1Digest overallSha1 = overall.Finish();
+
+    uint8_t header[kHeaderBytes] = {};
+    std::memcpy(header, "MComprHD", 8);
+    PutNumber(header + 8, kHeaderBytes, 4);
+    PutNumber(header + 12, 5, 4);
+    PutNumber(header + 16, ChdTag("cdlz"), 4);
+    PutNumber(header + 20, ChdTag("cdzl"), 4);
+    PutNumber(header + 24, ChdTag("cdfl"), 4);
+    PutNumber(header + 32, logicalBytes, 8);
+    PutNumber(header + 40, offset, 8);
+    PutNumber(header + 48, kHeaderBytes, 8);
+    PutNumber(header + 56, kHunkBytes, 4);
+    PutNumber(header + 60, kCdFrameBytes, 4);
+    std::copy(rawSha1.begin(), rawSha1.end(), header + 64);
+    std::copy(overallSha1.begin(), overallSha1.end(), header + 84);
+    return out.WriteAt(0, header, sizeof header);
+}
+
+}  // namespace
+
+Status WriteCdChd(const std::string& path, const std::vector<ChdTrackLayout>& tracks, const ChdFrameReader& read,
+                  const ChdProgress& progress) {
+    ChdWriter writer(tracks, read);
+    if (Status s = writer.Check(); !s) return std::move(s).error().InFile(path);
+    Result<OutputFile> out = OutputFile::Create(path);
+    if (!out) return std::move(out).error();
+    if (Status s = writer.Write(*out, progress); !s) return std::move(s).error().InFile(path);
+    return out->Commit();
+}
+
+}  // namespace tarnwick
