@@ -142,6 +142,7 @@ void ChdCdEncoder::Compress(const uint8_t* hunk, uint32_t hunkBytes, ChdCompress
     c.leftOut.resize(sectorBytes);
     c.subcode.resize(subcodeBytes);
     c.bitmap.assign(ChdCdBitmapBytes(frames), 0);
+    bool allSynced = true;
     for (uint32_t f = 0; f < frames; ++f) {
         const uint8_t* frame = hunk + std::size_t{f} * kCdFrameBytes;
         uint8_t* sector = c.sectors.data() + std::size_t{f} * kCdSectorPartBytes;
@@ -150,6 +151,7 @@ void ChdCdEncoder::Compress(const uint8_t* hunk, uint32_t hunkBytes, ChdCompress
         uint8_t* leftOut = c.leftOut.data() + std::size_t{f} * kCdSectorPartBytes;
         std::memcpy(leftOut, sector, kCdSectorPartBytes);
         if (LeaveOutSectorSyncAndParity(leftOut)) c.bitmap[f / 8] |= static_cast<uint8_t>(1 << (f % 8));
+        else allSynced = allSynced && StartsWithSectorSync(sector);
     }
 
     out.slot.reset();
@@ -167,7 +169,12 @@ void ChdCdEncoder::Compress(const uint8_t* hunk, uint32_t hunkBytes, ChdCompress
         switch (kChdWriteCodecs[slot]) {
             case ChdCdCodec::Lzma: size = c.Lzma(c.leftOut.data(), sectorBytes, c.base[slot]); total += headerBytes; break;
             case ChdCdCodec::Zlib: size = c.Deflate(c.leftOut.data(), sectorBytes, c.base[slot]); total += headerBytes; break;
-            case ChdCdCodec::Flac: size = c.Flac(c.sectors.data(), sectorBytes, hunkBytes, c.base[slot]); break;
+            case ChdCdCodec::Flac:
+                // A hunk of data sectors all but never comes out smaller as sound than as
+                // LZMA, and FLAC is the slowest of the three: only hunks holding other frames
+                // try it.
+                if (!allSynced) size = c.Flac(c.sectors.data(), sectorBytes, hunkBytes, c.base[slot]);
+                break;
             case ChdCdCodec::Zstd: break;
         }
         if (!size || total + *size >= best) continue;

@@ -99,8 +99,10 @@ void RestoreSectorSyncAndParity(uint8_t* sector) {
     std::memcpy(sector + kPAt, region + kPSpan, kQSpan - kPSpan);
 }
 
+bool StartsWithSectorSync(const uint8_t* sector) { return std::memcmp(sector, kSync, sizeof kSync) == 0; }
+
 bool LeaveOutSectorSyncAndParity(uint8_t* sector) {
-    if (std::memcmp(sector, kSync, sizeof kSync) != 0) return false;
+    if (!StartsWithSectorSync(sector)) return false;
     uint8_t rebuilt[kSectorBytes];
     std::memcpy(rebuilt, sector, kSectorBytes);
     RestoreSectorSyncAndParity(rebuilt);

@@ -16,4 +16,7 @@ void RestoreSectorSyncAndParity(uint8_t* sector);
 // sound, zeroes the sync and the parity and answers true; else leaves it as it is.
 bool LeaveOutSectorSyncAndParity(uint8_t* sector);
 
+// Whether the sector starts with the sync pattern, as every data sector does.
+bool StartsWithSectorSync(const uint8_t* sector);
+
 }  // namespace tarnwick

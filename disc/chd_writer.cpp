@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/output_file.h"
@@ -11,7 +15,6 @@
 #include "disc/chd_crc16.h"
 #include "disc/chd_file.h"
 #include "disc/chd_map.h"
-#include "disc/worker_team.h"
 
 namespace tarnwick {
 
@@ -22,7 +25,7 @@ constexpr uint32_t kFramesPerHunk = 8;
 constexpr uint32_t kHunkBytes = kFramesPerHunk * kCdFrameBytes;
 constexpr uint32_t kTrackPadding = 4;
 constexpr std::size_t kMaxTracks = 99;
-// Hunks read, then compressed side by side, between two calls of the progress callback.
+// Hunks read at a time, between two calls of the progress callback.
 constexpr uint32_t kBatchHunks = 16;
 constexpr unsigned kMaxThreads = 4;
 constexpr uint32_t kHeaderBytes = 124;
@@ -131,6 +134,127 @@ Status ChdWriter::Fill(uint32_t firstHunk, uint32_t count, uint8_t* hunks) {
     return {};
 }
 
+// Hunks compressed on threads of their own while the caller's thread reads the next ones and
+// writes those done, in order: a ring of hunks, each read, then compressed, then written.
+class CompressionPipeline {
+public:
+    explicit CompressionPipeline(unsigned threads) : ring_(kRingHunks) {
+        data_.resize(std::size_t{kRingHunks} * kHunkBytes);
+        for (unsigned t = 0; t < threads; ++t) {
+            try {
+                threads_.emplace_back([this] { Compress(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~CompressionPipeline() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    static constexpr uint32_t kRingHunks = 4 * kBatchHunks;
+
+    // Room for the hunks from `first` on, up to kBatchHunks, once those a ring's length
+    // before them are written; where they go.
+    uint8_t* Room(uint32_t first) { return data_.data() + std::size_t{first % kRingHunks} * kHunkBytes; }
+    uint32_t FreeFrom(uint32_t written) const { return written + kRingHunks; }
+
+    // The hunks are filled: they may be compressed.
+    void Filled(uint32_t first, uint32_t count) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (uint32_t i = first; i < first + count; ++i) {
+                Slot& slot = ring_[i % kRingHunks];
+                slot.index = i;
+                slot.state = Slot::Ready;
+                slot.copyOf.reset();
+            }
+            filled_ = first + count;
+        }
+        ready_.notify_all();
+    }
+
+    // Waits for hunk `index`, compressed or found a copy of one already written; with no
+    // thread to compress, compresses it here.
+    struct Done {
+        uint16_t crc = 0;
+        Sha1Digest sha1{};
+        std::optional<uint32_t> copyOf;
+        const ChdCompressedHunk* compressed = nullptr;
+    };
+    Done Wait(uint32_t index) {
+        Slot& slot = ring_[index % kRingHunks];
+        if (threads_.empty()) {
+            CompressSlot(slot, local_);
+        } else {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return slot.state == Slot::Compressed; });
+        }
+        return {slot.crc, slot.sha1, slot.copyOf, &slot.compressed};
+    }
+
+    // A hunk written: later hunks alike become copies of it.
+    void Stored(uint32_t index, uint16_t crc, const Sha1Digest& sha1) {
+        const std::lock_guard lock(mutex_);
+        stored_.try_emplace({crc, sha1}, index);
+    }
+    std::optional<uint32_t> StoredAs(uint16_t crc, const Sha1Digest& sha1) {
+        const std::lock_guard lock(mutex_);
+        const auto found = stored_.find({crc, sha1});
+        return found == stored_.end() ? std::nullopt : std::optional<uint32_t>(found->second);
+    }
+
+private:
+    struct Slot {
+        uint32_t index = 0;
+        enum State { Empty, Ready, Taken, Compressed } state = Empty;
+        ChdCompressedHunk compressed;
+        uint16_t crc = 0;
+        Sha1Digest sha1{};
+        std::optional<uint32_t> copyOf;
+    };
+
+    void CompressSlot(Slot& slot, ChdCdEncoder& encoder) {
+        const uint8_t* hunk = Room(slot.index);
+        slot.crc = ChdCrc16(hunk, kHunkBytes);
+        slot.sha1 = Sha1::Of(hunk, kHunkBytes);
+        slot.copyOf = StoredAs(slot.crc, slot.sha1);
+        if (!slot.copyOf) encoder.Compress(hunk, kHunkBytes, slot.compressed);
+    }
+
+    // A thread's life: the next hunk filled and not taken, until the pipeline ends.
+    void Compress() {
+        ChdCdEncoder encoder;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [&] { return stopping_ || taken_ < filled_; });
+            if (stopping_) return;
+            Slot& slot = ring_[taken_++ % kRingHunks];
+            slot.state = Slot::Taken;
+            lock.unlock();
+            CompressSlot(slot, encoder);
+            lock.lock();
+            slot.state = Slot::Compressed;
+            done_.notify_all();
+        }
+    }
+
+    std::vector<uint8_t> data_;
+    std::vector<Slot> ring_;
+    std::mutex mutex_;
+    std::condition_variable ready_, done_;
+    uint32_t filled_ = 0, taken_ = 0;
+    bool stopping_ = false;
+    std::map<std::pair<uint16_t, Sha1Digest>, uint32_t> stored_;  // hunks written, by CRC and SHA-1
+    ChdCdEncoder local_;
+    std::vector<std::thread> threads_;  // last: they run on the members above
+};
+
 Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
     const std::vector<uint8_t> metadata = Metadata();
     const std::vector<uint8_t> blank(kHeaderBytes);
@@ -141,56 +265,40 @@ Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
     const auto hunkCount = static_cast<uint32_t>((logicalBytes + kHunkBytes - 1) / kHunkBytes);
     std::vector<ChdHunk> map(hunkCount);
     uint64_t offset = kHeaderBytes + metadata.size();
-    // Hunks already stored, by their CRC and SHA-1: a later hunk alike is kept as a copy.
-    std::map<std::pair<uint16_t, Sha1Digest>, uint32_t> stored;
     Sha1 dataSha1;
+    CompressionPipeline pipeline(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
 
-    WorkerTeam team(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads) - 1);
-    std::vector<std::unique_ptr<ChdCdEncoder>> encoders;
-    while (encoders.size() < team.Workers()) encoders.push_back(std::make_unique<ChdCdEncoder>());
-    std::vector<uint8_t> hunks(std::size_t{kBatchHunks} * kHunkBytes);
-    struct Job {
-        uint16_t crc = 0;
-        Sha1Digest sha1{};
-        bool copy = false;
-        ChdCompressedHunk compressed;
-    };
-    std::vector<Job> jobs(kBatchHunks);
-
-    for (uint32_t first = 0; first < hunkCount; first += kBatchHunks) {
-        const uint32_t count = std::min(kBatchHunks, hunkCount - first);
-        if (Status s = Fill(first, count, hunks.data()); !s) return s;
-        const uint64_t batchStart = uint64_t{first} * kHunkBytes;
-        dataSha1.Append(hunks.data(), std::min<uint64_t>(uint64_t{count} * kHunkBytes, logicalBytes - batchStart));
-        // The workers only read `stored`; hunks alike within the batch are told apart below.
-        team.Run(count, [&](std::size_t k, unsigned worker) {
-            Job& job = jobs[k];
-            const uint8_t* hunk = hunks.data() + k * kHunkBytes;
-            job.crc = ChdCrc16(hunk, kHunkBytes);
-            job.sha1 = Sha1::Of(hunk, kHunkBytes);
-            job.copy = stored.count({job.crc, job.sha1}) > 0;
-            if (!job.copy) encoders[worker]->Compress(hunk, kHunkBytes, job.compressed);
-        });
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint32_t index = first + k;
-            Job& job = jobs[k];
-            ChdHunk& hunk = map[index];
-            const auto [earlier, added] = stored.try_emplace({job.crc, job.sha1}, index);
-            if (!added) {
-                hunk.source = earlier->second;
-                continue;
-            }
-            hunk.source = index;
-            hunk.crc = job.crc;
-            hunk.offset = offset;
-            hunk.length = static_cast<uint32_t>(job.compressed.bytes.size());
-            hunk.store = job.compressed.slot ? ChdHunkStore::Codec : ChdHunkStore::Plain;
-            hunk.codec = job.compressed.slot.value_or(0);
-            if (Status s = out.Write(job.compressed.bytes.data(), job.compressed.bytes.size()); !s) return s;
-            offset += hunk.length;
+    uint32_t filled = 0;
+    for (uint32_t index = 0; index < hunkCount; ++index) {
+        // Keep the ring full, a batch at a time.
+        while (filled < hunkCount && filled + kBatchHunks <= pipeline.FreeFrom(index)) {
+            const uint32_t count = std::min(kBatchHunks, hunkCount - filled);
+            uint8_t* hunks = pipeline.Room(filled);
+            if (Status s = Fill(filled, count, hunks); !s) return s;
+            const uint64_t batchStart = uint64_t{filled} * kHunkBytes;
+            dataSha1.Append(hunks, std::min<uint64_t>(uint64_t{count} * kHunkBytes, logicalBytes - batchStart));
+            pipeline.Filled(filled, count);
+            filled += count;
+            if (progress && !progress(framesRead_, sourceFrames_))
+                return MakeError(ErrorCode::Refused, "stopped before the CHD was whole");
         }
-        if (progress && !progress(framesRead_, sourceFrames_))
-            return MakeError(ErrorCode::Refused, "stopped before the CHD was whole");
+        const CompressionPipeline::Done done = pipeline.Wait(index);
+        ChdHunk& hunk = map[index];
+        // A hunk alike may have been written since its thread looked.
+        const std::optional<uint32_t> copyOf = done.copyOf ? done.copyOf : pipeline.StoredAs(done.crc, done.sha1);
+        if (copyOf) {
+            hunk.source = *copyOf;
+            continue;
+        }
+        hunk.source = index;
+        hunk.crc = done.crc;
+        hunk.offset = offset;
+        hunk.length = static_cast<uint32_t>(done.compressed->bytes.size());
+        hunk.store = done.compressed->slot ? ChdHunkStore::Codec : ChdHunkStore::Plain;
+        hunk.codec = done.compressed->slot.value_or(0);
+        if (Status s = out.Write(done.compressed->bytes.data(), done.compressed->bytes.size()); !s) return s;
+        offset += hunk.length;
+        pipeline.Stored(index, done.crc, done.sha1);
     }
 
     const std::vector<uint8_t> codedMap = EncodeChdMap(map);

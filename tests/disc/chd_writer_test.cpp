@@ -19,12 +19,7 @@
 namespace tarnwick {
 namespace {
 
-using testing::Chdman;
-using testing::DiscSamplePath;
-using testing::HaveChdman;
-using testing::ReadAll;
-using testing::ShellQuote;
-using testing::TempDir;
+using namespace tarnwick::testing;
 
 // The sample disc's cue sheet: a data track, then audio after a pregap of 2 seconds.
 const std::vector<ChdTrackLayout> kSampleTracks = {{1, TrackKind::Data, 3570, 0}, {2, TrackKind::Audio, 750, 150}};
