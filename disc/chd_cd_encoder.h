@@ -1,6 +1,7 @@
 #pragma once
 // The writing side of the CD codecs (chd_cd_codec.h): a hunk compressed with each of cdlz,
-// cdzl and cdfl as chdman sets them up, the smallest kept, as chdman chooses.
+// cdzl and cdfl as chdman sets them up, the smallest kept, as chdman chooses; only a hunk
+// of nothing but data sectors skips cdfl, which all but never wins there.
 
 #include <cstdint>
 #include <memory>

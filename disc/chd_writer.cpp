@@ -1,9 +1,9 @@
 #include "disc/chd_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -20,16 +20,13 @@ namespace tarnwick {
 
 namespace {
 
-// chdman's hunks of 8 frames; each track is stored padded with zero frames to a multiple of 4.
+// chdman's hunks of 8 frames.
 constexpr uint32_t kFramesPerHunk = 8;
 constexpr uint32_t kHunkBytes = kFramesPerHunk * kCdFrameBytes;
-constexpr uint32_t kTrackPadding = 4;
 constexpr std::size_t kMaxTracks = 99;
 // Hunks read at a time, between two calls of the progress callback.
 constexpr uint32_t kBatchHunks = 16;
 constexpr unsigned kMaxThreads = 4;
-constexpr uint32_t kHeaderBytes = 124;
-constexpr uint32_t kMetadataHeaderBytes = 16;
 constexpr uint8_t kMetadataChecksummed = 0x01;  // the entry counts in the overall SHA-1
 
 void PutNumber(uint8_t* at, uint64_t value, int bytes) {
@@ -57,7 +54,7 @@ public:
         for (const ChdTrackLayout& t : tracks) {
             tracks_.push_back({t, sourceFrames_, chdFrames_});
             sourceFrames_ += t.frames;
-            chdFrames_ += (t.frames + kTrackPadding - 1) / kTrackPadding * kTrackPadding;
+            chdFrames_ += (uint64_t{t.frames} + kChdTrackPadding - 1) / kChdTrackPadding * kChdTrackPadding;
         }
     }
 
@@ -95,13 +92,13 @@ std::vector<uint8_t> ChdWriter::Metadata() const {
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
         const std::string line = TrackLine(tracks_[i].layout);
         const std::size_t at = bytes.size();
-        bytes.resize(at + kMetadataHeaderBytes);
-        PutNumber(&bytes[at], ChdTag("CHT2"), 4);
+        bytes.resize(at + kChdMetadataHeaderBytes);
+        PutNumber(&bytes[at], kChdTrackTag, 4);
         bytes[at + 4] = kMetadataChecksummed;
         PutNumber(&bytes[at + 5], line.size() + 1, 3);
         bytes.insert(bytes.end(), line.begin(), line.end());
         bytes.push_back(0);
-        if (i + 1 < tracks_.size()) PutNumber(&bytes[at + 8], kHeaderBytes + bytes.size(), 8);
+        if (i + 1 < tracks_.size()) PutNumber(&bytes[at + 8], kChdHeaderBytes + bytes.size(), 8);
     }
     return bytes;
 }
@@ -257,14 +254,14 @@ private:
 
 Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
     const std::vector<uint8_t> metadata = Metadata();
-    const std::vector<uint8_t> blank(kHeaderBytes);
+    const std::vector<uint8_t> blank(kChdHeaderBytes);
     if (Status s = out.Write(blank.data(), blank.size()); !s) return s;
     if (Status s = out.Write(metadata.data(), metadata.size()); !s) return s;
 
     const uint64_t logicalBytes = chdFrames_ * kCdFrameBytes;
     const auto hunkCount = static_cast<uint32_t>((logicalBytes + kHunkBytes - 1) / kHunkBytes);
     std::vector<ChdHunk> map(hunkCount);
-    uint64_t offset = kHeaderBytes + metadata.size();
+    uint64_t offset = kChdHeaderBytes + metadata.size();
     Sha1 dataSha1;
     CompressionPipeline pipeline(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
 
@@ -310,7 +307,7 @@ Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
     for (const PlannedTrack& t : tracks_) {
         const std::string line = TrackLine(t.layout);
         std::array<uint8_t, 24> entry{};
-        PutNumber(entry.data(), ChdTag("CHT2"), 4);
+        PutNumber(entry.data(), kChdTrackTag, 4);
         const Sha1Digest lineSha1 = Sha1::Of(line.c_str(), line.size() + 1);
         std::copy(lineSha1.begin(), lineSha1.end(), entry.begin() + 4);
         entries.push_back(entry);
@@ -321,16 +318,16 @@ Status ChdWriter::Write(OutputFile& out, const ChdProgress& progress) {
     for (const auto& entry : entries) overall.Append(entry.data(), entry.size());
     const Sha1Digest overallSha1 = overall.Finish();
 
-    uint8_t header[kHeaderBytes] = {};
+    uint8_t header[kChdHeaderBytes] = {};
     std::memcpy(header, "MComprHD", 8);
-    PutNumber(header + 8, kHeaderBytes, 4);
+    PutNumber(header + 8, kChdHeaderBytes, 4);
     PutNumber(header + 12, 5, 4);
     PutNumber(header + 16, ChdTag("cdlz"), 4);
     PutNumber(header + 20, ChdTag("cdzl"), 4);
     PutNumber(header + 24, ChdTag("cdfl"), 4);
     PutNumber(header + 32, logicalBytes, 8);
     PutNumber(header + 40, offset, 8);
-    PutNumber(header + 48, kHeaderBytes, 8);
+    PutNumber(header + 48, kChdHeaderBytes, 8);
     PutNumber(header + 56, kHunkBytes, 4);
     PutNumber(header + 60, kCdFrameBytes, 4);
     std::copy(rawSha1.begin(), rawSha1.end(), header + 64);
