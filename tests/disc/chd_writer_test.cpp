@@ -12,6 +12,7 @@
 #include "disc/chd_builder.h"
 #include "disc/chd_ecc.h"
 #include "disc/chd_image.h"
+#include "disc/chd_map.h"
 #include "disc/chd_writer.h"
 #include "support/shell_quote.h"
 #include "support/temp_dir.h"
@@ -137,13 +138,19 @@ void MakeMode1Sector(uint8_t* sector, uint32_t lba, uint8_t fill) {
 }
 
 // A small disc of what the sample lacks: zero frames, a sector whose parity is broken (kept
-// whole, not left out), tracks not a multiple of 4 frames long, and a data track's pregap.
+// whole, not left out), tracks not a multiple of 4 frames long, a data track's pregap and a
+// hunk kept uncompressed.
 TEST(ChdWriter, SmallDiscOfEveryKindOfFrameComesBack) {
-    const std::vector<ChdTrackLayout> layout = {{1, TrackKind::Data, 21, 2}, {2, TrackKind::Audio, 13, 5}};
-    std::vector<uint8_t> bin(34 * kRawSectorBytes);
+    const std::vector<ChdTrackLayout> layout = {{1, TrackKind::Data, 21, 2}, {2, TrackKind::Audio, 21, 5}};
+    std::vector<uint8_t> bin(42 * kRawSectorBytes);
     for (uint32_t f = 2; f < 21; ++f) MakeMode1Sector(bin.data() + f * kRawSectorBytes, f - 2, static_cast<uint8_t>(f % 3));
     bin[9 * kRawSectorBytes + 2100] ^= 0x40;  // in its P parity
-    for (std::size_t i = 26 * kRawSectorBytes; i < bin.size(); ++i) bin[i] = static_cast<uint8_t>(i * 31 >> 3);
+    // Noise, which no codec makes smaller: the hunk it fills is stored as it is.
+    uint32_t noise = 12345;
+    for (std::size_t i = 26 * kRawSectorBytes; i < bin.size(); ++i) {
+        noise = noise * 1103515245 + 12345;
+        bin[i] = static_cast<uint8_t>(noise >> 23);
+    }
 
     TempDir dir;
     const std::string chd = (dir.path() / "small.chd").string();
@@ -151,6 +158,69 @@ TEST(ChdWriter, SmallDiscOfEveryKindOfFrameComesBack) {
     ASSERT_TRUE(written) << written.error().Message();
     ExpectReadsBack(chd, layout, bin);
     if (HaveChdman()) ExpectChdmanGivesBack(dir, chd, bin);
+}
+
+// Maps of every hunk kind come back through the reader's decoder: runs long and short, copies
+// of the last copy's hunk and the next, hunks stored as they are, and a map of one kind only.
+TEST(ChdWriter, CodedMapsDecodeToTheirHunks) {
+    struct Case {
+        const char* name;
+        std::vector<ChdHunk> hunks;
+    };
+    uint64_t offset = 1000;
+    const auto stored = [&offset](uint32_t index, ChdHunkStore store, uint8_t codec, uint32_t length) {
+        ChdHunk hunk;
+        hunk.source = index;
+        hunk.store = store;
+        hunk.codec = codec;
+        hunk.length = length;
+        hunk.offset = offset;
+        hunk.crc = static_cast<uint16_t>(index * 40503u);
+        hunk.checked = true;
+        offset += length;
+        return hunk;
+    };
+    const auto copy = [](uint32_t source) {
+        ChdHunk hunk;
+        hunk.source = source;
+        return hunk;
+    };
+    Case mixed{"mixed", {}};
+    for (uint32_t i = 0; i < 700; ++i) {
+        if (i >= 300 && i < 320) mixed.hunks.push_back(copy(i % 3));
+        else if (i >= 400 && i < 410) mixed.hunks.push_back(copy(i - 400));
+        else if (i % 97 == 5) mixed.hunks.push_back(stored(i, ChdHunkStore::Plain, 0, 19584));
+        else mixed.hunks.push_back(stored(i, ChdHunkStore::Codec, static_cast<uint8_t>(i < 600 ? 0 : i % 3), 100 + i % 5000));
+    }
+    offset = 300;
+    Case one{"one hunk", {stored(0, ChdHunkStore::Codec, 2, 777)}};
+    offset = 300;
+    Case same{"all alike", {stored(0, ChdHunkStore::Codec, 0, 500)}};
+    for (uint32_t i = 1; i < 600; ++i) same.hunks.push_back(copy(0));
+
+    for (const Case& c : {mixed, one, same}) {
+        const std::vector<uint8_t> coded = EncodeChdMap(c.hunks);
+        ChdMapShape shape;
+        shape.hunkCount = static_cast<uint32_t>(c.hunks.size());
+        shape.hunkBytes = 19584;
+        shape.fileSize = 1 << 30;
+        shape.codecSlots = 7;
+        Result<std::vector<ChdHunk>> decoded = DecodeChdMap(coded.data(), coded.size(), shape);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().Message();
+        ASSERT_EQ(decoded->size(), c.hunks.size()) << c.name;
+        for (std::size_t i = 0; i < c.hunks.size(); ++i) {
+            const ChdHunk& want = c.hunks[c.hunks[i].source];
+            const ChdHunk& got = (*decoded)[i];
+            ASSERT_EQ(got.source, want.source) << c.name << " hunk " << i;
+            EXPECT_EQ(got.store, want.store) << c.name << " hunk " << i;
+            EXPECT_EQ(got.offset, want.offset) << c.name << " hunk " << i;
+            EXPECT_EQ(got.length, want.length) << c.name << " hunk " << i;
+            EXPECT_EQ(got.crc, want.crc) << c.name << " hunk " << i;
+            if (want.store == ChdHunkStore::Codec) {
+                EXPECT_EQ(got.codec, want.codec) << c.name << " hunk " << i;
+            }
+        }
+    }
 }
 
 // A write that stops, fails to read or is asked the impossible leaves no file behind.
