@@ -10,11 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 chd=$(realpath "${1:-$here/../../shared/disc/Sampler.chd}")
 extract=$(realpath "${2:-$here/../build/release/bench/tarnwick_chd_extract}")
 shift $(($# < 2 ? $# : 2))
-for tool in hyperfine chdman; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/deps.sh lists it)" >&2; exit 1; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/chdman_bench_setup.sh"
 
 hyperfine --warmup 1 --runs 10 -N "$@" \
     --prepare "rm -f $work/chdman.bin $work/chdman.cue $work/tracks.bin" \

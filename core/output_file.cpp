@@ -174,6 +174,22 @@ Status OutputFile::Write(const void* data, std::size_t count) {
     return {};
 }
 
+Status OutputFile::WriteAt(uint64_t offset, const void* data, std::size_t count) {
+    const auto* in = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return SystemError(ErrorCode::WriteFailed, errno).InFile(target_);
+        }
+        if (n == 0) return SystemError(ErrorCode::WriteFailed, ENOSPC).InFile(target_);
+        in += n;
+        offset += static_cast<uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 Result<int64_t> OutputFile::CopyFrom(int source, int64_t offset, int64_t count) {
     int64_t copied = 0;
     bool inKernel = true;

@@ -30,6 +30,9 @@ public:
     static Result<OutputFile> Create(const std::string& target);
 
     Status Write(const void* data, std::size_t count);
+    // Overwrites bytes already written, at `offset` from the start, for a header only known
+    // at the end; a target that cannot seek refuses it.
+    Status WriteAt(uint64_t offset, const void* data, std::size_t count);
     // Appends up to `count` bytes of the file `source` from `offset`, in the kernel where it
     // can (copy_file_range), else through a buffer. The bytes copied: fewer when the source
     // ends first.

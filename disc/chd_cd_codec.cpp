@@ -15,17 +15,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr uint32_t kSectorBytes = kCdFrameBytes - kCdSubcodeBytes;
-
-constexpr uint32_t Tag(const char (&text)[5]) {
-    return uint32_t{static_cast<uint8_t>(text[0])} << 24 | uint32_t{static_cast<uint8_t>(text[1])} << 16 |
-           uint32_t{static_cast<uint8_t>(text[2])} << 8 | uint32_t{static_cast<uint8_t>(text[3])};
-}
+constexpr uint32_t kSectorBytes = kCdSectorPartBytes;
 
 Error Damaged(const char* what) { return MakeError(ErrorCode::BadData, what); }
 
-// The stream header libFLAC needs before the frames: cdfl stores none, and its frames are
-// 44.1 kHz, 2 channels, 16 bits, with blocks of the size given here.
+// The stream header libFLAC needs before the frames: cdfl stores none.
 constexpr uint32_t kFlacHeaderBytes = 42;
 
 void MakeFlacHeader(uint32_t blockSize, uint8_t* header) {
@@ -107,10 +101,10 @@ void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*
 
 std::optional<ChdCdCodec> ChdCdCodecFromTag(uint32_t tag) {
     switch (tag) {
-        case Tag("cdlz"): return ChdCdCodec::Lzma;
-        case Tag("cdzl"): return ChdCdCodec::Zlib;
-        case Tag("cdfl"): return ChdCdCodec::Flac;
-        case Tag("cdzs"): return ChdCdCodec::Zstd;
+        case ChdTag("cdlz"): return ChdCdCodec::Lzma;
+        case ChdTag("cdzl"): return ChdCdCodec::Zlib;
+        case ChdTag("cdfl"): return ChdCdCodec::Flac;
+        case ChdTag("cdzs"): return ChdCdCodec::Zstd;
         default: return std::nullopt;
     }
 }
@@ -198,10 +192,7 @@ struct ChdCdDecoder::Codecs {
         if (!flac && !(flac = FLAC__stream_decoder_new()))
             return MakeError(ErrorCode::OutOfMemory, "no memory for a FLAC decoder");
         FlacRun run;
-        // The encoder's block: a quarter of the bytes in samples, halved down to one sector's.
-        uint32_t blockSize = outSize / 4;
-        while (blockSize > kSectorBytes) blockSize /= 2;
-        MakeFlacHeader(blockSize, run.header);
+        MakeFlacHeader(ChdCdFlacBlockSize(outSize), run.header);
         run.data = in;
         run.size = inSize;
         run.out = out;
@@ -245,8 +236,8 @@ Status ChdCdDecoder::Decompress(ChdCdCodec codec, const uint8_t* data, uint32_t 
         if (!used) return std::move(used).error();
         if (Status s = c.Inflate(data + *used, size - *used, subcode, subcodeBytes); !s) return s;
     } else {
-        const uint32_t mapBytes = (frames + 7) / 8;
-        const uint32_t lengthBytes = outBytes < 65536 ? 2 : 3;
+        const uint32_t mapBytes = ChdCdBitmapBytes(frames);
+        const uint32_t lengthBytes = ChdCdLengthBytes(outBytes);
         if (size < mapBytes + lengthBytes) return Damaged("the hunk is shorter than its own header");
         uint32_t sectorsSize = 0;
         for (uint32_t i = 0; i < lengthBytes; ++i) sectorsSize = sectorsSize << 8 | data[mapBytes + i];

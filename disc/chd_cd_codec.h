@@ -18,8 +18,28 @@ namespace tarnwick {
 
 constexpr uint32_t kCdFrameBytes = 2448;
 constexpr uint32_t kCdSubcodeBytes = 96;
+constexpr uint32_t kCdSectorPartBytes = kCdFrameBytes - kCdSubcodeBytes;
 
 enum class ChdCdCodec { Lzma, Zlib, Flac, Zstd };
+
+// A four-character tag as the CHD header holds it, big-endian.
+constexpr uint32_t ChdTag(const char (&text)[5]) {
+    return uint32_t{static_cast<uint8_t>(text[0])} << 24 | uint32_t{static_cast<uint8_t>(text[1])} << 16 |
+           uint32_t{static_cast<uint8_t>(text[2])} << 8 | uint32_t{static_cast<uint8_t>(text[3])};
+}
+
+// The bytes ahead of the sector parts in cdlz, cdzl and cdzs: the left-out bitmap, then
+// the sector parts' compressed length.
+constexpr uint32_t ChdCdBitmapBytes(uint32_t frames) { return (frames + 7) / 8; }
+constexpr uint32_t ChdCdLengthBytes(uint32_t hunkBytes) { return hunkBytes < 65536 ? 2 : 3; }
+
+// cdfl's FLAC block, in samples: a quarter of the sector parts' bytes, halved down to one
+// sector's worth. Its frames are 44.1 kHz, 2 channels, 16 bits, samples big-endian in the hunk.
+constexpr uint32_t ChdCdFlacBlockSize(uint32_t sectorPartBytes) {
+    uint32_t block = sectorPartBytes / 4;
+    while (block > kCdSectorPartBytes) block /= 2;
+    return block;
+}
 
 // The codec a CHD header's four-character tag names, or nothing for any other tag.
 std::optional<ChdCdCodec> ChdCdCodecFromTag(uint32_t tag);

@@ -11,6 +11,7 @@ constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 constexpr int kHeaderAt = 12;
 constexpr int kPAt = 2076;
 constexpr int kQAt = 2248;
+constexpr int kSectorBytes = 2352;
 // The parity covers the sector from its header on: P the header, data and EDC words
 // (2064 bytes), Q those and P besides (2236 bytes).
 constexpr int kPSpan = 86 * 24;
@@ -96,6 +97,19 @@ void RestoreSectorSyncAndParity(uint8_t* sector) {
     }
     q.Close(52, sector + kQAt);
     std::memcpy(sector + kPAt, region + kPSpan, kQSpan - kPSpan);
+}
+
+bool StartsWithSectorSync(const uint8_t* sector) { return std::memcmp(sector, kSync, sizeof kSync) == 0; }
+
+bool LeaveOutSectorSyncAndParity(uint8_t* sector) {
+    if (!StartsWithSectorSync(sector)) return false;
+    uint8_t rebuilt[kSectorBytes];
+    std::memcpy(rebuilt, sector, kSectorBytes);
+    RestoreSectorSyncAndParity(rebuilt);
+    if (std::memcmp(rebuilt + kPAt, sector + kPAt, kSectorBytes - kPAt) != 0) return false;
+    std::memset(sector, 0, sizeof kSync);
+    std::memset(sector + kPAt, 0, kSectorBytes - kPAt);
+    return true;
 }
 
 }  // namespace tarnwick

@@ -12,4 +12,11 @@ namespace tarnwick {
 // sector the parity counts the header as zeros.
 void RestoreSectorSyncAndParity(uint8_t* sector);
 
+// The other way: where the sector starts with the sync pattern and its P and Q parity are
+// sound, zeroes the sync and the parity and answers true; else leaves it as it is.
+bool LeaveOutSectorSyncAndParity(uint8_t* sector);
+
+// Whether the sector starts with the sync pattern, as every data sector does.
+bool StartsWithSectorSync(const uint8_t* sector);
+
 }  // namespace tarnwick

@@ -12,8 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 124;
-constexpr uint32_t kMetadataHeaderBytes = 16;
 // A track's metadata is a line of text; a CD has at most 99 tracks.
 constexpr uint32_t kMaxMetadataText = 1024;
 constexpr std::size_t kMaxMetadataEntries = 1024;
@@ -42,7 +40,7 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (size < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     chd->fileSize_ = static_cast<uint64_t>(size);
 
-    uint8_t header[kHeaderBytes] = {};
+    uint8_t header[kChdHeaderBytes] = {};
     const int64_t got = chd->file_.ReadAt(0, header, sizeof header);
     if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     if (got < 16 || std::memcmp(header, "MComprHD", 8) != 0)
@@ -51,9 +49,9 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
     if (version != 5)
         return chd->Refusal(MakeError(ErrorCode::Unsupported, "CHD version " + std::to_string(version) +
                                                                   " is not read; only version 5 is"));
-    if (got < kHeaderBytes)
+    if (got < kChdHeaderBytes)
         return chd->Refusal(Bad("the CHD header is cut short: " + std::to_string(got) + " of " +
-                                std::to_string(kHeaderBytes) + " bytes"));
+                                std::to_string(kChdHeaderBytes) + " bytes"));
     if (Status s = chd->ParseHeader(header); !s) return chd->Refusal(std::move(s).error());
     if (Status s = chd->LoadMap(); !s) return chd->Refusal(std::move(s).error(), static_cast<int64_t>(chd->mapOffset_));
 
@@ -71,7 +69,7 @@ Result<std::unique_ptr<ChdFile>> ChdFile::Open(const std::string& path) {
 }
 
 Status ChdFile::ParseHeader(const uint8_t* header) {
-    if (ReadChdNumber(header + 8, 4) != kHeaderBytes) return Bad("the CHD header has the wrong length");
+    if (ReadChdNumber(header + 8, 4) != kChdHeaderBytes) return Bad("the CHD header has the wrong length");
     if (std::any_of(header + 104, header + 124, [](uint8_t b) { return b != 0; }))
         return MakeError(ErrorCode::Unsupported,
                          "the CHD needs a parent: it holds only what differs from another CHD file");
@@ -237,7 +235,7 @@ Result<std::vector<std::string>> ChdFile::MetadataTexts(uint32_t tag) {
     for (uint64_t at = metadataOffset_; at != 0;) {
         if (!seen.insert(at).second || seen.size() > kMaxMetadataEntries)
             return Refusal(Bad("the CHD's metadata entries run in a loop"), static_cast<int64_t>(at));
-        uint8_t entry[kMetadataHeaderBytes];
+        uint8_t entry[kChdMetadataHeaderBytes];
         if (at > fileSize_ || fileSize_ - at < sizeof entry ||
             file_.ReadAt(static_cast<int64_t>(at), entry, sizeof entry) != sizeof entry)
             return Refusal(Bad("a CHD metadata entry lies past the file's end"), static_cast<int64_t>(at));

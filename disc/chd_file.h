@@ -23,6 +23,12 @@ namespace tarnwick {
 constexpr uint64_t kChdMaxFrames = 100 * 60 * 75;
 // Hunks of whole frames up to 1 MiB; chdman makes 8-frame hunks.
 constexpr uint32_t kChdMaxHunkBytes = 1 << 20;
+constexpr uint32_t kChdHeaderBytes = 124;
+// Each metadata entry: its tag, flags, length (3 bytes) and the next entry's offset.
+constexpr uint32_t kChdMetadataHeaderBytes = 16;
+constexpr uint32_t kChdTrackTag = ChdTag("CHT2");  // a CD track's line, its pregap told
+// The CHD stores each track padded to a multiple of 4 frames.
+constexpr uint32_t kChdTrackPadding = 4;
 
 class ChdFile {
 public:

@@ -13,11 +13,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr uint32_t kTrackTag = 0x43485432;     // 'CHT2': the track line with its pregap
-constexpr uint32_t kOldTrackTag = 0x43485452;  // 'CHTR': the older line without it
-// A CD holds at most 99 tracks; the CHD stores each padded to a multiple of 4 frames.
+constexpr uint32_t kOldTrackTag = 0x43485452;  // 'CHTR': the older track line, without the pregap
+// A CD holds at most 99 tracks.
 constexpr std::size_t kMaxTracks = 99;
-constexpr uint64_t kTrackPadding = 4;
 
 // Where a track type keeps its 2048 bytes of user data inside the frame the CHD stores:
 // cooked types from the frame's start, raw ones after the sync and header (and, in Mode 2,
@@ -182,7 +180,7 @@ private:
 };
 
 Result<std::vector<ChdTrack>> LayOutTracks(ChdFile& chd) {
-    Result<std::vector<std::string>> lines = chd.MetadataTexts(kTrackTag);
+    Result<std::vector<std::string>> lines = chd.MetadataTexts(kChdTrackTag);
     if (lines && lines->empty()) lines = chd.MetadataTexts(kOldTrackTag);
     if (!lines) return std::move(lines).error();
     auto bad = [&](const std::string& cause) { return MakeError(ErrorCode::BadData, cause).InFile(chd.Path()); };
@@ -216,7 +214,7 @@ Result<std::vector<ChdTrack>> LayOutTracks(ChdFile& chd) {
         track.firstFrame = frame + storedPregap;
         track.userDataAt = type->userDataAt;
         tracks.push_back(track);
-        frame += (*line->frames + kTrackPadding - 1) / kTrackPadding * kTrackPadding;
+        frame += (uint64_t{*line->frames} + kChdTrackPadding - 1) / kChdTrackPadding * kChdTrackPadding;
     }
     return tracks;
 }

@@ -52,6 +52,11 @@ uint32_t ChdMapCodedBytes(const uint8_t* header);
 // parent CHD is refused.
 Result<std::vector<ChdHunk>> DecodeChdMap(const uint8_t* bytes, std::size_t size, const ChdMapShape& shape);
 
+// Codes the map of a compressed CHD whose hunks were written in order from `firstOffset`:
+// each hunk kept by a codec or as it is, or a copy of an earlier hunk (`source` below its
+// own index). The bytes from the map's header on.
+std::vector<uint8_t> EncodeChdMap(const std::vector<ChdHunk>& hunks);
+
 // The map of an uncompressed CHD: `shape.hunkCount` big-endian words at `bytes`, each the
 // hunk's offset in hunk lengths, 0 for a hunk of zeros.
 Result<std::vector<ChdHunk>> DecodeRawChdMap(const uint8_t* bytes, const ChdMapShape& shape);

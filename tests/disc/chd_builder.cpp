@@ -4,6 +4,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -200,6 +201,12 @@ ChdBuilt BuildChd(const ChdBuild& build) {
 std::string DiscSamplePath(const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(TARNWICK_SAMPLES_DIR).parent_path() / "disc" / name;
     return std::filesystem::exists(path) ? path.string() : std::string();
+}
+
+bool HaveChdman() { return std::system("command -v chdman >/dev/null 2>&1") == 0; }
+
+bool Chdman(const std::string& arguments) {
+    return std::system(("chdman " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string TrackLine(int number, const std::string& type, uint32_t frames, uint32_t pregap,

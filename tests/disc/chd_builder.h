@@ -43,6 +43,10 @@ std::vector<uint8_t> CompressCdHunk(const uint8_t* frames, uint32_t frameCount, 
 // The path of a file of the sample disc (../shared/disc), or "" when it is not there.
 std::string DiscSamplePath(const std::string& name);
 
+bool HaveChdman();
+// Runs chdman with these arguments, its output silenced; whether it succeeded.
+bool Chdman(const std::string& arguments);
+
 // A track line as chdman writes it.
 std::string TrackLine(int number, const std::string& type, uint32_t frames, uint32_t pregap = 0,
                       const std::string& pregapType = "MODE1");

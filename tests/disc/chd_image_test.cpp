@@ -18,7 +18,9 @@
 namespace tarnwick {
 namespace {
 
+using testing::Chdman;
 using testing::DiscSamplePath;
+using testing::HaveChdman;
 using testing::ReadAll;
 using testing::ShellQuote;
 using testing::TempDir;
@@ -137,12 +139,6 @@ std::vector<uint8_t> MakeAudioBin() {
             bin.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
         }
     return bin;
-}
-
-bool HaveChdman() { return std::system("command -v chdman >/dev/null 2>&1") == 0; }
-
-bool Chdman(const std::string& arguments) {
-    return std::system(("chdman " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Writes the two bins and their cue sheet; the cue sheet's path.
