@@ -352,7 +352,6 @@ TEST(DiscPack, AChdIsWrittenThroughTheChdWriter) {
     WriteFile(fs::path(folder) / "AppStartup", Bytes(1283, 50));
     const std::string chd = (dir.path() / "New.chd").string();
     Result<DiscPackReport> report = PackDisc({folder, chd, original.image, {}, {}});
-    if (!report && report.error().code == ErrorCode::Unsupported) GTEST_SKIP() << report.error().Message();
     ASSERT_TRUE(report.ok()) << report.error().Message();
     std::map<std::string, std::vector<uint8_t>> expected = ReadTree(original.image);
     expected["AppStartup"] = Bytes(1283, 50);
