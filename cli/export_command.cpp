@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/disc_description.h"
 #include "cli/export_media.h"
+#include "cli/job_runner.h"
 #include "core/escaped_name.h"
 #include "disc/image_file.h"
 #include "service/export_run.h"
@@ -146,13 +146,6 @@ void PrintSummary(const ExportReport& report) {
     std::cerr << '\n';
 }
 
-std::optional<int> ParseJobs(const std::string& text) {
-    int jobs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024) return std::nullopt;
-    return jobs;
-}
-
 }  // namespace
 
 int RunExport(const std::vector<std::string>& args) {
@@ -170,8 +163,7 @@ int RunExport(const std::vector<std::string>& args) {
     const std::optional<std::string> folder = OptionValue(parsed, 'o');
     if (!folder) return UsageError("export", "no output folder (-o DIR)");
     const std::optional<std::string> jobsText = OptionValue(parsed, 'j');
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    const std::optional<int> jobs = jobsText ? ParseJobs(*jobsText) : std::optional<int>(processors < 1 ? 1 : std::min<long>(processors, 1024));
+    const std::optional<int> jobs = jobsText ? ParseJobs(*jobsText) : ProcessorCount();
     if (!jobs) return UsageError("export", "the number of jobs must be a whole number from 1 to 1024");
     const bool quiet = OptionValue(parsed, 'q').has_value();
 

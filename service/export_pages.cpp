@@ -22,7 +22,7 @@ constexpr const char* kStyle =
     "table.facts{border-collapse:collapse;margin-bottom:1em}"
     "table.facts td{border:1px solid #ccc;padding:2px 8px;vertical-align:top}"
     "nav ul{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.5em 1.5em}"
-    ".grid{display:flex;flex-wrap:wrap;gap:12px}"
+    ".grid{display:flex;flex-wrap:wrap;gap:12px;align-items:flex-start}"
     "figure{margin:0;padding:8px;background:#fff;border:1px solid #ddd;width:336px}"
     "figure img,figure video{max-width:320px;max-height:240px;display:block;"
     "background:repeating-conic-gradient(#ddd 0 25%,#fff 0 50%) 0 0/16px 16px}"
@@ -109,7 +109,7 @@ std::string Figure(const std::string& root, const ExportedFile& row, const std::
         std::error_code ec;
         const uintmax_t size = fs::file_size(fs::path(root) / output, ec);
         const std::string shown = NameOf(output);
-        if (!ec) out += "<br><a href=\"" + Href(output.substr(folder.empty() ? 0 : folder.size() + 1)) + "\">" +
+        if (!ec && output != row.place) out += "<br><a href=\"" + Href(output.substr(folder.empty() ? 0 : folder.size() + 1)) + "\">" +
                         Html(shown) + "</a> " + Bytes(size);
     }
     if (!row.copiedWhy.empty()) out += "<br>copied: " + Html(row.copiedWhy);

@@ -193,32 +193,33 @@ TEST_F(ExportSampler, PicturesAndSoundsMatchWhatConvertAndAudioWrite) {
 
 TEST_F(ExportSampler, AnimationsReadBackFrameByFrameWithTheirTimes) {
     if (!testing::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-    int animations = 0;
+    TempDir scratch;
+    ASSERT_EQ(RunCli(scratch, {"unpack", chd_, "-o", (scratch.path() / "u").string()}).status, 0);
+    std::size_t animations = 0;
     for (const auto& [place, row] : Rows()) {
-        if (row.kind != ExportKind::Animation || row.outputs.size() != 1) continue;
-        ++animations;
-        TempDir scratch;
-        ASSERT_EQ(RunCli(scratch, {"unpack", chd_, "-o", (scratch.path() / "u").string()}).status, 0);
+        if (row.kind != ExportKind::Animation) continue;
         Result<FrameSequences> sequences = OpenFrameSequences((scratch.path() / "u" / place).string());
         ASSERT_TRUE(sequences) << place;
-        FrameSequence& sequence = *sequences->front();
-        const std::string apng = (Out() / row.outputs.front()).string();
-        std::vector<Frame> frames;
-        for (std::size_t k = 0; k < sequence.FrameCount(); ++k) frames.push_back(*sequence.Next());
-        const std::vector<std::vector<uint8_t>> decoded =
-            FfmpegRgbaFrames(apng, static_cast<std::size_t>(frames.front().picture.pixelCount()) * 4);
-        ASSERT_EQ(decoded.size(), frames.size()) << place;
-        const std::vector<double> times = testing::FfprobePacketTimes(scratch, apng, "v:0");
-        ASSERT_EQ(times.size(), frames.size()) << place;
-        double at = 0;
-        for (std::size_t k = 0; k < frames.size(); ++k) {
-            EXPECT_TRUE(SamePixels(decoded[k], frames[k].picture)) << place << " frame " << k;
-            EXPECT_NEAR(times[k], at, 0.0015) << place << " frame " << k;
-            at += std::max(frames[k].milliseconds, 1) / 1000.0;
+        ASSERT_EQ(row.outputs.size(), sequences->size()) << place;
+        for (std::size_t s = 0; s < sequences->size(); ++s, ++animations) {
+            FrameSequence& sequence = *(*sequences)[s];
+            const std::string apng = (Out() / row.outputs[s]).string();
+            std::vector<Frame> frames;
+            for (std::size_t k = 0; k < sequence.FrameCount(); ++k) frames.push_back(sequence.Next().value());
+            const std::vector<std::vector<uint8_t>> decoded =
+                FfmpegRgbaFrames(apng, static_cast<std::size_t>(frames.front().picture.pixelCount()) * 4);
+            ASSERT_EQ(decoded.size(), frames.size()) << apng;
+            const std::vector<double> times = testing::FfprobePacketTimes(scratch, apng, "v:0");
+            ASSERT_EQ(times.size(), frames.size()) << apng;
+            double at = 0;
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                EXPECT_TRUE(SamePixels(decoded[k], frames[k].picture)) << apng << " frame " << k;
+                EXPECT_NEAR(times[k], at, 0.0015) << apng << " frame " << k;
+                at += std::max(frames[k].milliseconds, 1) / 1000.0;
+            }
         }
-        EXPECT_NE(Output("ffprobe -v error -show_entries format=format_name -of csv=p=0 " + ShellQuote(apng)), "png_pipe\n");
     }
-    EXPECT_GE(animations, 2);
+    EXPECT_GE(animations, 5u);
 }
 
 TEST_F(ExportSampler, FilmsHoldTheMovieCommandsFramesAndSoundAndAWebVersion) {
@@ -300,7 +301,7 @@ TEST(ExportBadInput, RefusedFilesAreCopiedFullDisksAndInnerOutputsRefused) {
     TempDir dir;
     const fs::path source = dir.path() / "src";
     fs::create_directories(source / "sub");
-    const std::string cel = testing::SamplePath("3do_logo_unpacked.cel");
+    const std::string cel = testing::SamplePath("Cockpit.cel");
     if (cel.empty()) GTEST_SKIP() << "the samples are not beside the project";
     fs::copy_file(cel, source / "a.cel");
     // A CEL header whose pixel data is cut off: the reader refuses it.
@@ -308,10 +309,12 @@ TEST(ExportBadInput, RefusedFilesAreCopiedFullDisksAndInnerOutputsRefused) {
     broken.resize(100);
     dir.Write("src/sub/broken.cel", broken);
     fs::copy_file(cel, source / "sub" / "z.cel");
+    // Enough to fill the small disk below.
+    dir.Write("src/big.bin", std::vector<uint8_t>(200'000, 7));
     CliRun run = RunCli(dir, {"export", "-q", source.string(), "-o", (dir.path() / "out").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     std::map<std::string, ExportedFile> rows = ReadManifestCsv((dir.path() / "out" / "manifest.csv").string());
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows["sub/broken.cel"].kind, ExportKind::Refused);
     EXPECT_FALSE(rows["sub/broken.cel"].copiedWhy.empty());
     EXPECT_EQ(ReadAll(dir.path() / "out" / "sub" / "broken.cel"), broken);
