@@ -86,6 +86,15 @@ Status PlanImage(const std::string& operand, const std::string& prefix, ExportPl
     while (!innerPath.empty() && innerPath.front() == '/') innerPath.erase(0, 1);
     while (!innerPath.empty() && innerPath.back() == '/') innerPath.pop_back();
     for (const std::string& file : image.Files()) plan.inputFiles.push_back(file);
+    // IMAGE:/FILE: that one file, by its own name.
+    if (Result<DiscEntry> found = image.Find(inner); found && !found->IsFolder()) {
+        Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(*found, innerPath);
+        if (!source) return std::move(source).error();
+        plan.bytes += static_cast<uint64_t>((*source)->Size());
+        plan.items.push_back({std::move(*source), Join(prefix, SafeEntryName(found->record.name)), found->audioTrack != 0});
+        plan.sources.push_back({operand, "", {}});
+        return {};
+    }
     std::map<std::vector<std::string>, std::string> folderPlaces{{{}, prefix}};
     std::map<std::string, std::set<std::string>> used;
     const Status walked = image.Walk(
