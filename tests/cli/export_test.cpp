@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "archive/big_builder.h"
 #include "cli/cli_run.h"
 #include "core/png.h"
 #include "disc/opera_builder.h"
@@ -311,10 +312,17 @@ TEST(ExportBadInput, RefusedFilesAreCopiedFullDisksAndInnerOutputsRefused) {
     fs::copy_file(cel, source / "sub" / "z.cel");
     // Enough to fill the small disk below.
     dir.Write("src/big.bin", std::vector<uint8_t>(200'000, 7));
+    // An archive's members are exported by the same rules, under its name.
+    dir.Write("src/pack.big", testing::BigArchive({ReadAll(cel), testing::Pattern(300, 1)}));
     CliRun run = RunCli(dir, {"export", "-q", source.string(), "-o", (dir.path() / "out").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     std::map<std::string, ExportedFile> rows = ReadManifestCsv((dir.path() / "out" / "manifest.csv").string());
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows["pack.big"].kind, ExportKind::Archive);
+    EXPECT_EQ(rows["pack.big.files/0.big"].kind, ExportKind::Picture);
+    EXPECT_EQ(ReadAll(dir.path() / "out" / "pack.big.files" / "0.big.png"), ReadAll(dir.path() / "out" / "a.cel.png"));
+    EXPECT_EQ(ReadAll(dir.path() / "out" / "pack.big.files" / "1.big"), testing::Pattern(300, 1));
+    EXPECT_EQ(ReadAll(dir.path() / "out" / "pack.big"), ReadAll(source / "pack.big"));
     EXPECT_EQ(rows["sub/broken.cel"].kind, ExportKind::Refused);
     EXPECT_FALSE(rows["sub/broken.cel"].copiedWhy.empty());
     EXPECT_EQ(ReadAll(dir.path() / "out" / "sub" / "broken.cel"), broken);
