@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -32,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kReadBlock = 1 << 20;
+// Files up to this size are read into memory once, each by the worker at work on it.
+constexpr int64_t kHeldBytes = int64_t{64} << 20;
 // Archives inside archives are exported to this depth, and copied below it.
 constexpr int kMaxArchiveDepth = 4;
 
@@ -51,6 +54,24 @@ public:
 private:
     std::shared_ptr<ByteSource> parent_;
     int64_t offset_, size_;
+    std::string name_;
+};
+
+// A file's bytes held in memory.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(std::vector<uint8_t> bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {}
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    Result<std::size_t> ReadAt(int64_t offset, void* buffer, std::size_t count) override {
+        if (offset < 0 || offset >= Size()) return std::size_t{0};
+        const std::size_t n = std::min(count, bytes_.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, bytes_.data() + offset, n);
+        return n;
+    }
+    const std::string& Name() const override { return name_; }
+
+private:
+    std::vector<uint8_t> bytes_;
     std::string name_;
 };
 
@@ -321,35 +342,47 @@ private:
 
     std::string Target(const std::string& output) const { return (fs::path(options_.folder) / output).string(); }
 
-    // Reads the whole source for its digests, and with `copy` writes it as `copy`.
-    Status HashAndCopy(ByteSource& source, ExportedFile& row, const std::string* copy) {
-        std::optional<OutputFile> out;
-        if (copy) {
-            if (Status ready = Prepare(*copy); !ready) return ready;
-            Result<OutputFile> created = OutputFile::Create(Target(*copy));
-            if (!created) return std::move(created).error();
-            out = std::move(*created);
-        }
+    // Reads the whole source once for its digests. A file of up to kHeldBytes is kept in
+    // memory, so that the readers, the writers and the copy read it from there rather than
+    // from the image again (a CHD's hunks would be decompressed once for each).
+    Result<std::shared_ptr<ByteSource>> Hold(std::shared_ptr<ByteSource> source, ExportedFile& row) {
+        const bool held = source->Size() <= kHeldBytes;
+        std::vector<uint8_t> bytes(held ? static_cast<std::size_t>(source->Size()) : kReadBlock);
         std::unique_ptr<Digest> sha1 = options_.media ? options_.media->NewSha1() : nullptr;
         uLong crc = crc32(0, nullptr, 0);
-        std::vector<uint8_t> buffer(kReadBlock);
+        for (int64_t offset = 0; offset < source->Size();) {
+            if (Cancelled()) return MakeError(ErrorCode::Refused, "cancelled").InFile(source->Name());
+            uint8_t* at = held ? bytes.data() + offset : bytes.data();
+            const std::size_t want = held ? static_cast<std::size_t>(std::min<int64_t>(kReadBlock, source->Size() - offset)) : kReadBlock;
+            Result<std::size_t> got = source->ReadAt(offset, at, want);
+            if (!got) return std::move(got).error();
+            if (*got == 0) return MakeError(ErrorCode::CannotOpen, "the file ends early").InFile(source->Name());
+            crc = crc32(crc, at, static_cast<uInt>(*got));
+            if (sha1) sha1->Update(at, *got);
+            offset += static_cast<int64_t>(*got);
+        }
+        row.crc32 = static_cast<uint32_t>(crc);
+        if (sha1) row.sha1 = sha1->Hex();
+        if (!held) return source;
+        return std::shared_ptr<ByteSource>(std::make_shared<MemorySource>(std::move(bytes), source->Name()));
+    }
+
+    // The source's bytes as they are, as `output`.
+    Status Copy(ByteSource& source, const std::string& output, ExportedFile& row) {
+        if (Status ready = Prepare(output); !ready) return ready;
+        Result<OutputFile> out = OutputFile::Create(Target(output));
+        if (!out) return std::move(out).error();
+        std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(kReadBlock, source.Size())));
         for (int64_t offset = 0; offset < source.Size();) {
             if (Cancelled()) return MakeError(ErrorCode::Refused, "cancelled").InFile(source.Name());
             Result<std::size_t> got = source.ReadAt(offset, buffer.data(), buffer.size());
             if (!got) return std::move(got).error();
             if (*got == 0) return MakeError(ErrorCode::CannotOpen, "the file ends early").InFile(source.Name());
-            crc = crc32(crc, buffer.data(), static_cast<uInt>(*got));
-            if (sha1) sha1->Update(buffer.data(), *got);
-            if (out)
-                if (Status put = out->Write(buffer.data(), *got); !put) return put;
+            if (Status put = out->Write(buffer.data(), *got); !put) return put;
             offset += static_cast<int64_t>(*got);
         }
-        row.crc32 = static_cast<uint32_t>(crc);
-        if (sha1) row.sha1 = sha1->Hex();
-        if (out) {
-            if (Status committed = out->Commit(); !committed) return committed;
-            row.outputs.push_back(*copy);
-        }
+        if (Status committed = out->Commit(); !committed) return committed;
+        row.outputs.push_back(output);
         return {};
     }
 
@@ -432,12 +465,15 @@ private:
     }
 
     // The rows of one file: its own, and those of its members.
-    Result<std::vector<ExportedFile>> Export(std::shared_ptr<ByteSource> source, const std::string& place, bool track,
+    Result<std::vector<ExportedFile>> Export(std::shared_ptr<ByteSource> original, const std::string& place, bool track,
                                              int depth) {
         std::vector<ExportedFile> rows(1);
         ExportedFile& row = rows.front();
         row.place = place;
-        row.size = source->Size();
+        row.size = original->Size();
+        Result<std::shared_ptr<ByteSource>> held = Hold(std::move(original), row);
+        if (!held) return std::move(held).error();
+        const std::shared_ptr<ByteSource> source = std::move(*held);
         Status exported;
         std::optional<BigListing> listing;
         if (track) {
@@ -489,7 +525,8 @@ private:
             row.copiedWhy = exported.error().cause;
         }
         const bool copy = row.kind == ExportKind::Other || row.kind == ExportKind::Refused || row.kind == ExportKind::Archive;
-        if (Status hashed = HashAndCopy(*source, row, copy ? &place : nullptr); !hashed) return std::move(hashed).error();
+        if (copy)
+            if (Status copied = Copy(*source, place, row); !copied) return std::move(copied).error();
         if (listing)
             if (Status members = WriteMembers(source, *listing, depth, rows); !members) return std::move(members).error();
         return rows;
