@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -282,7 +283,12 @@ private:
             const ExportItem& item = plan_.items[i];
             Report(item.place, 0, false);
             Result<std::vector<ExportedFile>> rows = ResumedRows(item);
-            if (rows->empty()) rows = Export(item.source, item.place, item.track, 0);
+            // No exception leaves a worker: one (no memory for a file, say) fails that file.
+            try {
+                if (rows->empty()) rows = Export(item.source, item.place, item.track, 0);
+            } catch (const std::exception& e) {
+                rows = MakeError(ErrorCode::OutOfMemory, std::string("the export failed: ") + e.what()).InFile(item.source->Name());
+            }
             // A file the cancel cut short is not told as finished, nor as failed.
             if (Cancelled()) return;
             if (!rows && rows.error().code == ErrorCode::WriteFailed) stopped_ = true;
