@@ -328,6 +328,10 @@ private:
         return rows;
     }
 
+    static bool IsWriteError(const Error& error) {
+        return error.code == ErrorCode::WriteFailed || error.code == ErrorCode::Refused;
+    }
+
     // Checks that `output` replaces no input and makes its folders, none through a link.
     Status Prepare(const std::string& output) {
         const std::string target = (fs::path(options_.folder) / output).string();
@@ -444,9 +448,10 @@ private:
         row.outputs.push_back(movie);
         if (!options_.web) return {};
         const std::string web = row.place + ".webm";
-        if (Status written = options_.media->WriteWebFilm(Target(web), source, heard, [this] { return Cancelled(); });
-            !written)
-            return written;
+        Status written = options_.media->WriteWebFilm(Target(web), source, heard, [this] { return Cancelled(); });
+        // The film is kept whole in its Matroska file: a version for browsers that cannot be
+        // made here (no libswscale, no VP9 encoder) is left out.
+        if (!written) return IsWriteError(written.error()) ? written : Status{};
         row.outputs.push_back(web);
         return {};
     }
@@ -466,9 +471,6 @@ private:
         return {};
     }
 
-    static bool IsWriteError(const Error& error) {
-        return error.code == ErrorCode::WriteFailed || error.code == ErrorCode::Refused;
-    }
 
     // The rows of one file: its own, and those of its members.
     Result<std::vector<ExportedFile>> Export(std::shared_ptr<ByteSource> original, const std::string& place, bool track,
