@@ -4,14 +4,20 @@
 // costs more than most commands take.
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libavutil/sha.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include "core/error.h"
 
 namespace tarnwick::cli {
 
-// The functions the movie writer calls, each found in libavformat or a library under it.
+// The functions the movie writer and the export call, each found in libavformat or a library
+// under it (libavcodec, libavutil, libswresample).
 #define TARNWICK_AV_FUNCTIONS(X)                                                                           \
     X(avformat_alloc_output_context2)                                                                      \
     X(avformat_free_context)                                                                               \
@@ -33,7 +39,34 @@ namespace tarnwick::cli {
     X(av_channel_layout_default)                                                                           \
     X(av_rescale_q)                                                                                        \
     X(av_log_set_callback)                                                                                 \
-    X(av_log_format_line2)
+    X(av_log_format_line2)                                                                                 \
+    X(avcodec_find_encoder_by_name)                                                                        \
+    X(avcodec_alloc_context3)                                                                              \
+    X(avcodec_free_context)                                                                                \
+    X(avcodec_open2)                                                                                       \
+    X(avcodec_send_frame)                                                                                  \
+    X(avcodec_receive_packet)                                                                              \
+    X(avcodec_parameters_from_context)                                                                     \
+    X(av_frame_alloc)                                                                                      \
+    X(av_frame_free)                                                                                       \
+    X(av_frame_get_buffer)                                                                                 \
+    X(av_frame_make_writable)                                                                              \
+    X(av_dict_set)                                                                                         \
+    X(av_dict_free)                                                                                        \
+    X(av_opt_set)                                                                                          \
+    X(av_sha_alloc)                                                                                        \
+    X(av_sha_init)                                                                                         \
+    X(av_sha_update)                                                                                       \
+    X(av_sha_final)                                                                                        \
+    X(swr_alloc_set_opts2)                                                                                 \
+    X(swr_init)                                                                                            \
+    X(swr_convert)                                                                                         \
+    X(swr_free)                                                                                            \
+    X(av_channel_layout_copy)
+
+// libswscale, which libavformat does not load: opened beside it when it is there, for the
+// films the export encodes again.
+#define TARNWICK_SWS_FUNCTIONS(X) X(sws_getContext) X(sws_scale) X(sws_freeContext)
 
 class AvLibrary {
 public:
@@ -47,11 +80,14 @@ public:
 
 #define TARNWICK_AV_MEMBER(name) decltype(&::name) name = nullptr;
     TARNWICK_AV_FUNCTIONS(TARNWICK_AV_MEMBER)
+    // Null when libswscale is missing.
+    TARNWICK_SWS_FUNCTIONS(TARNWICK_AV_MEMBER)
 #undef TARNWICK_AV_MEMBER
 
 private:
     AvLibrary() = default;
     void* handle_ = nullptr;
+    void* scaleHandle_ = nullptr;
 };
 
 }  // namespace tarnwick::cli

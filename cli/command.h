@@ -29,6 +29,7 @@ int RunLs(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunEncode(const std::vector<std::string>& args);
 int RunPack(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
 
 struct OptionSpec {
     char shortName;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -50,18 +49,6 @@ constexpr const char* kHelp =
     "there (a FOLDER by its own name). The image itself is never written.\n"
     "Exit status: 0 when every FILE named was converted and nothing failed, 1 when\n"
     "some could not be, 2 on a usage error.\n";
-
-std::optional<int> ParseJobs(const std::string& text) {
-    int jobs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024) return std::nullopt;
-    return jobs;
-}
-
-int ProcessorCount() {
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count < 1 ? 1 : count > 1024 ? 1024 : static_cast<int>(count);
-}
 
 // Outputs under the output folder stay there: a link among the mirrored folders would lead
 // the files elsewhere.

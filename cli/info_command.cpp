@@ -4,6 +4,7 @@
 
 #include "archive/big_listing.h"
 #include "cli/command.h"
+#include "cli/disc_description.h"
 #include "cli/input_source.h"
 #include "core/escaped_name.h"
 #include "disc/disc_image.h"
@@ -53,8 +54,8 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-// The image's facts, from a walk of its folders; no file data is read. Warnings of the
-// walk go to stderr; an image that cannot be walked is an error.
+}  // namespace
+
 Result<std::string> DescribeDisc(DiscImage& image) {
     int64_t files = 0, folders = 0;
     std::vector<std::string> warnings;
@@ -88,8 +89,6 @@ Result<std::string> DescribeDisc(DiscImage& image) {
     }
     return text;
 }
-
-}  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {});

@@ -1,6 +1,9 @@
 #include "cli/job_runner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -99,6 +102,18 @@ void RunJobs(std::size_t count, int workers, const std::vector<std::string>& key
     }
     for (const std::vector<std::size_t>* share : unserved) serve(*share);
     for (std::size_t i = 0; i < count; ++i) sink(i, results.Take(i));
+}
+
+std::optional<int> ParseJobs(const std::string& text) {
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 1024) return std::nullopt;
+    return jobs;
+}
+
+int ProcessorCount() {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count < 1 ? 1 : count > 1024 ? 1024 : static_cast<int>(count);
 }
 
 }  // namespace tarnwick::cli

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,10 @@ using ResultSink = std::function<void(std::size_t index, const JobResult& result
 // so the last one's output file is the one that stays, as in a run of one worker.
 void RunJobs(std::size_t count, int workers, const std::vector<std::string>& keys, const Job& job,
              const ResultSink& sink);
+
+// The value of -j: a whole number from 1 to 1024, else nothing.
+std::optional<int> ParseJobs(const std::string& text);
+// The default of -j: one job per processor.
+int ProcessorCount();
 
 }  // namespace tarnwick::cli

@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"unpack", "write every file of a 3DO disc image into a folder", tarnwick::cli::RunUnpack},
     {"encode", "write pictures as 3DO CEL, IMAG, banner or ANIM files", tarnwick::cli::RunEncode},
     {"pack", "make a BIG archive again, or a 3DO disc image like an original or from a folder", tarnwick::cli::RunPack},
+    {"export", "write everything a disc or folder holds in common formats, with a manifest and pages", tarnwick::cli::RunExport},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -17,8 +17,12 @@ bool MovieWriterAvailable();
 // The container for a target name: "matroska" for .mkv, "avi" for .avi, else empty.
 std::string MovieContainer(const std::string& target);
 
+// How a movie keeps its sound: as it is (16-bit PCM), or packed without loss.
+enum class MovieSound { Pcm, Flac };
+
 // The Cinepak frames of `film`, read from `stream` and copied without decoding, each at its
-// stream time, and `sound` (when given) as 16-bit PCM; written whole or not at all.
-Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound);
+// stream time, and `sound` (when given) coded as `coding` says; written whole or not at all.
+Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound,
+                  MovieSound coding = MovieSound::Pcm);
 
 }  // namespace tarnwick::cli
