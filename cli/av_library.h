@@ -54,10 +54,6 @@ namespace tarnwick::cli {
     X(av_dict_set)                                                                                         \
     X(av_dict_free)                                                                                        \
     X(av_opt_set)                                                                                          \
-    X(av_sha_alloc)                                                                                        \
-    X(av_sha_init)                                                                                         \
-    X(av_sha_update)                                                                                       \
-    X(av_sha_final)                                                                                        \
     X(swr_alloc_set_opts2)                                                                                 \
     X(swr_init)                                                                                            \
     X(swr_convert)                                                                                         \

@@ -1,5 +1,4 @@
-// The export's animated PNG, Matroska and WebM files, and its SHA-1 digests, through
-// libavformat, libavcodec and libavutil.
+// The export's animated PNG, Matroska and WebM files, through libavformat and libavcodec.
 
 #include <cstdio>
 #include <functional>
@@ -20,35 +19,6 @@ namespace {
 
 constexpr int kOpusRate = 48000;
 
-class Sha1 final : public Digest {
-public:
-    explicit Sha1(const AvLibrary& av) : av_(av), context_(av.av_sha_alloc()) {
-        if (context_) av_.av_sha_init(context_, 160);
-    }
-    ~Sha1() override { av_.av_free(context_); }
-    Sha1(const Sha1&) = delete;
-    Sha1& operator=(const Sha1&) = delete;
-    void Update(const uint8_t* data, std::size_t size) override {
-        if (context_) av_.av_sha_update(context_, data, size);
-    }
-    std::string Hex() override {
-        if (!context_) return {};
-        uint8_t digest[20];
-        av_.av_sha_final(context_, digest);
-        std::string text;
-        char pair[4];
-        for (const uint8_t byte : digest) {
-            std::snprintf(pair, sizeof pair, "%02x", byte);
-            text += pair;
-        }
-        return text;
-    }
-
-private:
-    const AvLibrary& av_;
-    AVSHA* context_;
-};
-
 // A dictionary of options, freed on every way out.
 struct Options {
     const AvLibrary& av;
@@ -60,8 +30,6 @@ struct Options {
 class AvExportMedia final : public ExportMedia {
 public:
     explicit AvExportMedia(AvLibrary av) : av_(std::move(av)) {}
-
-    std::unique_ptr<Digest> NewSha1() const override { return std::make_unique<Sha1>(av_); }
 
     Status WriteAnimation(const std::string& target, FrameSequence& frames,
                           const std::function<bool()>& cancelled) const override {

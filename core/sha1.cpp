@@ -65,4 +65,15 @@ Sha1Digest Sha1::Finish() {
     return digest;
 }
 
+std::string Sha1Hex(const Sha1Digest& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (const uint8_t byte : digest) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
 }  // namespace tarnwick

@@ -1,10 +1,11 @@
 #pragma once
-// SHA-1, which a CHD keeps of its data and of its data with its metadata. None of the kept
-// libraries offers it to the library.
+// SHA-1, which a CHD keeps of its data and of its data with its metadata, and an export
+// lists for every file. None of the kept libraries offers it to the library.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tarnwick {
 
@@ -29,5 +30,8 @@ private:
     std::size_t pendingBytes_ = 0;
     uint64_t totalBytes_ = 0;
 };
+
+// Lower-case hexadecimal, as checksum lists write it.
+std::string Sha1Hex(const Sha1Digest& digest);
 
 }  // namespace tarnwick

@@ -20,6 +20,7 @@
 #include "core/folder_space.h"
 #include "core/output_file.h"
 #include "core/png.h"
+#include "core/sha1.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
@@ -358,7 +359,7 @@ private:
     Result<std::shared_ptr<ByteSource>> Hold(std::shared_ptr<ByteSource> source, ExportedFile& row) {
         const bool held = source->Size() <= kHeldBytes;
         std::vector<uint8_t> bytes(held ? static_cast<std::size_t>(source->Size()) : kReadBlock);
-        std::unique_ptr<Digest> sha1 = options_.media ? options_.media->NewSha1() : nullptr;
+        Sha1 sha1;
         uLong crc = crc32(0, nullptr, 0);
         for (int64_t offset = 0; offset < source->Size();) {
             if (Cancelled()) return MakeError(ErrorCode::Refused, "cancelled").InFile(source->Name());
@@ -368,11 +369,11 @@ private:
             if (!got) return std::move(got).error();
             if (*got == 0) return MakeError(ErrorCode::CannotOpen, "the file ends early").InFile(source->Name());
             crc = crc32(crc, at, static_cast<uInt>(*got));
-            if (sha1) sha1->Update(at, *got);
+            sha1.Append(at, *got);
             offset += static_cast<int64_t>(*got);
         }
         row.crc32 = static_cast<uint32_t>(crc);
-        if (sha1) row.sha1 = sha1->Hex();
+        row.sha1 = Sha1Hex(sha1.Finish());
         if (!held) return source;
         return std::shared_ptr<ByteSource>(std::make_shared<MemorySource>(std::move(bytes), source->Name()));
     }

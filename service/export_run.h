@@ -26,18 +26,10 @@ enum class ExportKind { Picture, Animation, Film, Sound, Track, Archive, Other, 
 const char* ExportKindName(ExportKind kind);
 
 // A running digest over a file's bytes.
-class Digest {
-public:
-    virtual ~Digest() = default;
-    virtual void Update(const uint8_t* data, std::size_t size) = 0;
-    virtual std::string Hex() = 0;  // lower-case hexadecimal
-};
-
-// The encoders and digests that live outside the library (libavformat, opened at run time).
+// The encoders that live outside the library (libavformat, opened at run time).
 class ExportMedia {
 public:
     virtual ~ExportMedia() = default;
-    virtual std::unique_ptr<Digest> NewSha1() const = 0;
     // Every frame of `frames` as an animated PNG, each for its own time, played in a loop.
     virtual Status WriteAnimation(const std::string& target, FrameSequence& frames,
                                   const std::function<bool()>& cancelled) const = 0;
