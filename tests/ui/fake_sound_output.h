@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "ui/sound_output.h"
 
@@ -20,8 +21,8 @@ struct FakeSoundDevice {
     double position = 0.0;  // seconds played since the start
     bool playing = false;
     double volume = 1.0;
-    // Above 0: the position runs with the real clock, from this many seconds after a start.
-    double startDelay = 0.0;
+    // When set, the position runs with the real clock, from this many seconds after a start.
+    std::optional<double> startDelay;
     std::chrono::steady_clock::time_point startedAt;
 };
 
@@ -44,9 +45,9 @@ public:
         device_->playing = false;
     }
     double PlayedSeconds() override {
-        if (device_->startDelay <= 0.0) return device_->position;
+        if (!device_->startDelay) return device_->position;
         const std::chrono::duration<double> since = std::chrono::steady_clock::now() - device_->startedAt;
-        return std::max(0.0, since.count() - device_->startDelay);
+        return std::max(0.0, since.count() - *device_->startDelay);
     }
     bool Playing() override { return device_->playing; }
     void SetVolume(double volume) override { device_->volume = volume; }
