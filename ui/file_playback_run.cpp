@@ -104,8 +104,8 @@ void FilePlayback::onPlayStop() {
 
 bool FilePlayback::rewindFrames() {
     if (film_) {
-        // A film's walk starts over only by opening it again; the run's player keeps
-        // reading it where it stands.
+        // A film's walk starts over only by opening it again, in the same place, so that
+        // the run's player, which reads it, follows.
         Result<FilmStream> again = FilmStream::Open(filmSource_);
         if (!again) return false;
         film_.emplace(std::move(again).value());

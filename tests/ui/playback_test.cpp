@@ -339,7 +339,7 @@ TEST_F(AnimPlaybackTest, WithLoopARunAtTheFramesOwnPaceStartsOverFromTheFirst) {
     }
     EXPECT_TRUE(PlaybackPart().Controller().Playing());
     const uint32_t red = Rgb555To888(0x7C00), green = Rgb555To888(0x03E0), blue = Rgb555To888(0x001F);
-    // The tick after the last frame ends the run; the next one starts it over.
+    // The tick after the last frame ends the run and starts it over; the next shows the first frame.
     EXPECT_EQ(shown, (std::vector<uint32_t>{green, blue, blue, red, green, blue, blue}));
     Check("loopCheck")->setChecked(false);
     for (int tick = 0; tick < 5; ++tick) Tick();
