@@ -56,7 +56,7 @@ void WriteFilmFrames(FilmStream& stream, ByteSource& source, const std::string& 
         return;
     const auto write = [&] {
         if (stream.pausedAtStreamHeader()) return true;
-        const std::string name = base + "_fr_" + std::to_string(report.written) + writer.extension;
+        const std::string name = base + FrameFileSuffix({}, report.written) + writer.extension;
         return WriteFrame(inputs, writer, name, stream.picture(), report);
     };
     if (!write()) return;
@@ -78,7 +78,7 @@ void WriteSequenceFrames(FrameSequences& sequences, const std::string& path,
                          const std::string& base, const PictureWriter& writer, const InputIdentities& inputs,
                          FrameExportReport& report) {
     for (const std::unique_ptr<FrameSequence>& sequence : sequences) {
-        const std::string prefix = sequences.size() > 1 ? base + "_" + sequence->Label() : base;
+        const std::string channel = sequences.size() > 1 ? sequence->Label() : std::string();
         for (std::size_t k = 0; k < sequence->FrameCount(); ++k) {
             Result<Frame> frame = sequence->Next();
             if (!frame) {
@@ -86,13 +86,17 @@ void WriteSequenceFrames(FrameSequences& sequences, const std::string& path,
                 continue;
             }
             if (k == 0 && !RoomForFrames(base, writer, sequence->FrameCount(), frame->picture, report)) return;
-            const std::string name = prefix + "_fr_" + std::to_string(k) + writer.extension;
+            const std::string name = base + FrameFileSuffix(channel, static_cast<int64_t>(k)) + writer.extension;
             if (!WriteFrame(inputs, writer, name, frame->picture, report)) return;
         }
     }
 }
 
 }  // namespace
+
+std::string FrameFileSuffix(const std::string& channel, int64_t k) {
+    return (channel.empty() ? std::string() : "_" + channel) + "_fr_" + std::to_string(k);
+}
 
 Result<FrameExportReport> ExportFrames(std::shared_ptr<ByteSource> source, const std::string& base,
                                        const PictureWriter& writer, const InputIdentities& inputs,

@@ -30,8 +30,13 @@ struct FrameExportReport {
     bool Complete() const { return errors.empty() && !cutShort; }
 };
 
-// Writes each frame of the film or frame sequences `source` holds as `base` + "_fr_" + k (a
-// sequence of several channels as `base` + "_" + channel + "_fr_" + k), never over one of
+// What follows the file's name in the name of frame `k` (0 the first), before the extension:
+// "_fr_" + k, or "_" + `channel` + "_fr_" + k for a channel of a file that has several
+// (`channel` empty otherwise). The window's Frames to BMP names its files so too.
+std::string FrameFileSuffix(const std::string& channel, int64_t k);
+
+// Writes each frame of the film or frame sequences `source` holds as `base` +
+// FrameFileSuffix() (with the channel for a sequence of several channels), never over one of
 // `inputs`. `prepare` runs once the source is known to hold frames, before the first is
 // written (making their folder, say); its error stops the run. Fails only when the source
 // holds neither.

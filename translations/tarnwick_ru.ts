@@ -254,6 +254,31 @@
     </message>
     <message>
         <location filename="../ui/file_playback.cpp"/>
+        <source>Loop</source>
+        <translation>Повтор</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Play again from the first frame, or the sound from its beginning, at the end</source>
+        <translation>В конце играть снова с первого кадра, а звук — с начала</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Mute</source>
+        <translation>Без звука</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Play without sound</source>
+        <translation>Играть без звука</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
+        <source>Volume</source>
+        <translation>Громкость</translation>
+    </message>
+    <message>
+        <location filename="../ui/file_playback.cpp"/>
         <source>Frames to BMP</source>
         <translation>Кадры в BMP</translation>
     </message>

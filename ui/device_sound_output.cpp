@@ -28,6 +28,7 @@ bool DeviceSoundOutput::Start(const Sound& sound, int64_t firstFrame) {
                                                                     static_cast<int64_t>(sizeof(int16_t)))));
     samples_.open(QIODevice::ReadOnly);
     sink_ = std::make_unique<QAudioSink>(device, format);
+    sink_->setVolume(volume_);
     sink_->start(&samples_);
     if (sink_->error() == QAudio::NoError) return true;
     Stop();
@@ -48,6 +49,11 @@ void DeviceSoundOutput::Stop() {
 }
 
 double DeviceSoundOutput::PlayedSeconds() { return sink_ ? static_cast<double>(sink_->processedUSecs()) / 1e6 : 0.0; }
+
+void DeviceSoundOutput::SetVolume(double volume) {
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (sink_) sink_->setVolume(volume_);
+}
 
 bool DeviceSoundOutput::Playing() {
     // Idle is the sink's word for having played everything it was given.

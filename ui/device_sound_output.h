@@ -18,11 +18,13 @@ public:
     void Stop() override;
     double PlayedSeconds() override;
     bool Playing() override;
+    void SetVolume(double volume) override;
 
 private:
     std::unique_ptr<QAudioSink> sink_;
     // Reads the sound's own samples in place.
     QBuffer samples_;
+    double volume_ = 1.0;
 };
 
 }  // namespace tarnwick

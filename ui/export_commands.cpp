@@ -8,6 +8,7 @@
 #include "archive/file_name.h"
 #include "core/file_identity.h"
 #include "service/extract_run.h"
+#include "service/frame_export.h"
 #include "service/picture_convert.h"
 #include "service/picture_writer.h"
 #include "ui/bitmap.h"
@@ -136,9 +137,10 @@ void ExportCommands::write(const Picture& picture, const QString& source, const 
 
 // With no file selected the name is the listed folder's, so frame files land there; from an
 // image, beside it.
-void ExportCommands::WriteFrame(const Bitmap& frame, const char* marker, int32_t number) {
+void ExportCommands::WriteFrame(const Bitmap& frame, const QString& channel, int32_t number) {
     const QString base = browser_.FileName().isEmpty() ? JoinPath(browser_.Directory(), QString()) : browser_.FileName();
-    const QString target = disc_.OutputPath(base, marker + QString::number(number) + ".bmp");
+    const QString suffix = QString::fromStdString(FrameFileSuffix(channel.toStdString(), number));
+    const QString target = disc_.OutputPath(base, suffix + QStringLiteral(".bmp"));
     WriteBmp(frame, base, target);
     if (number == 0) SayWhereWritten(base, target);
 }

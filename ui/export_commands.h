@@ -31,10 +31,11 @@ public:
     // The entries of the selected BIG archive into a folder beside it (beside the image, for
     // one inside an image).
     void Extract();
-    // `frame` as frame file number `number` beside the selected file (in the listed folder
-    // when none is), `marker` between the name and the number; where the first went is
-    // logged. Throws std::runtime_error when it cannot be written.
-    void WriteFrame(const Bitmap& frame, const char* marker, int32_t number);
+    // `frame` as frame `number` (0 the first) of `channel` (empty for a file without several),
+    // named as the frames command names it, beside the selected file (in the listed folder
+    // when none is); where the first went is logged. Throws std::runtime_error when it
+    // cannot be written.
+    void WriteFrame(const Bitmap& frame, const QString& channel, int32_t number);
 
 private:
     // `picture` as `target`, made from the file at `source`, never over the files that file

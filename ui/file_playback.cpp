@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -34,24 +36,33 @@ namespace tarnwick {
 namespace {
 
 const QString kRealSpeedKey = QStringLiteral("playback/realSpeed");
+const QString kVolumeKey = QStringLiteral("playback/volume");
+const QString kMutedKey = QStringLiteral("playback/muted");
+constexpr int kFullVolume = 100;
+
+// A streamed animation's channel numbers in their order; a longer label is a larger number.
+bool ChannelBefore(const std::unique_ptr<FrameSequence>& a, const std::unique_ptr<FrameSequence>& b) {
+    const std::string first = a->Label(), second = b->Label();
+    return first.size() != second.size() ? first.size() < second.size() : first < second;
+}
 
 }  // namespace
 
 FilePlayback::FilePlayback(PlaybackArea& area, PictureView& view, const FileBrowser& browser, ExportCommands& exports,
-                           LogPanel& log, QSettings& settings, Reopen reopen, QObject* parent)
+                           LogPanel& log, QSettings& settings, QObject* parent)
     : QObject(parent),
       area_(area),
       view_(view),
       panel_(view.Panel()),
       browser_(browser),
       exports_(exports),
-      settings_(settings),
-      reopen_(std::move(reopen)) {
+      settings_(settings) {
     setObjectName(QStringLiteral("filePlayback"));
     createWidgets(area);
     player_ = std::make_unique<RealSpeedPlayer>(std::make_unique<DeviceSoundOutput>(),
                                                 [&log](const QString& line) { log.AppendLine(line); });
     connectSignals();
+    applyVolume();
 }
 
 FilePlayback::~FilePlayback() = default;
@@ -68,6 +79,17 @@ void FilePlayback::createWidgets(PlaybackArea& area) {
                                  tr("Play one frame every 10 ms, without waiting and without sound"));
     framesToBmpCheck_ = MakeCheckBox(parent, "framesToBmpCheck", tr("Frames to BMP"), {335, 163, 97, 17},
                                      tr("Write every frame shown as a numbered BMP file beside the file"));
+    loopCheck_ = MakeCheckBox(parent, "loopCheck", tr("Loop"), {335, 212, 95, 17},
+                              tr("Play again from the first frame, or the sound from its beginning, at the end"));
+    muteCheck_ = MakeCheckBox(parent, "muteCheck", tr("Mute"), {335, 230, 50, 17}, tr("Play without sound"));
+    muteCheck_->setChecked(settings_.value(kMutedKey, false).toBool());
+    volumeSlider_ = new QSlider(Qt::Horizontal, parent);
+    volumeSlider_->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider_->setGeometry(386, 230, 44, 17);
+    volumeSlider_->setRange(0, kFullVolume);
+    volumeSlider_->setValue(std::clamp(settings_.value(kVolumeKey, kFullVolume).toInt(), 0, kFullVolume));
+    volumeSlider_->setFocusPolicy(Qt::NoFocus);
+    volumeSlider_->setToolTip(tr("Volume"));
     seekSlider_ = new SeekSlider(parent);
     seekSlider_->setObjectName(QStringLiteral("seekSlider"));
     // In the free room under the check boxes, so that every other part stays where it stood.
@@ -92,6 +114,14 @@ void FilePlayback::connectSignals() {
         if (!ErrorBoxOpen()) RunHandler([this] { onTick(); });
     });
     connect(seekSlider_, &SeekSlider::Sought, this, [this](int position) { RunHandler([&] { onSeek(position); }); });
+    connect(volumeSlider_, &QSlider::valueChanged, this, &FilePlayback::applyVolume);
+    connect(muteCheck_, &QCheckBox::toggled, this, &FilePlayback::applyVolume);
+}
+
+void FilePlayback::applyVolume() {
+    settings_.setValue(kVolumeKey, volumeSlider_->value());
+    settings_.setValue(kMutedKey, muteCheck_->isChecked());
+    player_->SetVolume(muteCheck_->isChecked() ? 0.0 : volumeSlider_->value() / double{kFullVolume});
 }
 
 void FilePlayback::AddPlaybackEntries(QMenu& menu) {
@@ -114,7 +144,9 @@ void FilePlayback::AddOptionEntries(QMenu& menu) {
 
 QList<QWidget*> FilePlayback::ButtonsAbove() const { return {stepButton_, playButton_, stopButton_}; }
 
-QList<QWidget*> FilePlayback::BoxesBelow() const { return {noDelayCheck_, framesToBmpCheck_, channelSelector_}; }
+QList<QWidget*> FilePlayback::BoxesBelow() const {
+    return {noDelayCheck_, framesToBmpCheck_, channelSelector_, loopCheck_, muteCheck_, volumeSlider_};
+}
 
 void FilePlayback::Place(QRect slider, QPoint moved) {
     seekSlider_->setGeometry(slider);
@@ -135,12 +167,18 @@ void FilePlayback::Clear() {
     seekSlider_->SetRange(0);
     frames_.reset();
     film_.reset();
+    filmSource_.reset();
+    filmFrames_ = 0;
     controller_.Reset(0, 0);
 }
 
 void FilePlayback::Show(LoadedFile loaded, const std::shared_ptr<ByteSource>& source, PictureFacts& facts) {
     picture_ = std::move(loaded.picture);
-    if (loaded.stream) film_.emplace(std::move(*loaded.stream));
+    if (loaded.stream) {
+        film_.emplace(std::move(*loaded.stream));
+        filmSource_ = source;
+        filmFrames_ = std::max(film_->facts().frameCount, 0);
+    }
     frames_ = std::move(loaded.frames);
     player_->Load(std::move(loaded.contents));
     if (film_) controller_.Reset(film_->facts().frameCount, film_->frameDuration());
@@ -154,8 +192,11 @@ void FilePlayback::Show(LoadedFile loaded, const std::shared_ptr<ByteSource>& so
     }
     if (film_ || (frames_ && !countPending_ && sequence_->HasStreamTimes())) facts.withSound = player_->HasSound();
     if (const FilmIndex* index = film_ ? player_->Film() : nullptr;
-        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount))
+        index && (index->cutShort || static_cast<int64_t>(index->frames.size()) < index->facts.frameCount)) {
         facts.framesHeld = static_cast<int32_t>(index->frames.size());
+        // The slider stops at the last frame there is.
+        filmFrames_ = std::min(filmFrames_, facts.framesHeld);
+    }
     showLoadedPicture();
     if (countPending_) {
         // A timer, unlike a queued call, waits for the paint.
@@ -199,19 +240,23 @@ const Picture* FilePlayback::Shown() const {
 
 void FilePlayback::offerChannels(const std::shared_ptr<ByteSource>& source, PictureFacts& facts) {
     // Only a streamed animation's channels have names.
-    if (frames_->Label().empty()) return;
-    facts.channel = QString::fromStdString(frames_->Label());
+    const std::string loaded = frames_->Label();
+    if (loaded.empty()) return;
+    facts.channel = QString::fromStdString(loaded);
     Result<std::vector<std::unique_ptr<FrameSequence>>> all = OpenFrameSequences(source);
     if (!all || all->size() < 2) return;
     channels_ = std::move(all).value();
+    std::stable_sort(channels_.begin(), channels_.end(), ChannelBefore);
     const QSignalBlocker quiet(channelSelector_);
     channelSelector_->clear();
-    for (const std::unique_ptr<FrameSequence>& channel : channels_)
-        channelSelector_->addItem(tr("Channel %1").arg(QString::fromStdString(channel->Label())));
-    // The loaded sequence is the first channel; playback goes on with it.
-    channels_.front().reset();
     channelShown_ = 0;
-    channelSelector_->setCurrentIndex(0);
+    for (std::size_t k = 0; k < channels_.size(); ++k) {
+        channelSelector_->addItem(tr("Channel %1").arg(QString::fromStdString(channels_[k]->Label())));
+        // The loaded sequence is the file's first channel; playback goes on with it.
+        if (channels_[k]->Label() == loaded) channelShown_ = static_cast<int>(k);
+    }
+    channels_[static_cast<std::size_t>(channelShown_)].reset();
+    channelSelector_->setCurrentIndex(channelShown_);
     channelSelector_->show();
 }
 
@@ -260,7 +305,11 @@ void FilePlayback::AddSoundTimes(ViewFacts& view) {
 }
 
 void FilePlayback::followSound() {
-    const bool playing = player_->Tick({});
+    bool playing = player_->Tick({});
+    if (!playing && loopCheck_->isChecked()) {
+        player_->PlaySound(0.0);
+        playing = player_->Running();
+    }
     const std::optional<int64_t> frame = playing ? player_->PlayingSoundFrame() : std::nullopt;
     emit StatusChanged();
     if (!frame || !player_->LoadedSound()) {
@@ -275,6 +324,8 @@ void FilePlayback::followSound() {
 
 void FilePlayback::followFrame() {
     if (film_) {
+        // A pause at a stream header is no frame of its own.
+        if (!film_->frameRead()) return;
         framePosition_.Advance(film_->offset(), film_->frameDuration(), film_->frameTime());
     } else if (frames_) {
         // After its last frame an animation starts over: a position below the last one.

@@ -1,10 +1,10 @@
 #pragma once
 // Playback of the file shown: a film's, an animation's or a slide show's frames stepped,
-// played and sought (at real speed with sound, or at their own pace), a streamed animation's
-// channels, and a sound played under its waveform. It owns the step, play and stop buttons,
-// the NoDelay and Frames to BMP boxes, the channel selector, the frame slider, the timer and
-// what the last load gave; the window hands it each loaded file and hears from it when the
-// status line should be told again.
+// played, looped and sought (at real speed with sound, or at their own pace), a streamed
+// animation's channels, and a sound played under its waveform. It owns the step, play and stop
+// buttons, the NoDelay, Frames to BMP and Loop boxes, the channel selector, the volume and
+// mute, the frame slider, the timer and what the last load gave; the window hands it each
+// loaded file and hears from it when the status line should be told again.
 
 #include <QList>
 #include <QObject>
@@ -13,7 +13,6 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +32,7 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 class QSettings;
+class QSlider;
 class QTimer;
 class QWidget;
 
@@ -53,12 +53,10 @@ struct LoadedFile;
 class FilePlayback : public QObject {
     Q_OBJECT
 public:
-    // Opens the selected file again and shows it; whether it was shown. A film starts over so.
-    using Reopen = std::function<bool()>;
     // The widgets stand in `area`; frames are drawn in `view`'s panel, frame files written
     // through `exports` beside `browser`'s file.
     FilePlayback(PlaybackArea& area, PictureView& view, const FileBrowser& browser, ExportCommands& exports,
-                 LogPanel& log, QSettings& settings, Reopen reopen, QObject* parent);
+                 LogPanel& log, QSettings& settings, QObject* parent);
     ~FilePlayback() override;
 
     // The Playback menu's Next Frame, Play / Stop and First Frame.
@@ -79,8 +77,6 @@ public:
     void Show(LoadedFile loaded, const std::shared_ptr<ByteSource>& source, PictureFacts& facts);
     // Shows `waveform` for `sound`, ready to play it.
     void ShowSound(Sound sound, Picture waveform);
-    // Frame files are numbered from 0 again, for a newly selected file.
-    void RestartFrameFiles() { frameFileCounter_ = 0; }
     void Stop();
     // The panel takes the frame last played, as it does when playback stops.
     void KeepPlayedFrame();
@@ -102,8 +98,6 @@ public:
     void UseSoundOutput(std::unique_ptr<SoundOutput> output);
     // Whether a run plays and how far it has come.
     const PlaybackController& Controller() const { return controller_; }
-    // The number in the next frame file's name.
-    int32_t FrameFileCounter() const { return frameFileCounter_; }
     // Where playback puts each frame before it reaches the screen.
     const Bitmap& OffscreenBitmap() const { return offscreen_; }
 
@@ -150,18 +144,21 @@ private:
     void showLoadedPicture();
     // The next frames come through sequence_, after a first frame that stays `firstMilliseconds`.
     void followSequence(int32_t firstMilliseconds);
-    // A streamed animation's other channels, offered in the selector when there are any.
+    // A streamed animation's channels, offered in the selector in channel order when there are several.
     void offerChannels(const std::shared_ptr<ByteSource>& source, PictureFacts& facts);
     // After a frame was decoded: the frame number, time and slider move on.
     void followFrame();
     void followSlider();
     // The cursor over a sound's waveform follows the sound while it plays.
     void followSound();
+    // A run came to its end: it starts over with Loop.
     void endRun();
+    // The sound plays as loud as the volume says, silent when muted; both are kept.
+    void applyVolume();
     // Draws the frame just decoded where the hidden panel sits, and writes it with Frames to BMP.
     void showPlayedFrame();
-    // Writes `frame` as the next numbered frame file, `marker` between the name and the number.
-    void saveFrame(const Bitmap& frame, const char* marker);
+    // Writes `frame` as the file of the frame shown, named as the frames command names it.
+    void saveFrame(const Bitmap& frame);
 
     PlaybackArea& area_;
     PictureView& view_;
@@ -169,13 +166,16 @@ private:
     const FileBrowser& browser_;
     ExportCommands& exports_;
     QSettings& settings_;
-    Reopen reopen_;
 
     QPushButton* stepButton_;
     QPushButton* playButton_;
     QPushButton* stopButton_;
     QCheckBox* noDelayCheck_;
     QCheckBox* framesToBmpCheck_;
+    // A run that ends starts over from the first frame, a sound from its beginning.
+    QCheckBox* loopCheck_;
+    QCheckBox* muteCheck_;
+    QSlider* volumeSlider_;
     // The channel of a streamed animation that has several; hidden for every other file.
     QComboBox* channelSelector_;
     // Under the picture: the frame shown of anything with frames, the position of a sound.
@@ -187,6 +187,11 @@ private:
     // stream that holds its own; the frames to step and play.
     Picture picture_;
     std::optional<FilmStream> film_;
+    // Where film_ was opened from: the film starts over by opening it again.
+    std::shared_ptr<ByteSource> filmSource_;
+    // The film's frames as the slider counts them: the header's count, or fewer when the
+    // stream holds fewer.
+    int32_t filmFrames_ = 0;
     std::unique_ptr<FrameSequence> frames_;
     // Steps frames_.
     std::unique_ptr<TimedSequence> sequence_;
@@ -201,7 +206,6 @@ private:
     // Whether this run has drawn a frame since "->".
     bool framePlayed_ = false;
     Bitmap offscreen_;
-    int32_t frameFileCounter_ = 0;
 };
 
 }  // namespace tarnwick

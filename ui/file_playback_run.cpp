@@ -36,10 +36,9 @@ void CopyFrame(const Picture& frame, bool film, Bitmap& target) {
 
 }  // namespace
 
-// The counter moves on only once the file is written.
-void FilePlayback::saveFrame(const Bitmap& frame, const char* marker) {
-    exports_.WriteFrame(frame, marker, frameFileCounter_);
-    ++frameFileCounter_;
+void FilePlayback::saveFrame(const Bitmap& frame) {
+    const QString channel = channels_.empty() ? QString() : QString::fromStdString(frames_->Label());
+    exports_.WriteFrame(frame, channel, framePosition_.Frame() - 1);
 }
 
 bool FilePlayback::advance() {
@@ -53,7 +52,7 @@ bool FilePlayback::advance() {
 }
 
 int32_t FilePlayback::frameCount() const {
-    if (film_) return std::max(film_->facts().frameCount, 0);
+    if (film_) return filmFrames_;
     return frames_ ? static_cast<int32_t>(std::min<std::size_t>(frames_->FrameCount(), INT32_MAX)) : 0;
 }
 
@@ -63,7 +62,7 @@ void FilePlayback::onStep() {
     framePlayed_ = false;  // the panel now holds a later frame than the run drew
     CopyFrame(*Shown(), film_.has_value(), panel_.Picture());
     panel_.PictureChanged();
-    if (framesToBmpCheck_->isChecked()) saveFrame(panel_.Picture(), "_fr_");
+    if (framesToBmpCheck_->isChecked()) saveFrame(panel_.Picture());
 }
 
 // Without frames only a sound plays; the next file starts stopped anyway.
@@ -104,8 +103,16 @@ void FilePlayback::onPlayStop() {
 }
 
 bool FilePlayback::rewindFrames() {
-    // A film's walk starts over only by opening it again.
-    if (film_) return reopen_() && hasFrames();
+    if (film_) {
+        // A film's walk starts over only by opening it again, in the same place, so that
+        // the run's player, which reads it, follows.
+        Result<FilmStream> again = FilmStream::Open(filmSource_);
+        if (!again) return false;
+        film_.emplace(std::move(again).value());
+        controller_.Reset(film_->facts().frameCount, film_->frameDuration());
+        showLoadedPicture();
+        return true;
+    }
     frames_->Rewind();
     Result<Frame> first = frames_->Next();
     if (!first) return false;
@@ -138,10 +145,11 @@ void FilePlayback::onSeek(int position) {
     }
     Stop();
     if (position < framePosition_.Frame() - 1 && !rewindFrames()) return;
-    // Every frame on the way is decoded, since each may build on the one before.
-    const int32_t limit = frameCount();
-    for (int32_t steps = 0; framePosition_.Frame() - 1 < position && steps < limit; ++steps) {
-        if (!advance()) break;
+    // Every frame on the way is decoded, since each may build on the one before. A frame
+    // that fails is passed all the same, and a pause at a stream header is no frame; the
+    // bound keeps a walk that does not move from holding the window.
+    for (int32_t steps = 2 * (frameCount() + 1); framePosition_.Frame() - 1 < position && steps > 0; --steps) {
+        advance();
         followFrame();
     }
     CopyFrame(*Shown(), film_.has_value(), panel_.Picture());
@@ -182,7 +190,7 @@ void FilePlayback::onTick() {
     }
     switch (controller_.OnTick(noDelayCheck_->isChecked())) {
         case PlaybackController::Tick::Wait: return;
-        case PlaybackController::Tick::End: KeepPlayedFrame(); return;
+        case PlaybackController::Tick::End: endRun(); return;
         case PlaybackController::Tick::Advance: break;
     }
     // At the end of a film it wraps; the unchanged frame is shown again.
@@ -193,6 +201,7 @@ void FilePlayback::onTick() {
 void FilePlayback::endRun() {
     controller_.EndRun();
     KeepPlayedFrame();
+    if (loopCheck_->isChecked()) onPlay();
 }
 
 void FilePlayback::showPlayedFrame() {
@@ -201,7 +210,7 @@ void FilePlayback::showPlayedFrame() {
     framePlayed_ = true;
     if (!framesToBmpCheck_->isChecked()) return;
     KeepPlayedFrame();
-    saveFrame(panel_.Picture(), "fr");
+    saveFrame(panel_.Picture());
 }
 
 void FilePlayback::KeepPlayedFrame() {

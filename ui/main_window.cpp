@@ -82,8 +82,7 @@ void MainWindow::createComponents() {
     log_->Place(layout.log);
     view_->Place(layout.panel, kClientSize);
     browser_->Place(layout);
-    playback_ = new FilePlayback(*playbackArea_, *view_, *browser_, *exports_, *log_, *settings_,
-                                 [this] { return showResourceFile(browser_->FileName()); }, this);
+    playback_ = new FilePlayback(*playbackArea_, *view_, *browser_, *exports_, *log_, *settings_, this);
     playback_->Place(layout.slider, {});
     extractButton_ = MakeButton(playbackArea_, "extractButton", tr("Extract"), {355, 104, 57, 25},
                                 tr("Extract the selected BIG archive into a folder beside it"));

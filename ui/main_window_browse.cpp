@@ -17,7 +17,6 @@
 namespace tarnwick {
 
 void MainWindow::onFileSelected() {
-    playback_->RestartFrameFiles();
     const QString fileName = browser_->FileName();
     setCaption(CaptionText() + fileName);
     archive_.reset();

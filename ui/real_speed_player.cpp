@@ -17,6 +17,12 @@ RealSpeedPlayer::~RealSpeedPlayer() { Stop(); }
 void RealSpeedPlayer::SetOutput(std::unique_ptr<SoundOutput> output) {
     Stop();
     output_ = std::move(output);
+    output_->SetVolume(volume_);
+}
+
+void RealSpeedPlayer::SetVolume(double volume) {
+    volume_ = volume;
+    output_->SetVolume(volume_);
 }
 
 void RealSpeedPlayer::Load(std::unique_ptr<StreamContents> contents) {

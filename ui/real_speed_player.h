@@ -29,8 +29,10 @@ public:
     RealSpeedPlayer(const RealSpeedPlayer&) = delete;
     RealSpeedPlayer& operator=(const RealSpeedPlayer&) = delete;
 
-    // Where the sound goes from the next start on.
+    // Where the sound goes from the next start on, as loud as set last.
     void SetOutput(std::unique_ptr<SoundOutput> output);
+    // How loud the sound plays, at once and from then on: 0 silent, 1 as recorded.
+    void SetVolume(double volume);
 
     // A newly loaded file: stops what plays and forgets the previous file's film and sound.
     // `contents` is none for a file that is no stream, or did not load.
@@ -71,6 +73,7 @@ private:
     void SaySoundDeviceMissing();
 
     std::unique_ptr<SoundOutput> output_;
+    double volume_ = 1.0;
     Log log_;
     bool deviceMissingSaid_ = false;
     bool rateRefusalSaid_ = false;  // for the loaded file

@@ -24,6 +24,8 @@ public:
     virtual double PlayedSeconds() = 0;
     // False once stopped, after the last sample, or when the device failed.
     virtual bool Playing() = 0;
+    // How loud the sound plays from now on, this start and the next: 0 silent, 1 as recorded.
+    virtual void SetVolume(double volume) = 0;
 };
 
 }  // namespace tarnwick

@@ -12,6 +12,7 @@
 #include "core/bmp.h"
 #include "core/bytes.h"
 #include "formats/cel_builder.h"
+#include "service/frame_export.h"
 #include "stream/animation_builder.h"
 #include "stream/stream_builder.h"
 #include "ui/folder_list.h"
@@ -87,34 +88,40 @@ TEST_F(PlaybackTest, StepShowsTheNextFrameAndAnShdrChunkRepeatsTheCurrentOne) {
     const std::string movie = Path("movie");
     EXPECT_EQ(ReadAll(movie + "_fr_0.bmp"), EncodeBmp(kWidth, kHeight, first.data()));
     EXPECT_EQ(ReadAll(movie + "_fr_1.bmp"), EncodeBmp(kWidth, kHeight, second.data()));
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 2);
     EXPECT_FALSE(PlaybackPart().Controller().Playing());
 }
 
-TEST_F(PlaybackTest, FrameFilesAreNumberedAcrossStepsAndTicksAndRestartOnSelection) {
+TEST_F(PlaybackTest, FrameFilesAreNamedAsTheFramesCommandNamesThemWhetherSteppedOrPlayed) {
     dir_.Write("other", {0});
-    StartMovie({1, 1, 1}, 3);
+    StartMovie({1, -1, 1, 1, 1}, 4);
+    ASSERT_TRUE(ExportFrames(Path("movie"), Path("cli"), BmpPictureWriter()));
     Check("framesToBmpCheck")->setChecked(true);
     Check("noDelayCheck")->setChecked(true);
+    Click("stepButton");  // meets the "SHDR" chunk: still the first frame
     Click("stepButton");
     Click("playButton");
     Tick();
-    const std::string movie = Path("movie");
-    EXPECT_TRUE(std::filesystem::exists(movie + "_fr_0.bmp"));
-    EXPECT_EQ(ReadAll(movie + "fr1.bmp"), EncodeBmp(kWidth, kHeight, Grey(2).data()));
-    EXPECT_EQ(PanelWords(), Grey(2));  // the tick drew the frame into the panel too
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 2);
+    Tick();
+    EXPECT_EQ(PanelWords(), Grey(3));  // the tick drew the frame into the panel too
     EXPECT_TRUE(Playback().Playing());
+    Click("stopButton");
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "_fr_" + std::to_string(k) + ".bmp";
+        EXPECT_EQ(ReadAll(Path("movie" + name)), ReadAll(Path("cli" + name))) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("movie_fr_4.bmp")));
 
-    // A file selected again starts stopped, with nothing played and the header's frame count.
+    // A file selected again starts stopped, with nothing played and the header's frame count;
+    // its frame files are named by the frame shown again.
+    std::filesystem::remove(Path("movie_fr_1.bmp"));
     Select("other");
     Select("movie");
     EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(Playback().FramesPlayed(), 0);
-    EXPECT_EQ(Playback().FrameLimit(), 3);
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
+    EXPECT_EQ(Playback().FrameLimit(), 4);
     Click("stepButton");
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 1);
+    Click("stepButton");
+    EXPECT_EQ(ReadAll(Path("movie_fr_1.bmp")), ReadAll(Path("cli_fr_1.bmp")));
 }
 
 TEST_F(PlaybackTest, TicksWaitOutEachFramesDurationThenStopAtTheFrameCount) {
@@ -209,27 +216,26 @@ TEST_F(PlaybackTest, AStepAfterAFolderChangeRefillsTheEmptiedPanel) {
     Click("stepButton");
     EXPECT_EQ(PanelWords(), Grey(1));
     // With no file selected the frame file's name is relative to the listed folder.
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_0.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "sub" / "_fr_1.bmp"));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
-TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenKeepsTheCounter) {
+TEST_F(PlaybackTest, AFrameFileThatCannotBeWrittenIsToldAndPlaybackGoesOn) {
     WriteMovie({1, 1, 1}, 3);
-    std::filesystem::create_directory(dir_.path() / "movie_fr_0.bmp");
-    std::filesystem::create_directory(dir_.path() / "moviefr0.bmp");
+    std::filesystem::create_directory(dir_.path() / "movie_fr_1.bmp");
+    std::filesystem::create_directory(dir_.path() / "movie_fr_2.bmp");
     StartWindow();
     Select("movie");
     Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
     ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.front().contains("movie_fr_0.bmp"));
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
+    EXPECT_TRUE(errors_.front().contains("movie_fr_1.bmp"));
+    EXPECT_EQ(PanelWords(), Grey(1));
 
     Check("noDelayCheck")->setChecked(true);
     Click("playButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors_.size() >= 2; }));  // the running timer's own ticks
-    EXPECT_TRUE(errors_[1].contains("moviefr0.bmp"));
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
+    EXPECT_TRUE(errors_[1].contains("movie_fr_2.bmp"));
 }
 
 }  // namespace
@@ -289,7 +295,7 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
-    EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_0.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(Path("spin.anim") + "_fr_1.bmp"));
 
     // Three frames a run, each staying five ticks.
     const PlaybackController& playback = PlaybackPart().Controller();
@@ -317,6 +323,27 @@ TEST_F(AnimPlaybackTest, AnAnimStepsAndPlaysAtItsOwnPace) {
     }
     EXPECT_EQ(advanced, (std::vector<int>{1, 6, 11}));
     EXPECT_EQ(Shown(), Rgb555To888(0x001F));
+}
+
+TEST_F(AnimPlaybackTest, WithLoopARunAtTheFramesOwnPaceStartsOverFromTheFirst) {
+    dir_.Write("spin.anim", Anim({0x7C00, 0x03E0, 0x001F}));
+    StartWindow();
+    Select("spin.anim");
+    Check("loopCheck")->setChecked(true);
+    Check("noDelayCheck")->setChecked(true);
+    Click("playButton");
+    std::vector<uint32_t> shown;
+    for (int tick = 0; tick < 7; ++tick) {
+        Tick();
+        shown.push_back(Shown());
+    }
+    EXPECT_TRUE(PlaybackPart().Controller().Playing());
+    const uint32_t red = Rgb555To888(0x7C00), green = Rgb555To888(0x03E0), blue = Rgb555To888(0x001F);
+    // The tick after the last frame ends the run and starts it over; the next shows the first frame.
+    EXPECT_EQ(shown, (std::vector<uint32_t>{green, blue, blue, red, green, blue, blue}));
+    Check("loopCheck")->setChecked(false);
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
 }
 
 TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRuns) {
@@ -355,8 +382,8 @@ TEST_F(AnimPlaybackTest, UndrawnPixelsShowTheCheckerboardOnEveryFrameStepsAndRun
     EXPECT_TRUE(errors_.isEmpty());
 }
 
-// Channel 3 comes first with red then blue; channel 0 sends green, white and black.
-TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
+// Channel 3 comes first in the file with red then blue; channel 0 sends green, white and black.
+TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenInChannelOrderStepsPlaysAndWritesItsFrames) {
     dir_.Write("two.sanim", Join({SanmCcb(0, 3), SanmFrameChunk(0, 3, 0x7C00), SanmCcb(0, 0, 2),
                                   SanmFrameChunk(0, 0, 0x03E0, 0, 2), SanmFrameChunk(24, 3, 0x001F),
                                   SanmFrameChunk(24, 0, 0x7FFF, 0, 2), SanmFrameChunk(48, 0, 0x0000, 0, 2)}));
@@ -368,9 +395,9 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     QComboBox& selector = *Find<QComboBox>("channelSelector");
     ASSERT_FALSE(selector.isHidden());
     ASSERT_EQ(selector.count(), 2);
-    EXPECT_EQ(selector.itemText(0), "Channel 3");
-    EXPECT_EQ(selector.itemText(1), "Channel 0");
-    EXPECT_EQ(selector.currentIndex(), 0);
+    EXPECT_EQ(selector.itemText(0), "Channel 0");
+    EXPECT_EQ(selector.itemText(1), "Channel 3");
+    EXPECT_EQ(selector.currentIndex(), 1);
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 3 · 1 × 1")) << StatusText().toStdString();
     // It stands in free room: no other part of the window at its first size overlaps it.
@@ -379,12 +406,13 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
             EXPECT_FALSE(part->geometry().intersects(selector.geometry())) << part->metaObject()->className();
         }
 
-    selector.setCurrentIndex(1);
+    selector.setCurrentIndex(0);
     EXPECT_EQ(Shown(), Rgb555To888(0x03E0));
     EXPECT_EQ(window_->shownPicture()->width(), 2);
     EXPECT_EQ(PlaybackPart().Frames()->FrameCount(), 3u);
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1 · 16 bits per pixel · frame 1 of 3"))
         << StatusText().toStdString();
+    Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
     EXPECT_EQ(Shown(), Rgb555To888(0x7FFF));
     Check("noDelayCheck")->setChecked(true);
@@ -392,9 +420,14 @@ TEST_F(AnimPlaybackTest, AStreamedAnimationsChannelIsChosenStepsAndPlays) {
     Tick();
     EXPECT_EQ(Shown(), Rgb555To888(0x0000));
     EXPECT_TRUE(StatusText().contains("frame 3 of 3"));
+    // Named as the frames command names a channel's frames.
+    ASSERT_TRUE(ExportFrames(Path("two.sanim"), Path("cli"), BmpPictureWriter()));
+    for (const char* name : {"_0_fr_1.bmp", "_0_fr_2.bmp"})
+        EXPECT_EQ(ReadAll(Path("two.sanim") + name), ReadAll(Path("cli") + name)) << name;
+    Check("framesToBmpCheck")->setChecked(false);
 
     // Back on the first channel, from its first frame.
-    selector.setCurrentIndex(0);
+    selector.setCurrentIndex(1);
     EXPECT_FALSE(PlaybackPart().Controller().Playing());
     EXPECT_EQ(Shown(), Rgb555To888(0x7C00));
     Click("stepButton");

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
+#include <QSlider>
 #include <QTest>
 
 #include "audio/sound_builder.h"
@@ -82,6 +83,63 @@ TEST_F(RealSpeedTest, RealSpeedIsOnAtTheFirstRunAndTheChoiceIsKept) {
     Action("realSpeedAction")->trigger();
     StartWindow();
     EXPECT_TRUE(Action("realSpeedAction")->isChecked());
+}
+
+TEST_F(RealSpeedTest, VolumeAndMuteReachTheDeviceAndAreKeptForTheNextRun) {
+    StartFilm();
+    QSlider& volume = *Find<QSlider>("volumeSlider");
+    EXPECT_EQ(volume.value(), 100);
+    EXPECT_EQ(device_->volume, 1.0);
+    volume.setValue(40);
+    EXPECT_DOUBLE_EQ(device_->volume, 0.4);
+    Check("muteCheck")->setChecked(true);
+    EXPECT_EQ(device_->volume, 0.0);
+    Click("playButton");
+    EXPECT_TRUE(device_->playing);  // muted, the sound still keeps the time
+    Click("stopButton");
+
+    device_ = std::make_shared<FakeSoundDevice>();
+    Start("film");  // the next run
+    EXPECT_EQ(Find<QSlider>("volumeSlider")->value(), 40);
+    EXPECT_TRUE(Check("muteCheck")->isChecked());
+    EXPECT_EQ(device_->volume, 0.0);
+    Check("muteCheck")->setChecked(false);
+    EXPECT_DOUBLE_EQ(device_->volume, 0.4);
+}
+
+TEST_F(RealSpeedTest, LoopStartsAFilmAndASoundOverAtTheirEnd) {
+    StartFilm();
+    Check("loopCheck")->setChecked(true);
+    Click("stepButton");
+    Click("playButton");
+    device_->position = 24 * kTick + 1e-4;  // past the last frame's end
+    Tick();
+    EXPECT_TRUE(Playback().Playing());
+    EXPECT_EQ(device_->starts, 2);
+    EXPECT_EQ(device_->firstFrame, 0);  // from the first frame's sound
+    device_->position = 8 * kTick + 1e-4;
+    Tick();
+    EXPECT_EQ(Words(PlaybackPart().OffscreenBitmap()), Grey(1));
+    Check("loopCheck")->setChecked(false);
+    device_->position = 32 * kTick + 1e-4;
+    Tick();
+    EXPECT_FALSE(Playback().Playing());
+
+    // 400 frames at 8000 Hz: 50 ms.
+    dir_.Write("tone.aiff", AiffFile("AIFF", {CommChunk(1, 400, 16, Extended(8000)),
+                                              SsndChunk(Pcm16Bytes(std::vector<int16_t>(400, 100)))}));
+    Start("tone.aiff");
+    Check("loopCheck")->setChecked(true);
+    Click("playButton");
+    const int starts = device_->starts;
+    device_->position = 0.0501;
+    Tick();
+    EXPECT_EQ(device_->starts, starts + 1);
+    EXPECT_EQ(device_->firstFrame, 0);
+    EXPECT_TRUE(device_->playing);
+    Click("stopButton");
+    EXPECT_FALSE(device_->playing);
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(RealSpeedTest, TheFrameShownIsTheOneTheSoundsPositionHasReached) {

@@ -195,12 +195,12 @@ TEST_F(ExtrasTest, HomeOnAStreamedAnimationGoesToTheFirstFrameOfTheChosenChannel
                                   SanmFrameChunk(24, 0, 0x7FFF, 0, 2), SanmFrameChunk(48, 0, 0x0000, 0, 2)}));
     StartWindow();
     Select("two.sanim");
-    Find<QComboBox>("channelSelector")->setCurrentIndex(1);
+    Find<QComboBox>("channelSelector")->setCurrentIndex(0);  // channel 0, before the loaded 3
     Click("stepButton");
     Click("stepButton");
     ASSERT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x0000));
     Action("firstFrameAction")->trigger();
-    EXPECT_EQ(Find<QComboBox>("channelSelector")->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>("channelSelector")->currentIndex(), 0);
     EXPECT_EQ(window_->shownPicture()->pixels()[0], Rgb555To888(0x03E0));
     EXPECT_TRUE(StatusText().startsWith("SANM · channel 0 · 2 × 1")) << StatusText().toStdString();
     EXPECT_TRUE(StatusText().contains("frame 1 of 3"));

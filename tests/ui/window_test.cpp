@@ -96,7 +96,6 @@ TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
     StartWindow();
     Select("tiny.img");
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("tiny.img")));
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
     EXPECT_FALSE(Find<QPushButton>("extractButton")->isEnabled());
     ASSERT_EQ(Panel()->Picture().Width(), 2);
     EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
@@ -166,13 +165,12 @@ TEST_F(WindowTest, AFolderChangeEmptiesThePanelAndKeepsTheStream) {
     Select("movie");
     Check("framesToBmpCheck")->setChecked(true);
     Click("stepButton");
-    ASSERT_EQ(PlaybackPart().FrameFileCounter(), 1);
+    ASSERT_TRUE(std::filesystem::exists(Path("movie_fr_1.bmp")));
 
     Folders()->SetDirectory(QString::fromStdString(Path("sub")));
     EXPECT_EQ(ListedFiles(), QStringList{"inner.img"});
     EXPECT_EQ(window_->windowTitle(), CaptionText());
     EXPECT_TRUE(Panel()->Picture().Empty());
-    EXPECT_EQ(PlaybackPart().FrameFileCounter(), 0);
     EXPECT_NE(PlaybackPart().Stream(), nullptr);
 }
 
