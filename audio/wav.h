@@ -8,6 +8,7 @@
 
 #include "audio/sound.h"
 #include "core/error.h"
+#include "core/output_file.h"
 
 namespace tarnwick {
 
@@ -18,6 +19,6 @@ constexpr std::size_t kWavHeaderBytes = 44;
 Result<std::array<uint8_t, kWavHeaderBytes>> WavHeader(const SoundFormat& format, std::size_t sampleCount);
 
 // The sound as the file `target`, written whole or not at all.
-Status WriteWav(const std::string& target, const Sound& sound);
+Status WriteWav(const std::string& target, const Sound& sound, Naming naming);
 
 }  // namespace tarnwick

@@ -67,7 +67,7 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
         std::cerr << made.error().Message() << '\n';
         return 1;
     }
-    if (auto written = WriteWav(target, *sound); !written) {
+    if (auto written = WriteWav(target, *sound, NamingOf(target, output)); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }

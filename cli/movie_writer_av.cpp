@@ -189,7 +189,7 @@ Status WriteSound(Muxer& muxer, AVStream* stream, const Sound& sound, int64_t st
 
 bool MovieWriterAvailable() { return true; }
 
-Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound) {
+Status WriteMovie(const std::string& target, Naming naming, ByteSource& stream, const FilmIndex& film, const Sound* sound) {
     const std::string container = MovieContainer(target);
     if (container.empty())
         return MakeError(ErrorCode::Usage, "a movie's name ends in .mkv or .avi").InFile(target);
@@ -198,7 +198,7 @@ Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex
     if (!av) return std::move(av).error().InFile(target);
     formatLogLine = av->av_log_format_line2;
     av->av_log_set_callback(LogLine);
-    auto out = OutputFile::Create(target);
+    auto out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     Muxer muxer(*av, target, *out);
     if (auto opened = muxer.Open(container); !opened) return opened;

@@ -68,7 +68,7 @@ Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
 // A file's bytes copied block by block; a track's AIFF samples turned back to the
 // little-endian order of a WAV file behind its header.
 Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, std::vector<uint8_t>& buffer) {
-    Result<OutputFile> out = OutputFile::Create(target);
+    Result<OutputFile> out = OutputFile::Create(target, Naming::FromInput);
     if (!out) return std::move(out).error();
     ByteSource& source = *item.source;
     int64_t offset = 0, written = 0;
@@ -104,6 +104,16 @@ Result<int64_t> WriteItem(const PlannedItem& item, const std::string& target, st
 }  // namespace
 
 std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + ".files"; }
+
+Result<std::string> MakeImageOutputFolder(const std::string& imagePath, const std::vector<std::string>& folders) {
+    std::string folder = DiscUnpackFolder(imagePath);
+    if (Status made = MakeOwnFolder(folder); !made) return std::move(made).error();
+    for (const std::string& name : folders) {
+        folder += "/" + SafeEntryName(name);
+        if (Status made = MakeOwnFolder(folder); !made) return std::move(made).error();
+    }
+    return folder;
+}
 
 UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
     UnpackReport report;

@@ -26,6 +26,12 @@ struct UnpackReport {
 // The folder an image unpacks into when none is given: beside it, named after it.
 std::string DiscUnpackFolder(const std::string& imagePath);
 
+// The folder under the image's output folder that holds the outputs of a file in the
+// image's folder `folders` (names in the image, root first), made with each folder above
+// it as MakeOwnFolder makes them: a link or file planted at any of them is refused, so that
+// nothing made from the image is written outside its output folder.
+Result<std::string> MakeImageOutputFolder(const std::string& imagePath, const std::vector<std::string>& folders);
+
 // Every entry of `image` into `folder` (made when missing): names that are not safe file
 // names are written under safe ones, names used twice get "~2", "~3", ... Existing files
 // of the same names are replaced, each written whole or not at all.
