@@ -6,6 +6,7 @@
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
+#include "service/disc_unpack.h"
 #include "ui/folders.h"
 
 namespace tarnwick {
@@ -91,16 +92,16 @@ QStringList DiscDrive::SortedNames(const QString& folder, QDir::Filters filters)
 
 QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const {
     if (!Holds(path)) return path + suffix;
-    const QString root = Root();
-    QString folder = root.chopped(1) + QStringLiteral(".files");
     const QString inner = PathInImage(path);
     QStringList names = inner.split('/', Qt::SkipEmptyParts);
     // A file's own name ends the path; a folder's (written with a '/' last) holds the output.
     const bool folderOutput = inner.endsWith('/') || names.isEmpty();
     const QString last = folderOutput ? QString() : QString::fromStdString(SafeEntryName(names.takeLast().toStdString()));
-    for (const QString& name : names) folder = JoinPath(folder, QString::fromStdString(SafeEntryName(name.toStdString())));
-    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot make folder \"" + folder.toStdString() + "\"");
-    return JoinPath(folder, last) + suffix;
+    std::vector<std::string> folders;
+    for (const QString& name : names) folders.push_back(name.toStdString());
+    const Result<std::string> folder = MakeImageOutputFolder(Root().chopped(1).toStdString(), folders);
+    if (!folder) Refuse(folder.error());
+    return JoinPath(QString::fromStdString(*folder), last) + suffix;
 }
 
 Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {
