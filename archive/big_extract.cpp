@@ -15,7 +15,7 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 
 Result<int64_t> ExtractEntry(ByteSource& archive, const BigEntry& entry, const std::string& target,
                              std::vector<uint8_t>& buffer) {
-    auto out = OutputFile::Create(target);
+    auto out = OutputFile::Create(target, Naming::FromInput);
     if (!out) return std::move(out).error();
     int64_t copied = 0;
     while (copied < entry.size) {

@@ -13,6 +13,7 @@
 #include "core/bytes.h"
 #include "core/file.h"
 #include "core/file_identity.h"
+#include "core/folder_space.h"
 #include "core/output_file.h"
 
 namespace tarnwick {
@@ -31,6 +32,16 @@ struct Member {
     uint64_t newSize = 0;
 };
 
+// A file of the folder by its own entry: a link would pack whatever it leads to, inside the
+// folder or not, and a FIFO or device never ends.
+Result<uint64_t> PlainFileSize(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    if (S_ISLNK(st.st_mode)) return MakeError(ErrorCode::Refused, "a link is not packed").InFile(path);
+    if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::BadData, "not a file").InFile(path);
+    return static_cast<uint64_t>(st.st_size);
+}
+
 // The one NAME.bigh of the folder: the one named after the folder's "ext_NAME" when it is
 // there, else the only one.
 Result<std::string> FindHeaderFile(const std::string& folder) {
@@ -38,7 +49,7 @@ Result<std::string> FindHeaderFile(const std::string& folder) {
     if (name.rfind("ext_", 0) == 0) {
         const std::string named = JoinPath(folder, name.substr(4) + ".bigh");
         struct stat st;
-        if (::stat(named.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return named;
+        if (::lstat(named.c_str(), &st) == 0) return named;
     }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return SystemError(ErrorCode::CannotOpen, errno).InFile(folder);
@@ -56,6 +67,7 @@ Result<std::string> FindHeaderFile(const std::string& folder) {
 }
 
 Result<std::vector<uint8_t>> ReadHeader(const std::string& path) {
+    if (Result<uint64_t> plain = PlainFileSize(path); !plain) return std::move(plain).error();
     File file = File::OpenRead(path);
     if (!file.IsOpen()) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
     uint8_t lead[kHeaderLead];
@@ -120,10 +132,9 @@ Result<PackReport> PackBig(const std::string& folder, const std::string& target)
         m.size = static_cast<uint32_t>(ReadBE32(entry + 4));
         m.offset = static_cast<uint32_t>(ReadBE32(entry + 8));
         m.path = JoinPath(folder, PadNumber(static_cast<int32_t>(k), static_cast<int32_t>(count)) + ".big");
-        struct stat st;
-        if (::stat(m.path.c_str(), &st) != 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(m.path);
-        if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::BadData, "not a file").InFile(m.path);
-        m.newSize = static_cast<uint64_t>(st.st_size);
+        Result<uint64_t> size = PlainFileSize(m.path);
+        if (!size) return std::move(size).error();
+        m.newSize = *size;
         sameSizes = sameSizes && m.newSize == m.size;
         inputs.Add(m.path);
     }
@@ -154,8 +165,18 @@ Result<PackReport> PackBig(const std::string& folder, const std::string& target)
         }
     }
 
-    Result<OutputFile> out = OutputFile::Create(target);
+    // The gaps between kept members come back as zeros: a header of a few bytes can ask for
+    // gigabytes of them.
+    uint64_t bytes = headerSize;
+    for (const Member& m : members)
+        if (m.size > 0) bytes = std::max(bytes, uint64_t{m.offset} + m.size);
+    Result<OutputFile> out = OutputFile::Create(target, Naming::ByUser);
     if (!out) return std::move(out).error();
+    if (!out->writesThrough()) {
+        const std::string targetFolder = ExtractFileDir(target);
+        if (Status space = CheckFreeSpace(targetFolder.empty() ? "." : targetFolder, bytes, 1); !space)
+            return std::move(space).error();
+    }
     if (Status written = out->Write(header->data(), header->size()); !written) return std::move(written).error();
     uint64_t at = headerSize;
     for (const std::size_t i : order) {
@@ -170,7 +191,7 @@ Result<PackReport> PackBig(const std::string& folder, const std::string& target)
         at = uint64_t{m.offset} + m.size;
     }
     if (Status committed = out->Commit(); !committed) return std::move(committed).error();
-    report.bytes = at;
+    report.bytes = bytes;
     return report;
 }
 

@@ -86,10 +86,10 @@ Result<WavSamples> FindWavSamples(const std::string& path) {
     return MakeError(ErrorCode::BadData, "no format chunk before its samples").InFile(path);
 }
 
-Status WriteWav(const std::string& target, const Sound& sound) {
+Status WriteWav(const std::string& target, const Sound& sound, Naming naming) {
     auto header = WavHeader(sound.format, sound.samples.size());
     if (!header) return std::move(header).error().InFile(target);
-    auto out = OutputFile::Create(target);
+    auto out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     if (auto written = out->Write(header->data(), header->size()); !written) return written;
     std::vector<uint8_t> block(2 * std::min(kBlockSamples, sound.samples.size()));

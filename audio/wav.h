@@ -8,6 +8,7 @@
 
 #include "audio/sound.h"
 #include "core/error.h"
+#include "core/output_file.h"
 
 namespace tarnwick {
 
@@ -27,6 +28,6 @@ struct WavSamples {
 Result<WavSamples> FindWavSamples(const std::string& path);
 
 // The sound as the file `target`, written whole or not at all.
-Status WriteWav(const std::string& target, const Sound& sound);
+Status WriteWav(const std::string& target, const Sound& sound, Naming naming);
 
 }  // namespace tarnwick

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Result<std::unique_ptr<SectorSource>> source = OpenChdImage(argv[1]);
-    Result<OutputFile> out = source ? OutputFile::Create(argv[2]) : Result<OutputFile>(source.error());
+    Result<OutputFile> out = source ? OutputFile::Create(argv[2], Naming::ByUser) : Result<OutputFile>(source.error());
     if (!out) {
         std::fprintf(stderr, "%s\n", out.error().Message().c_str());
         return 1;

@@ -79,8 +79,8 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
     }
     Status written;
     if (!track) {
-        written = WriteWav(target, *sound);
-    } else if (Result<int64_t> streamed = WriteTrackWav(*input->source, target); !streamed) {
+        written = WriteWav(target, *sound, NamingOf(target, output));
+    } else if (Result<int64_t> streamed = WriteTrackWav(*input->source, target, NamingOf(target, output)); !streamed) {
         written = std::move(streamed).error();
     }
     if (!written) {

@@ -167,17 +167,13 @@ int RunEncode(const std::vector<std::string>& args) {
     for (const std::string& path : parsed.operands) inputs.Add(path);
     if (Status allowed = inputs.CheckTarget(*output); !allowed) return Fail(allowed.error());
 
-    std::vector<Picture> pictures;
-    for (const std::string& path : parsed.operands) {
-        Result<Picture> picture = ReadPictureInput(path);
-        if (!picture) return Fail(picture.error());
-        pictures.push_back(std::move(picture).value());
-    }
     Result<std::vector<uint8_t>> bytes = MakeError(ErrorCode::Usage, "nothing to write");
     if (like) {
+        Result<Picture> picture = ReadPictureInput(parsed.operands.front());
+        if (!picture) return Fail(picture.error());
         Result<FileImage> original = ReadFileImage(*like);
         if (!original) return Fail(original.error());
-        bytes = EncodeLike(*original, pictures.front(), *frame, Has(parsed, kNewPalette));
+        bytes = EncodeLike(*original, *picture, *frame, Has(parsed, kNewPalette));
         if (!bytes) {
             Error error = std::move(bytes).error();
             const bool aboutOriginal = error.code == ErrorCode::NotThisKind || error.code == ErrorCode::Unsupported;
@@ -186,10 +182,18 @@ int RunEncode(const std::vector<std::string>& args) {
             return Fail(std::move(error).InFile(aboutOriginal ? *like : parsed.operands.front()));
         }
     } else {
+        // The sizes from the headers first: pictures are decoded only once they all fit.
+        PictureReader pictures;
+        for (const std::string& path : parsed.operands) {
+            Result<PictureSize> size = ReadPictureInputSize(path);
+            if (!size) return Fail(size.error());
+            pictures.sizes.push_back(*size);
+        }
+        pictures.read = [&](std::size_t k) { return ReadPictureInput(parsed.operands[k]); };
         bytes = EncodeNew(pictures, std::get<NewFileForm>(form));
         if (!bytes) return Fail(std::move(bytes).error().InFile(parsed.operands.size() == 1 ? parsed.operands.front() : ""));
     }
-    if (Status written = WriteWholeFile(*output, bytes->data(), bytes->size()); !written) return Fail(written.error());
+    if (Status written = WriteWholeFile(*output, bytes->data(), bytes->size(), Naming::ByUser); !written) return Fail(written.error());
     std::cout << EscapeName(*output) << ": " << bytes->size() << " bytes\n";
     return 0;
 }

@@ -111,7 +111,7 @@ int RunInfo(const std::vector<std::string>& args) {
             Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path);
             Result<std::string> disc = image ? DescribeDisc(**image) : Result<std::string>(std::move(image).error());
             if (disc) {
-                std::cout << path << ": " << *disc << '\n';
+                std::cout << EscapeName(path) << ": " << *disc << '\n';
                 continue;
             }
             // A file named like an image that is no 3DO disc may still be any other file.

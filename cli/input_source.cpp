@@ -87,13 +87,10 @@ std::string OutputBase(const Operand& operand, const std::optional<std::string>&
 
 Status MakeImageOutputFolders(const Operand& operand, const std::optional<std::string>& outputDir) {
     if (!operand.inImage || outputDir) return {};
-    const ImagePlace& place = *operand.inImage;
-    std::string folder = ImageOutputFolder(place);
-    if (Status made = MakeOwnFolder(folder); !made) return made;
-    for (std::size_t i = 0; i + 1 < place.names.size(); ++i) {
-        folder += "/" + SafeEntryName(place.names[i]);
-        if (Status made = MakeOwnFolder(folder); !made) return made;
-    }
+    const std::vector<std::string>& names = operand.inImage->names;
+    const std::vector<std::string> folders(names.begin(), names.empty() ? names.end() : names.end() - 1);
+    const Result<std::string> made = MakeImageOutputFolder(operand.inImage->imagePath, folders);
+    if (!made) return made.error();
     return {};
 }
 

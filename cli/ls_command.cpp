@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "core/escaped_name.h"
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
@@ -123,7 +124,7 @@ int RunLs(const std::vector<std::string>& args) {
     for (const auto& [name, value] : parsed.options) (name == 'l' ? longForm : recursive) = true;
     int status = 0;
     for (std::size_t i = 0; i < parsed.operands.size(); ++i) {
-        if (parsed.operands.size() > 1) std::cout << (i > 0 ? "\n" : "") << parsed.operands[i] << ":\n";
+        if (parsed.operands.size() > 1) std::cout << (i > 0 ? "\n" : "") << EscapeName(parsed.operands[i]) << ":\n";
         if (!ListOperand(parsed.operands[i], longForm, recursive)) status = 1;
     }
     return status;

@@ -95,7 +95,7 @@ int WriteOne(const Operand& operand, const std::string& target, const std::optio
         std::cerr << made.error().Message() << '\n';
         return 1;
     }
-    if (auto written = WriteMovie(target, bytes, *film, sound ? &*sound : nullptr); !written) {
+    if (auto written = WriteMovie(target, NamingOf(target, output), bytes, *film, sound ? &*sound : nullptr); !written) {
         std::cerr << written.error().Message() << '\n';
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include "audio/sound.h"
 #include "core/error.h"
+#include "core/output_file.h"
 #include "core/byte_source.h"
 #include "stream/film_index.h"
 
@@ -22,7 +23,7 @@ enum class MovieSound { Pcm, Flac };
 
 // The Cinepak frames of `film`, read from `stream` and copied without decoding, each at its
 // stream time, and `sound` (when given) coded as `coding` says; written whole or not at all.
-Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound,
+Status WriteMovie(const std::string& target, Naming naming, ByteSource& stream, const FilmIndex& film, const Sound* sound,
                   MovieSound coding = MovieSound::Pcm);
 
 }  // namespace tarnwick::cli

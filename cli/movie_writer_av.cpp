@@ -63,7 +63,7 @@ Status WriteSound(Muxer& muxer, AVStream* stream, const Sound& sound, int64_t st
 
 bool MovieWriterAvailable() { return true; }
 
-Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex& film, const Sound* sound,
+Status WriteMovie(const std::string& target, Naming naming, ByteSource& stream, const FilmIndex& film, const Sound* sound,
                   MovieSound coding) {
     const std::string container = MovieContainer(target);
     if (container.empty())
@@ -72,7 +72,7 @@ Status WriteMovie(const std::string& target, ByteSource& stream, const FilmIndex
     auto av = AvLibrary::Open();
     if (!av) return std::move(av).error().InFile(target);
     SendAvLogToStderr(*av, "movie");
-    auto out = OutputFile::Create(target);
+    auto out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     Muxer muxer(*av, target, *out);
     if (auto opened = muxer.Open(container); !opened) return opened;

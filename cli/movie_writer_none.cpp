@@ -6,7 +6,7 @@ namespace tarnwick::cli {
 
 bool MovieWriterAvailable() { return false; }
 
-Status WriteMovie(const std::string& target, ByteSource&, const FilmIndex&, const Sound*, MovieSound) {
+Status WriteMovie(const std::string& target, Naming, ByteSource&, const FilmIndex&, const Sound*, MovieSound) {
     return MakeError(ErrorCode::Unsupported, "movies are not available: this build has no libavformat").InFile(target);
 }
 

@@ -15,6 +15,10 @@ std::string OutputTarget(const Operand& input, const std::optional<std::string>&
     return OutputBase(input, output) + extension;
 }
 
+Naming NamingOf(const std::string& target, const std::optional<std::string>& output) {
+    return output && target == *output ? Naming::ByUser : Naming::FromInput;
+}
+
 bool IsOneOfInputs(const std::string& target, const std::vector<std::string>& inputs) {
     struct stat out {};
     if (::stat(target.c_str(), &out) != 0) return false;

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "cli/input_source.h"
+#include "core/output_file.h"
 
 namespace tarnwick::cli {
 
 // With `output` empty, the input's OutputBase + extension (beside it, or in its image's
 // output folder); an existing folder, the input's name inside it; else `output` itself.
 std::string OutputTarget(const Operand& input, const std::optional<std::string>& output, const std::string& extension);
+
+// ByUser when `target` is `output` itself, which may be a device or FIFO to write into;
+// FromInput for a name OutputTarget made from the input's.
+Naming NamingOf(const std::string& target, const std::optional<std::string>& output);
 
 // Whether `path` is an existing folder.
 bool IsFolder(const std::string& path);

@@ -81,7 +81,16 @@ std::vector<uint8_t> EncodeBmp(int32_t width, int32_t height, const uint32_t* wo
 
 bool IsBmp(const uint8_t* data, std::size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
-Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+namespace {
+
+struct BmpHeader {
+    PictureSize size;
+    bool topDown = false;
+    uint32_t pixelsAt = 0;
+};
+
+// The header of a BMP file as Tarnwick reads them, checked against the file's size.
+Result<BmpHeader> ReadBmpHeader(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
     if (!IsBmp(data, size)) return MakeError(ErrorCode::NotThisKind, "not a BMP file");
     if (size < kBmpHeaderSize) return MakeError(ErrorCode::BadData, "the BMP file is cut short");
     const uint32_t pixelsAt = LE32(data + 10);
@@ -101,10 +110,27 @@ Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLi
     const uint64_t stride = 4 * static_cast<uint64_t>(width);
     if (pixelsAt > size || stride * static_cast<uint64_t>(height) > size - pixelsAt)
         return MakeError(ErrorCode::BadData, "the BMP file is cut short");
+    return BmpHeader{{width, height}, rawHeight < 0, pixelsAt};
+}
+
+}  // namespace
+
+Result<PictureSize> BmpSize(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+    Result<BmpHeader> header = ReadBmpHeader(data, size, pixelLimit);
+    if (!header) return std::move(header).error();
+    return header->size;
+}
+
+Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+    Result<BmpHeader> header = ReadBmpHeader(data, size, pixelLimit);
+    if (!header) return std::move(header).error();
+    const auto [width, height] = header->size;
+    const uint32_t pixelsAt = header->pixelsAt;
+    const uint64_t stride = 4 * static_cast<uint64_t>(width);
     Result<Picture> picture = Picture::Allocate(width, height, PixelOrder::RedLow);
     if (!picture) return std::move(picture).error();
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* in = data + pixelsAt + stride * static_cast<uint64_t>(rawHeight < 0 ? y : height - 1 - y);
+        const uint8_t* in = data + pixelsAt + stride * static_cast<uint64_t>(header->topDown ? y : height - 1 - y);
         uint32_t* out = picture->row(y);
         for (int32_t x = 0; x < width; ++x, in += 4)
             out[x] = in[3] == 0xFF ? 0xFF000000u : uint32_t{in[2]} | uint32_t{in[1]} << 8 | uint32_t{in[0]} << 16;
@@ -112,17 +138,17 @@ Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLi
     return picture;
 }
 
-Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words) {
-    return WriteBmp(path, width, height, RowsOf(width, words));
+Status WriteBmp(const std::string& path, Naming naming, int32_t width, int32_t height, const uint32_t* words) {
+    return WriteBmp(path, naming, width, height, RowsOf(width, words));
 }
 
-Status WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows) {
+Status WriteBmp(const std::string& path, Naming naming, int32_t width, int32_t height, const BmpRowSource& rows) {
     BmpBlock block;
     if (!block.Build(width, height, rows))
         return MakeError(ErrorCode::OutOfMemory, "no memory for a picture of " + std::to_string(width) + "x" +
                                                      std::to_string(height))
             .InFile(path);
-    return WriteWholeFile(path, block.data(), block.size());
+    return WriteWholeFile(path, block.data(), block.size(), naming);
 }
 
 }  // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/output_file.h"
 #include "core/picture.h"
 
 namespace tarnwick {
@@ -29,10 +30,12 @@ bool IsBmp(const uint8_t* data, std::size_t size);
 // any other an opaque pixel. Refused for any other kind of BMP, a file cut short, or
 // more than `pixelLimit` pixels.
 Result<Picture> DecodeBmp(const uint8_t* data, std::size_t size, int64_t pixelLimit);
+// The size DecodeBmp would give, from the header alone, refused as it would refuse it.
+Result<PictureSize> BmpSize(const uint8_t* data, std::size_t size, int64_t pixelLimit);
 
-// Creates or replaces `path`, whole or not at all (a link there is replaced, not followed).
-Status WriteBmp(const std::string& path, int32_t width, int32_t height, const uint32_t* words);
+// Creates or replaces `path`, whole or not at all (as OutputFile does for `naming`).
+Status WriteBmp(const std::string& path, Naming naming, int32_t width, int32_t height, const uint32_t* words);
 // The same file, its rows drawn by `rows` straight into the file's bytes.
-Status WriteBmp(const std::string& path, int32_t width, int32_t height, const BmpRowSource& rows);
+Status WriteBmp(const std::string& path, Naming naming, int32_t width, int32_t height, const BmpRowSource& rows);
 
 }  // namespace tarnwick

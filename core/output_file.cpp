@@ -127,10 +127,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     return *this;
 }
 
-Result<OutputFile> OutputFile::Create(const std::string& target) {
+Result<OutputFile> OutputFile::Create(const std::string& target, Naming naming) {
     OutputFile out;
     out.target_ = target;
-    if (const Through through = FindThrough(target); through.into) {
+    if (const Through through = naming == Naming::ByUser ? FindThrough(target) : Through{}; through.into) {
         out.through_ = true;
         out.fd_ = through.descriptor >= 0 ? ::fcntl(through.descriptor, F_DUPFD_CLOEXEC, 0)
                                           : ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -297,8 +297,8 @@ void OutputFile::Discard() {
     temporary_.clear();
 }
 
-Status WriteWholeFile(const std::string& target, const void* data, std::size_t count) {
-    auto out = OutputFile::Create(target);
+Status WriteWholeFile(const std::string& target, const void* data, std::size_t count, Naming naming) {
+    auto out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     if (auto written = out->Write(data, count); !written) return written;
     return out->Commit();

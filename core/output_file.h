@@ -3,9 +3,9 @@
 // folder, which replaces the target only on Commit(). The temporary file has no name until
 // then where the file system allows, so that nothing is left behind even by a kill;
 // elsewhere it is named, and removed on SIGINT, SIGTERM and SIGHUP. A link standing at the
-// target is replaced, never followed. A target that is not a regular file (a device, a
-// FIFO, a link to one or to an open descriptor such as /dev/stdout) is written into
-// instead: nothing is ever renamed over it.
+// target is replaced, never followed. A target the user named that is not a regular file
+// (a device, a FIFO, a link to one or to an open descriptor such as /dev/stdout) is written
+// into instead: nothing is ever renamed over it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,12 @@
 #include "core/interrupt_cleanup.h"
 
 namespace tarnwick {
+
+// Who chose the target's name. One the user gave may lead to a device, a FIFO or an open
+// descriptor meant to take the bytes (-o /dev/stdout). One made from an input's names (an
+// image's entry, an archive's member, a frame number) is never written through: a link or
+// special file standing there is replaced like any other file.
+enum class Naming { ByUser, FromInput };
 
 class OutputFile {
 public:
@@ -27,7 +33,7 @@ public:
 
     // Opens a temporary file in the target's folder, or the target itself when it is
     // written into.
-    static Result<OutputFile> Create(const std::string& target);
+    static Result<OutputFile> Create(const std::string& target, Naming naming);
 
     Status Write(const void* data, std::size_t count);
     // Overwrites bytes already written, at `offset` from the start, for a header only known
@@ -60,6 +66,6 @@ private:
 };
 
 // The whole of `data` as the file `target`.
-Status WriteWholeFile(const std::string& target, const void* data, std::size_t count);
+Status WriteWholeFile(const std::string& target, const void* data, std::size_t count, Naming naming);
 
 }  // namespace tarnwick

@@ -1,12 +1,20 @@
 #pragma once
 // A decoded picture: a value that owns its pixels and knows its size and word order.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/error.h"
 
 namespace tarnwick {
+
+struct PictureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 // How a pixel word holds its colour. CEL and IMAG pictures put red in bits 0-7; stream
 // frames are 0x00RRGGBB, already in the bitmap's order. The top byte is kept either way:
@@ -39,6 +47,13 @@ private:
     int32_t height_ = 0;
     PixelOrder order_ = PixelOrder::RedLow;
     std::unique_ptr<uint32_t[]> pixels_;
+};
+
+// Pictures read one at a time by number, each as often as needed, their sizes known before
+// any is read (from their files' headers): many large ones are never held decoded at once.
+struct PictureReader {
+    std::vector<PictureSize> sizes;
+    std::function<Result<Picture>(std::size_t index)> read;
 };
 
 }  // namespace tarnwick

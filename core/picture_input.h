@@ -17,4 +17,9 @@ constexpr int64_t kPictureInputPixelLimit = 16'777'216;
 Result<Picture> DecodePictureInput(const uint8_t* data, std::size_t size);
 Result<Picture> ReadPictureInput(const std::string& path);
 
+// The size those would give, from the file's header alone: many large pictures can be
+// refused for their sizes before one is decoded.
+Result<PictureSize> PictureInputSize(const uint8_t* data, std::size_t size);
+Result<PictureSize> ReadPictureInputSize(const std::string& path);
+
 }  // namespace tarnwick

@@ -21,7 +21,7 @@ struct ImageGuard {
 
 }  // namespace
 
-Status WritePng(const std::string& path, const Picture& picture) {
+Status WritePng(const std::string& path, Naming naming, const Picture& picture) {
     const auto noMemory = [&] { return MakeError(ErrorCode::OutOfMemory, "no memory for the PNG file").InFile(path); };
     if (picture.empty()) return MakeError(ErrorCode::BadData, "the picture is empty").InFile(path);
     const std::vector<uint32_t> words = PictureToBitmap(picture);
@@ -51,24 +51,37 @@ Status WritePng(const std::string& path, const Picture& picture) {
     if (!encoded) return noMemory();
     if (!png_image_write_to_memory(&image, encoded.get(), &size, 0, bytes.get(), 0, nullptr))
         return MakeError(ErrorCode::WriteFailed, "cannot encode the PNG file").InFile(path);
-    return WriteWholeFile(path, encoded.get(), size);
+    return WriteWholeFile(path, encoded.get(), size, naming);
 }
 
 bool IsPng(const uint8_t* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;
 }
 
-Result<Picture> DecodePng(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+// The header of the PNG file in `data` read into `image`, its size checked.
+Status BeginRead(png_image& image, const uint8_t* data, std::size_t size, int64_t pixelLimit) {
     if (!IsPng(data, size)) return MakeError(ErrorCode::NotThisKind, "not a PNG file");
-    png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const ImageGuard guard{image};
     if (!png_image_begin_read_from_memory(&image, data, size))
         return MakeError(ErrorCode::BadData, std::string("damaged PNG file: ") + image.message);
     if (int64_t{image.width} * image.height > pixelLimit || image.width > INT32_MAX || image.height > INT32_MAX)
         return MakeError(ErrorCode::TooLarge, "the PNG picture of " + std::to_string(image.width) + "x" +
                                                   std::to_string(image.height) + " has over " +
                                                   std::to_string(pixelLimit) + " pixels");
+    return {};
+}
+
+Result<PictureSize> PngSize(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+    png_image image{};
+    const ImageGuard guard{image};
+    if (Status read = BeginRead(image, data, size, pixelLimit); !read) return std::move(read).error();
+    return PictureSize{static_cast<int32_t>(image.width), static_cast<int32_t>(image.height)};
+}
+
+Result<Picture> DecodePng(const uint8_t* data, std::size_t size, int64_t pixelLimit) {
+    png_image image{};
+    const ImageGuard guard{image};
+    if (Status read = BeginRead(image, data, size, pixelLimit); !read) return std::move(read).error();
     Result<Picture> picture = Picture::Allocate(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
                                                 PixelOrder::RedLow);
     if (!picture) return std::move(picture).error();

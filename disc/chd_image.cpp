@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/escaped_name.h"
 #include "disc/chd_cd_codec.h"
 #include "disc/chd_file.h"
 
@@ -200,7 +201,7 @@ Result<std::vector<ChdTrack>> LayOutTracks(ChdFile& chd) {
             if (t.name == line->type) type = &t;
         if (!type)
             return MakeError(ErrorCode::Unsupported, "track " + std::to_string(expected) + " is of type '" +
-                                                         std::string(line->type) + "', which is not read")
+                                                         EscapeName(line->type) + "', which is not read")
                 .InFile(chd.Path());
         // A pregap whose type starts with V is stored with the track, ahead of its sectors.
         const uint32_t storedPregap = !line->pregapType.empty() && line->pregapType[0] == 'V' ? line->pregap : 0;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/escaped_name.h"
+
 namespace tarnwick {
 
 namespace {
@@ -102,7 +104,7 @@ Result<CueSheet> ParseCueSheet(std::string_view text) {
                                                          ": the file is not named as a file beside the cue sheet");
             if (Upper((*words)[2]) != "BINARY")
                 return MakeError(ErrorCode::Unsupported, "cue sheet line " + std::to_string(lineNumber) +
-                                                             ": only BINARY files are read, not " + (*words)[2]);
+                                                             ": only BINARY files are read, not " + EscapeName((*words)[2]));
             sheet.files.push_back({(*words)[1], {}});
         } else if (command == "TRACK") {
             if (sheet.files.empty()) return fail("TRACK before any FILE");
@@ -122,7 +124,7 @@ Result<CueSheet> ParseCueSheet(std::string_view text) {
                 next.mode = CueTrackMode::Audio;
             else
                 return MakeError(ErrorCode::Unsupported, "cue sheet line " + std::to_string(lineNumber) +
-                                                             ": tracks of mode " + (*words)[2] + " are not read");
+                                                             ": tracks of mode " + EscapeName((*words)[2]) + " are not read");
             sheet.files.back().tracks.push_back(next);
             lastTrack = number;
         } else if (command == "INDEX") {
@@ -145,7 +147,7 @@ Result<CueSheet> ParseCueSheet(std::string_view text) {
                 if (track->index1 >= 0) return fail("INDEX 01 given twice");
                 track->index1 = at;
             } else if (track->index1 < 0) {
-                return fail("INDEX " + (*words)[1] + " before INDEX 01");
+                return fail("INDEX " + EscapeName((*words)[1]) + " before INDEX 01");
             }
         } else if (command == "PREGAP") {
             if (!track || track->index1 >= 0 || argc != 1) return fail("PREGAP belongs before a track's indexes");
@@ -154,12 +156,12 @@ Result<CueSheet> ParseCueSheet(std::string_view text) {
         } else if (command != "REM" && command != "CATALOG" && command != "CDTEXTFILE" && command != "FLAGS" &&
                    command != "ISRC" && command != "PERFORMER" && command != "POSTGAP" &&
                    command != "SONGWRITER" && command != "TITLE") {
-            return fail("unknown command " + (*words)[0]);
+            return fail("unknown command " + EscapeName((*words)[0]));
         }
     }
     if (lastTrack == 0) return MakeError(ErrorCode::BadData, "the cue sheet names no track");
     for (const CueFile& file : sheet.files) {
-        if (file.tracks.empty()) return MakeError(ErrorCode::BadData, "the cue sheet names " + file.name + " for no track");
+        if (file.tracks.empty()) return MakeError(ErrorCode::BadData, "the cue sheet names " + EscapeName(file.name) + " for no track");
         if (file.tracks.back().index1 < 0)
             return MakeError(ErrorCode::BadData, "track " + std::to_string(file.tracks.back().number) + " has no INDEX 01");
     }

@@ -25,8 +25,18 @@ std::vector<uint8_t> AnimBody(std::size_t frames, int32_t frameSixtieths) {
     return body;
 }
 
-std::string SizeText(const Picture& picture) {
-    return std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+std::string SizeText(PictureSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
+
+// Frame `k`, refused when it is not the size its header gave.
+Result<Picture> ReadFrame(const PictureReader& frames, std::size_t k) {
+    Result<Picture> frame = frames.read(k);
+    if (!frame) return frame;
+    const PictureSize told = frames.sizes[k];
+    if (frame->width() != told.width || frame->height() != told.height)
+        return MakeError(ErrorCode::BadData, "frame " + std::to_string(k) + " is " +
+                                                 SizeText({frame->width(), frame->height()}) + ", not the " +
+                                                 SizeText(told) + " its header gave");
+    return frame;
 }
 
 int64_t ChunkIndexAt(const ChunkList& list, int64_t at) {
@@ -37,34 +47,43 @@ int64_t ChunkIndexAt(const ChunkList& list, int64_t at) {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> EncodeAnim(std::span<const Picture> frames, const CelForm& form, int32_t frameSixtieths) {
-    if (frames.empty()) return MakeError(ErrorCode::Usage, "an animation needs a frame");
-    if (frames.size() > kAnimFrameLimit)
+Result<std::vector<uint8_t>> EncodeAnim(const PictureReader& frames, const CelForm& form, int32_t frameSixtieths) {
+    const std::vector<PictureSize>& sizes = frames.sizes;
+    if (sizes.empty()) return MakeError(ErrorCode::Usage, "an animation needs a frame");
+    if (sizes.size() > kAnimFrameLimit)
         return MakeError(ErrorCode::TooLarge, "an animation has at most " + std::to_string(kAnimFrameLimit) + " frames");
-    const Picture& first = frames.front();
-    for (std::size_t k = 1; k < frames.size(); ++k)
-        if (frames[k].width() != first.width() || frames[k].height() != first.height())
-            return MakeError(ErrorCode::BadData, "frame " + std::to_string(k) + " is " + SizeText(frames[k]) +
+    const PictureSize first = sizes.front();
+    for (std::size_t k = 1; k < sizes.size(); ++k)
+        if (sizes[k].width != first.width || sizes[k].height != first.height)
+            return MakeError(ErrorCode::BadData, "frame " + std::to_string(k) + " is " + SizeText(sizes[k]) +
                                                      "; the first frame is " + SizeText(first));
-    if (Status fits = CheckCelSize(first.width(), first.height(), form); !fits) return std::move(fits).error();
+    if (Status fits = CheckCelSize(first.width, first.height, form); !fits) return std::move(fits).error();
     std::vector<uint16_t> palette;
     if (!form.uncoded) {
-        Result<std::vector<uint16_t>> made = PaletteOfPictures(frames, form);
+        PictureColours colours;
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            Result<Picture> frame = ReadFrame(frames, k);
+            if (!frame) return std::move(frame).error();
+            colours.Add(*frame);
+        }
+        Result<std::vector<uint16_t>> made = colours.Palette(form);
         if (!made) return std::move(made).error();
         palette = std::move(made).value();
     }
     std::vector<uint8_t> file;
-    AppendChunk(file, "ANIM", AnimBody(frames.size(), frameSixtieths));
-    AppendChunk(file, "CCB ", CcbBody(form, first.width(), first.height()));
+    AppendChunk(file, "ANIM", AnimBody(sizes.size(), frameSixtieths));
+    AppendChunk(file, "CCB ", CcbBody(form, first.width, first.height));
     if (!form.uncoded) AppendChunk(file, "PLUT", PlutBody(palette, form));
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        Result<std::vector<uint32_t>> values = CelValues(frames[k], form, palette);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        Result<Picture> frame = ReadFrame(frames, k);
+        if (!frame) return std::move(frame).error();
+        Result<std::vector<uint32_t>> values = CelValues(*frame, form, palette);
         if (!values) {
             Error error = std::move(values).error();
             error.cause = "frame " + std::to_string(k) + ": " + error.cause;
             return error;
         }
-        Result<std::vector<uint8_t>> pixels = EncodeCelPixels(*values, first.width(), first.height(), form);
+        Result<std::vector<uint8_t>> pixels = EncodeCelPixels(*values, first.width, first.height, form);
         if (!pixels) return std::move(pixels).error();
         AppendChunk(file, "PDAT", *pixels);
     }

@@ -2,7 +2,6 @@
 // ANIM files: new ones from frames of one size, and one frame of an existing one changed.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "core/error.h"
@@ -14,8 +13,10 @@ namespace tarnwick {
 
 // An "ANIM" chunk (one control block for every frame, `frameSixtieths` 1/60 s a frame),
 // the control block, a palette of all the frames' colours when coded, then one pixel-data
-// chunk a frame. Refused when the frames differ in size.
-Result<std::vector<uint8_t>> EncodeAnim(std::span<const Picture> frames, const CelForm& form, int32_t frameSixtieths);
+// chunk a frame. Refused by the frames' sizes before any is read when they differ or do
+// not fit a cel. One frame is held decoded at a time; a coded animation reads each twice,
+// first for the palette.
+Result<std::vector<uint8_t>> EncodeAnim(const PictureReader& frames, const CelForm& form, int32_t frameSixtieths);
 
 // `original`, an ANIM file, with frame `frame` (from 0) drawn as `picture` in the form of
 // the control block and palette in force for it; everything else is kept. `newPalette`

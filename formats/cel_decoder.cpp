@@ -314,4 +314,16 @@ Result<Picture> DecodeCel(const CelFile& cel) {
     return picture;
 }
 
+Result<std::vector<uint32_t>> DecodeCelValues8(const CelFile& cel) {
+    if (cel.BitsPerPixel() != 8) return MakeError(ErrorCode::Unsupported, "not a cel of 8 bits a pixel");
+    std::vector<uint32_t> values(static_cast<std::size_t>(cel.width) * static_cast<std::size_t>(cel.height));
+    const PixelData data{cel.pdat.data(), static_cast<int64_t>(cel.pdat.size()) / 4 * 4};
+    const Canvas pic{values.data(), cel.width, cel.height};
+    // Each value as its own "colour": the uncoded path maps all eight bits.
+    uint32_t same[256];
+    for (uint32_t v = 0; v < 256; ++v) same[v] = v;
+    WithPixelRuns([&](auto runs) { DecodeIndexed<decltype(runs), 8, true>(data, pic, cel.Packed(), same); });
+    return values;
+}
+
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 // Turns a CEL file's pixel data into a 32-bit picture.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/error.h"
 #include "core/picture.h"
@@ -43,5 +44,10 @@ Result<Picture> DecodeCel(const CelFile& cel);
 // palette and uncoded flag.
 uint32_t MapIndexedColor(const CelFile& cel, uint32_t value, int32_t bpp);
 uint32_t MapColor16(const CelFile& cel, uint32_t value);
+
+// The values of an 8-bit cel's pixels as its data holds them, top row first: a coded
+// pixel's multiply value in the top three bits above its palette index. 0xFF000000 where
+// the data leaves a pixel undrawn.
+Result<std::vector<uint32_t>> DecodeCelValues8(const CelFile& cel);
 
 }  // namespace tarnwick

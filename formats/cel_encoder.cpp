@@ -23,6 +23,23 @@ bool Undrawn(uint32_t word) { return word >> 24 == 0xFF; }
 // An uncoded 8-bit value: the top three bits of red and green, two of blue.
 uint32_t ThreeThreeTwo(uint32_t colour) { return (colour >> 12 & 7) << 5 | (colour >> 7 & 7) << 2 | (colour >> 3 & 3); }
 
+constexpr uint32_t kIndexBits = 31;
+constexpr uint32_t kNeutralMultiply = 7u << 5;
+
+// Coded 8-bit indices with their multiply bits. Where the kept value's entry gives the
+// pixel's colour (the same entry, or another of the same colour) it stays as it was; else
+// the multiply value is neutral.
+void AddMultiplyBits(std::vector<uint32_t>& values, std::span<const uint32_t> kept, std::span<const uint16_t> plut) {
+    const bool keeps = kept.size() == values.size();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        uint32_t& value = values[i];
+        if (value == kTransparentValue) continue;
+        const uint32_t was = keeps && kept[i] <= 0xFF ? kept[i] & kIndexBits : plut.size();
+        const bool same = was == value || (was < plut.size() && (plut[was] & 0x7FFF) == (plut[value] & 0x7FFF));
+        value = same ? kept[i] : value | kNeutralMultiply;
+    }
+}
+
 std::string Place(int64_t index, int32_t width) {
     return "(" + std::to_string(index % width) + ", " + std::to_string(index / width) + ")";
 }
@@ -60,7 +77,8 @@ CelForm CelForm::Of(const CelFile& cel) {
 
 int32_t CelForm::PaletteEntries() const { return bpp < 6 ? 1 << bpp : 32; }
 
-Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut) {
+Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut,
+                                        std::span<const uint32_t> kept) {
     const bool coded = !form.uncoded;
     const auto entries = static_cast<int32_t>(std::min<std::size_t>(plut.size(), form.PaletteEntries()));
     std::vector<int32_t> entryOf;  // every colour's entry, made only when the hash is not taken
@@ -98,6 +116,7 @@ Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& f
         if (!coded && form.bpp == 8)
             for (uint32_t& value : values)
                 if (value != kTransparentValue) value = ThreeThreeTwo(value);
+        if (coded && form.bpp == 8) AddMultiplyBits(values, kept, plut.first(static_cast<std::size_t>(entries)));
         return values;
     }
 
@@ -126,29 +145,35 @@ Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& f
         }
         values[static_cast<std::size_t>(i)] = value;
     }
+    if (coded && form.bpp == 8) AddMultiplyBits(values, kept, plut.first(static_cast<std::size_t>(entries)));
     return values;
 }
 
-Result<std::vector<uint16_t>> PaletteOfPictures(std::span<const Picture> pictures, const CelForm& form) {
-    std::vector<bool> seen(0x8000, false);
-    bool undrawn = false;
-    for (const Picture& picture : pictures) {
-        const uint32_t* words = picture.pixels();
-        for (int64_t i = 0; i < picture.pixelCount(); ++i) {
-            if (Undrawn(words[i])) undrawn = true;
-            else seen[Rgb888To555(words[i])] = true;
-        }
+void PictureColours::Add(const Picture& picture) {
+    const uint32_t* words = picture.pixels();
+    for (int64_t i = 0; i < picture.pixelCount(); ++i) {
+        if (Undrawn(words[i])) undrawn_ = true;
+        else seen_[Rgb888To555(words[i])] = true;
     }
-    if (undrawn && !form.packed) seen[0] = true;
+    ++pictures_;
+}
+
+Result<std::vector<uint16_t>> PictureColours::Palette(const CelForm& form) const {
     std::vector<uint16_t> palette;
     for (uint32_t c = 0; c < 0x8000; ++c)
-        if (seen[c]) palette.push_back(static_cast<uint16_t>(c));
+        if (seen_[c] || (c == 0 && undrawn_ && !form.packed)) palette.push_back(static_cast<uint16_t>(c));
     if (palette.size() > static_cast<std::size_t>(form.PaletteEntries()))
-        return MakeError(ErrorCode::TooLarge, std::string(pictures.size() > 1 ? "the pictures have " : "the picture has ") +
+        return MakeError(ErrorCode::TooLarge, std::string(pictures_ > 1 ? "the pictures have " : "the picture has ") +
                                                   std::to_string(palette.size()) + " colours; " +
                                                   (form.bpp == 8 ? "an " : "a ") + std::to_string(form.bpp) + "-bit coded cel holds at most " +
                                                   std::to_string(form.PaletteEntries()));
     return palette;
+}
+
+Result<std::vector<uint16_t>> PaletteOfPictures(std::span<const Picture> pictures, const CelForm& form) {
+    PictureColours colours;
+    for (const Picture& picture : pictures) colours.Add(picture);
+    return colours.Palette(form);
 }
 
 Result<std::vector<uint8_t>> EncodeCelPixels(const std::vector<uint32_t>& values, int32_t width, int32_t height,

@@ -34,11 +34,29 @@ struct CelForm {
 // it, and is refused, with its place, when none does; an uncoded 8-bit colour keeps the
 // top bits of each part that 3:3:2 holds. An undrawn pixel of an unpacked row becomes
 // colour 0, which the console leaves undrawn unless the cel draws black.
-Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut);
+// A coded 8-bit value carries the pixel's multiply value in its top three bits: where the
+// pixel keeps its colour index in `kept` (the original's values, see DecodeCelValues8), or
+// its entry there gives the same colour, the kept value is used whole; elsewhere the
+// multiply value is 7, which leaves the colour as the palette gives it.
+Result<std::vector<uint32_t>> CelValues(const Picture& picture, const CelForm& form, std::span<const uint16_t> plut,
+                                        std::span<const uint32_t> kept = {});
 
-// The distinct colours of `pictures` (and black, when unpacked rows leave pixels undrawn)
-// as a palette for `form`, in rising order; refused, with their number, when they are
-// more than the depth reaches.
+// The distinct colours of pictures taken one at a time.
+class PictureColours {
+public:
+    void Add(const Picture& picture);
+    // The colours (and black, when unpacked rows leave pixels undrawn) as a palette for
+    // `form`, in rising order; refused, with their number, when they are more than the
+    // depth reaches.
+    Result<std::vector<uint16_t>> Palette(const CelForm& form) const;
+
+private:
+    std::vector<bool> seen_ = std::vector<bool>(0x8000, false);
+    bool undrawn_ = false;
+    std::size_t pictures_ = 0;
+};
+
+// The palette of PictureColours for `pictures`.
 Result<std::vector<uint16_t>> PaletteOfPictures(std::span<const Picture> pictures, const CelForm& form);
 
 // The pixel data for `values` (after any preamble words). Refused when a packed row is

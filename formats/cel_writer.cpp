@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "formats/cel_decoder.h"
 #include "formats/chunk_list.h"
 
 namespace tarnwick {
@@ -87,8 +88,14 @@ Result<std::vector<uint8_t>> PdatBodyLike(const CelFile& cel, const Picture& pic
         return MakeError(ErrorCode::Unsupported, "depth code " + std::to_string(cel.DepthCode()) + " is not written");
     if (Status same = CheckSameSize(picture, cel.width, cel.height); !same) return std::move(same).error();
     const CelForm form = CelForm::Of(cel);
+    std::vector<uint32_t> kept;
+    if (form.bpp == 8 && !form.uncoded) {
+        Result<std::vector<uint32_t>> original = DecodeCelValues8(cel);
+        if (!original) return std::move(original).error();
+        kept = std::move(original).value();
+    }
     Result<std::vector<uint32_t>> values =
-        CelValues(picture, form, palette.empty() ? std::span<const uint16_t>(cel.plut) : palette);
+        CelValues(picture, form, palette.empty() ? std::span<const uint16_t>(cel.plut) : palette, kept);
     if (!values) return std::move(values).error();
     Result<std::vector<uint8_t>> pixels = EncodeCelPixels(*values, cel.width, cel.height, form);
     if (!pixels) return std::move(pixels).error();

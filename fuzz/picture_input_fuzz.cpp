@@ -1,5 +1,5 @@
-// A file taken in as a picture to write (PNG or BMP), then written as a packed 16-bit CEL
-// and read back.
+// A file taken in as a picture to write (PNG or BMP), its size from the header alone the
+// decoded picture's, then written as a packed 16-bit CEL and read back.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     const Result<Picture> picture = DecodePictureInput(data, size);
+    const Result<PictureSize> told = PictureInputSize(data, size);
+    if (picture && (!told || told->width != picture->width() || told->height != picture->height()))
+        fuzz::Fail("the header's size is not the decoded picture's");
     if (!picture) return 0;
     if (picture->empty() || picture->pixelCount() > kPictureInputPixelLimit) fuzz::Fail("accepted picture out of bounds");
     if (!fuzz::TopBytesAre(picture->pixels(), picture->pixelCount(), 1, 0xFF000000)) fuzz::Fail("pixel word with a top byte");

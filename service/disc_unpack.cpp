@@ -69,8 +69,9 @@ Result<Plan> MakePlan(DiscImage& image, std::vector<std::string>& warnings) {
 
 // A file's bytes copied block by block; a track's AIFF samples turned back to the
 // little-endian order of a WAV file behind its header.
-Result<int64_t> WriteItem(ByteSource& source, bool track, const std::string& target, std::vector<uint8_t>& buffer) {
-    Result<OutputFile> out = OutputFile::Create(target);
+Result<int64_t> WriteItem(ByteSource& source, bool track, const std::string& target, Naming naming,
+                          std::vector<uint8_t>& buffer) {
+    Result<OutputFile> out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     int64_t offset = 0, written = 0;
     if (track) {
@@ -131,6 +132,7 @@ std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + 
 Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target) {
     std::vector<uint8_t> buffer(kCopyBlock);
     return WriteItem(track, true, target, buffer);
+
 }
 
 UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
@@ -169,7 +171,7 @@ UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {
             continue;
         }
         if (Status allowed = inputs.CheckTarget(target); !allowed) return fail(std::move(allowed).error());
-        Result<int64_t> written = WriteItem(*item.source, item.track, target, buffer);
+        Result<int64_t> written = WriteItem(*item.source, item.track, target, Naming::FromInput, buffer);
         if (!written) return fail(std::move(written).error());
         ++report.files;
         report.bytes += *written;

@@ -40,7 +40,13 @@ std::string DiscUnpackFolder(const std::string& imagePath);
 
 // A CD audio track's AIFF file, as DiscImage shows it, written as the WAV file `target`
 // through a small buffer, so that a track of any length takes little memory. The bytes written.
-Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target);
+Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target, Naming naming);
+
+// The folder under the image's output folder that holds the outputs of a file in the
+// image's folder `folders` (names in the image, root first), made with each folder above
+// it as MakeOwnFolder makes them: a link or file planted at any of them is refused, so that
+// nothing made from the image is written outside its output folder.
+Result<std::string> MakeImageOutputFolder(const std::string& imagePath, const std::vector<std::string>& folders);
 
 // Every entry of `image` into `folder` (made with its parents when missing): names that are not safe file
 // names are written under safe ones, names used twice get "~2", "~3", ... Existing files

@@ -19,12 +19,15 @@ Result<std::vector<uint8_t>> EncodeLike(const FileImage& original, const Picture
     return MakeError(ErrorCode::NotThisKind, "neither a CEL, an IMAG picture, a banner screen nor an ANIM file");
 }
 
-Result<std::vector<uint8_t>> EncodeNew(std::span<const Picture> pictures, const NewFileForm& form) {
-    if (pictures.empty()) return MakeError(ErrorCode::Usage, "no picture");
+Result<std::vector<uint8_t>> EncodeNew(const PictureReader& pictures, const NewFileForm& form) {
+    if (pictures.sizes.empty()) return MakeError(ErrorCode::Usage, "no picture");
     if (form.kind == EncodeKind::Anim) return EncodeAnim(pictures, form.cel, form.frameSixtieths);
-    if (pictures.size() > 1) return MakeError(ErrorCode::Usage, "one picture makes a CEL, IMAG or banner; several an ANIM");
-    if (form.kind == EncodeKind::Cel) return EncodeCel(pictures.front(), form.cel);
-    return EncodeImag(pictures.front(), form.kind == EncodeKind::Banner ? ImagKind::Banner : ImagKind::Imag);
+    if (pictures.sizes.size() > 1)
+        return MakeError(ErrorCode::Usage, "one picture makes a CEL, IMAG or banner; several an ANIM");
+    Result<Picture> picture = pictures.read(0);
+    if (!picture) return std::move(picture).error();
+    if (form.kind == EncodeKind::Cel) return EncodeCel(*picture, form.cel);
+    return EncodeImag(*picture, form.kind == EncodeKind::Banner ? ImagKind::Banner : ImagKind::Imag);
 }
 
 }  // namespace tarnwick

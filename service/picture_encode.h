@@ -27,7 +27,8 @@ struct NewFileForm {
 Result<std::vector<uint8_t>> EncodeLike(const FileImage& original, const Picture& picture, int32_t frame,
                                         bool newPalette);
 
-// A new file of `form` from `pictures`: one for a CEL, IMAG or banner, the frames of an ANIM.
-Result<std::vector<uint8_t>> EncodeNew(std::span<const Picture> pictures, const NewFileForm& form);
+// A new file of `form` from `pictures`: one for a CEL, IMAG or banner, the frames of an
+// ANIM (see EncodeAnim for how they are read).
+Result<std::vector<uint8_t>> EncodeNew(const PictureReader& pictures, const NewFileForm& form);
 
 }  // namespace tarnwick

@@ -15,7 +15,7 @@ PictureWriter BmpPictureWriter() {
     return {".bmp",
             [](const std::string& path, const Picture& picture) {
                 if (picture.empty()) return RefuseEmpty(path);
-                return WriteBmp(path, picture.width(), picture.height(),
+                return WriteBmp(path, Naming::FromInput, picture.width(), picture.height(),
                                 [&](int32_t y, uint32_t* row) { PictureRowToBitmap(picture, y, row); });
             },
             [](int32_t width, int32_t height) {
@@ -27,7 +27,7 @@ PictureWriter PngPictureWriter() {
     return {".png",
             [](const std::string& path, const Picture& picture) {
                 if (picture.empty()) return RefuseEmpty(path);
-                return WritePng(path, picture);
+                return WritePng(path, Naming::FromInput, picture);
             },
             {}};
 }

@@ -10,7 +10,8 @@
 
 namespace tarnwick {
 
-// Writes a picture whole or not at all.
+// Writes a picture whole or not at all. Its files are named from their inputs (a picture's
+// file, a frame number), so whatever stands at a name is replaced, never written through.
 struct PictureWriter {
     std::string extension;  // ".bmp", ".png", ...
     std::function<Status(const std::string& path, const Picture& picture)> write;

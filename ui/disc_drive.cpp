@@ -6,6 +6,7 @@
 #include "disc/disc_image.h"
 #include "disc/entry_name.h"
 #include "disc/image_file.h"
+#include "service/disc_unpack.h"
 #include "ui/folders.h"
 
 namespace tarnwick {
@@ -113,20 +114,19 @@ QStringList DiscDrive::SortedNames(const QString& folder, QDir::Filters filters)
 
 QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const {
     if (!Holds(path)) return path + suffix;
-    const QString root = Root();
-    QString folder = root.chopped(1) + QStringLiteral(".files");
     const QString inner = PathInImage(path);
     QStringList names = inner.split('/', Qt::SkipEmptyParts);
     // A file's own name ends the path; a folder's (written with a '/' last) holds the output.
     const bool folderOutput = inner.endsWith('/') || names.isEmpty();
-    // Each name as shown, turned back into its stored bytes, then made safe as unpack makes it.
-    const auto safe = [](const QString& name) {
-        return QString::fromStdString(SafeEntryName(ParsedEntryName(name.toStdString())));
-    };
-    const QString last = folderOutput ? QString() : safe(names.takeLast());
-    for (const QString& name : names) folder = JoinPath(folder, safe(name));
-    if (!QDir().mkpath(folder)) throw std::runtime_error("Cannot make folder \"" + folder.toStdString() + "\"");
-    return JoinPath(folder, last) + suffix;
+    // Each name as shown, turned back into its stored bytes; MakeImageOutputFolder makes them
+    // safe as unpack does and refuses a link planted on the way.
+    const QString last =
+        folderOutput ? QString() : QString::fromStdString(SafeEntryName(ParsedEntryName(names.takeLast().toStdString())));
+    std::vector<std::string> folders;
+    for (const QString& name : names) folders.push_back(ParsedEntryName(name.toStdString()));
+    const Result<std::string> folder = MakeImageOutputFolder(Root().chopped(1).toStdString(), folders);
+    if (!folder) Refuse(folder.error());
+    return JoinPath(QString::fromStdString(*folder), last) + suffix;
 }
 
 Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {

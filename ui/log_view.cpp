@@ -42,7 +42,7 @@ void LogView::SaveToFile(const QString& path) const {
     QString text = Text();
     text.replace('\n', QStringLiteral("\r\n"));
     const QByteArray bytes = EncodeWindows1251(text);
-    const Status written = WriteWholeFile(path.toStdString(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const Status written = WriteWholeFile(path.toStdString(), bytes.constData(), static_cast<std::size_t>(bytes.size()), Naming::ByUser);
     if (!written)
         throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " + written.error().cause);
 }

@@ -18,7 +18,7 @@ TEST(Wav, WritesTheHeaderAndLittleEndianSamples) {
     sound.samples = {0x1234, -2, 32767, -32768};
     testing::TempDir dir;
     const std::string path = (dir.path() / "s.wav").string();
-    ASSERT_TRUE(WriteWav(path, sound).ok());
+    ASSERT_TRUE(WriteWav(path, sound, Naming::ByUser).ok());
     const Bytes want = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                         16, 0, 0, 0,             // format chunk size
                         1, 0, 2, 0,              // PCM, 2 channels
@@ -39,7 +39,7 @@ TEST(Wav, RefusesWhatTheFormatCannotHold) {
     empty.format = {SoundEncoding::Pcm16, 8000, 1};
     testing::TempDir dir;
     const std::string path = (dir.path() / "empty.wav").string();
-    ASSERT_TRUE(WriteWav(path, empty).ok());
+    ASSERT_TRUE(WriteWav(path, empty, Naming::ByUser).ok());
     EXPECT_EQ(testing::ReadAll(path).size(), kWavHeaderBytes);
 }
 

@@ -1,6 +1,7 @@
 // tarnwick-cli encode and pack, run as a user runs them.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -79,6 +80,54 @@ TEST(CliEncode, RefusalsAndUsageErrors) {
         EXPECT_EQ(run.status, c.status) << c.message << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(out)) << c.message;
+    }
+}
+
+// A PNG file whose header declares `width` x `height` RGBA pixels and whose image data is
+// a few bytes that decode to nothing: only a reader of its header alone takes it.
+std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&](const char* tag, std::vector<uint8_t> body) {
+        testing::PutBE32(png, static_cast<uint32_t>(body.size()));
+        body.insert(body.begin(), tag, tag + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        testing::PutBE32(png, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    };
+    std::vector<uint8_t> header;
+    testing::PutBE32(header, width);
+    testing::PutBE32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9C, 1, 2, 3});
+    chunk("IEND", {});
+    return png;
+}
+
+// An animation's pictures are refused by the sizes their headers give, before any is
+// decoded: forty pictures of 4096 x 4096 would take gigabytes.
+TEST(CliEncode, AnAnimationsPicturesAreRefusedByTheirHeadersFirst) {
+    const std::string sky = testing::SamplePath("Sky.img.png");
+    if (sky.empty()) GTEST_SKIP() << "samples not present";
+    TempDir dir;
+    const std::string huge = dir.Write("huge.png", PngHeaderOnly(4096, 4096));
+    const std::string out = (dir.path() / "out.anim").string();
+    struct Case {
+        std::vector<std::string> pictures;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{huge, huge, huge}, "the picture is 4096x4096; a cel is at most 2048 pixels wide"},
+        {{sky, huge}, "frame 1 is 4096x4096; the first frame is 320x240"},
+        {{sky, sky, huge}, "frame 2 is 4096x4096; the first frame is 320x240"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"encode", "--to", "anim", "-o", out};
+        args.insert(args.end(), c.pictures.begin(), c.pictures.end());
+        const CliRun run = RunCli(dir, args);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

@@ -41,7 +41,7 @@ TEST(Bmp, WriteReplacesAnExistingFile) {
     testing::TempDir dir;
     const std::string path = dir.Write("out.bmp", std::vector<uint8_t>(1000, 7));
     const uint32_t words[3] = {1, 2, 3};
-    ASSERT_TRUE(WriteBmp(path, 3, 1, words));
+    ASSERT_TRUE(WriteBmp(path, Naming::ByUser, 3, 1, words));
     const std::vector<uint8_t> expected = {
         'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                      // file header
         40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 12, 0, 0, 0,  // info header
@@ -54,7 +54,7 @@ TEST(Bmp, WriteReplacesAnExistingFile) {
 TEST(Bmp, WriteIntoAMissingFolderFails) {
     testing::TempDir dir;
     const uint32_t word = 0;
-    EXPECT_FALSE(WriteBmp((dir.path() / "no" / "such.bmp").string(), 1, 1, &word));
+    EXPECT_FALSE(WriteBmp((dir.path() / "no" / "such.bmp").string(), Naming::ByUser, 1, 1, &word));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(OutputFile, AnInterruptedWriteLeavesNothingBehind) {
         const std::string target = (dir.path() / "out.wav").string();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            auto out = OutputFile::Create(target);
+            auto out = OutputFile::Create(target, Naming::FromInput);
             const std::vector<char> block(1 << 20, 'x');
             if (!out || !out->Write(block.data(), block.size())) ::_exit(10);
             ::raise(signal);
@@ -64,7 +64,7 @@ TEST(OutputFile, ACommittedOutputReplacesAFileOrALinkToOne) {
     const std::string linked = (dir.path() / "linked").string();
     fs::create_symlink("old", linked);
     for (const std::string& target : {old, linked, (dir.path() / "new").string()}) {
-        ASSERT_TRUE(WriteWholeFile(target, "abc", 3).ok()) << target;
+        ASSERT_TRUE(WriteWholeFile(target, "abc", 3, Naming::ByUser).ok()) << target;
         EXPECT_FALSE(fs::is_symlink(target));
         EXPECT_EQ(testing::ReadAll(target), (std::vector<uint8_t>{'a', 'b', 'c'}));
     }
@@ -85,7 +85,7 @@ TEST(OutputFile, AFifoOrALinkToOneIsWrittenIntoAndStays) {
             ::close(fd);
             return text;
         });
-        ASSERT_TRUE(WriteWholeFile(target, "sound", 5).ok());
+        ASSERT_TRUE(WriteWholeFile(target, "sound", 5, Naming::ByUser).ok());
         EXPECT_EQ(reader.get(), "sound");
         struct stat st {};
         ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
@@ -102,12 +102,44 @@ TEST(OutputFile, ALinkToAnOpenDescriptorIsWrittenThroughIt) {
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const std::string link = (dir.path() / "stdout").string();
     fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), link);
-    const Status written = WriteWholeFile(link, "through", 7);
+    const Status written = WriteWholeFile(link, "through", 7, Naming::ByUser);
     ::close(ends[1]);
     EXPECT_TRUE(written.ok()) << written.error().Message();
     EXPECT_EQ(ReadToEnd(ends[0]), "through");
     ::close(ends[0]);
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A name made from an input's never leads the bytes elsewhere: whatever stands there is
+// replaced, and what it led to is left as it was.
+TEST(OutputFile, ANameFromAnInputReplacesLinksAndSpecialFiles) {
+    TempDir dir;
+    const std::string fifo = (dir.path() / "pipe").string(), own = (dir.path() / "own-pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0);
+    const std::string victim = dir.Write("victim", {1, 2});
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> targets = {own};
+    for (const std::string& to : {fifo, victim, "/proc/self/fd/" + std::to_string(ends[1]), std::string("/dev/null")}) {
+        targets.push_back((dir.path() / ("link" + std::to_string(targets.size()))).string());
+        fs::create_symlink(to, targets.back());
+    }
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(WriteWholeFile(target, "abc", 3, Naming::FromInput).ok());
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testing::ReadAll(target), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);
+    EXPECT_EQ(::read(ends[0], &byte, 1), -1);
+    EXPECT_EQ(testing::ReadAll(victim), (std::vector<uint8_t>{1, 2}));
+    for (const int fd : {reader, ends[0], ends[1]}) ::close(fd);
 }
 
 // Device nodes of the null and full devices, made in the test's folder where allowed.
@@ -116,8 +148,8 @@ TEST(OutputFile, DevicesAreWrittenIntoAndTheirWriteErrorsTold) {
     const std::string null = (dir.path() / "null").string(), full = (dir.path() / "full").string();
     if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 || ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "device nodes cannot be made here";
-    EXPECT_TRUE(WriteWholeFile(null, "x", 1).ok());
-    const Status failed = WriteWholeFile(full, "x", 1);
+    EXPECT_TRUE(WriteWholeFile(null, "x", 1, Naming::ByUser).ok());
+    const Status failed = WriteWholeFile(full, "x", 1, Naming::ByUser);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().Message(), full + ": No space left on device");
     for (const std::string& device : {null, full}) {

@@ -30,13 +30,13 @@ TEST(PictureInput, ReadsBackWhatTarnwickWrites) {
     for (const bool undrawn : {false, true}) {
         const Picture picture = Sample(undrawn);
         const std::string png = (dir.path() / "p.png").string();
-        ASSERT_TRUE(WritePng(png, picture));
+        ASSERT_TRUE(WritePng(png, Naming::ByUser, picture));
         Result<Picture> fromPng = ReadPictureInput(png);
         ASSERT_TRUE(fromPng) << fromPng.error().Message();
         ExpectSame(*fromPng, picture);
 
         const std::string bmp = (dir.path() / "p.bmp").string();
-        ASSERT_TRUE(WriteBmp(bmp, picture.width(), picture.height(), PictureToBitmap(picture).data()));
+        ASSERT_TRUE(WriteBmp(bmp, Naming::ByUser, picture.width(), picture.height(), PictureToBitmap(picture).data()));
         Result<Picture> fromBmp = ReadPictureInput(bmp);
         ASSERT_TRUE(fromBmp) << fromBmp.error().Message();
         ExpectSame(*fromBmp, picture);
@@ -46,7 +46,7 @@ TEST(PictureInput, ReadsBackWhatTarnwickWrites) {
 TEST(PictureInput, DamagedAndOtherFilesAreRefused) {
     testing::TempDir dir;
     const std::string png = (dir.path() / "p.png").string();
-    ASSERT_TRUE(WritePng(png, Sample(true)));
+    ASSERT_TRUE(WritePng(png, Naming::ByUser, Sample(true)));
     std::vector<uint8_t> bytes = testing::ReadAll(png);
     bytes.resize(bytes.size() - 20);
     EXPECT_EQ(DecodePictureInput(bytes.data(), bytes.size()).error().code, ErrorCode::BadData);

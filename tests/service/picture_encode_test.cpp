@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/bytes.h"
 #include "core/file_image.h"
 #include "formats/anim.h"
+#include "formats/cel_builder.h"
+#include "formats/cel_decoder.h"
 #include "formats/cel_picture.h"
 #include "formats/cel_reader.h"
+#include "formats/cel_writer.h"
 #include "formats/chunk_list.h"
 #include "formats/imag.h"
 #include "support/temp_dir.h"
@@ -98,10 +102,16 @@ Picture Filled(int32_t width, int32_t height, uint32_t word) {
     return picture;
 }
 
-Result<std::vector<uint8_t>> EncodeOne(Picture picture, const NewFileForm& form) {
-    std::vector<Picture> pictures;
-    pictures.push_back(std::move(picture));
-    return EncodeNew(pictures, form);
+// `pictures` as the reader EncodeNew takes, each read as a copy.
+PictureReader ReaderOf(std::span<const Picture> pictures) {
+    PictureReader reader;
+    for (const Picture& picture : pictures) reader.sizes.push_back({picture.width(), picture.height()});
+    reader.read = [pictures](std::size_t k) { return Result<Picture>(pictures[k].Clone()); };
+    return reader;
+}
+
+Result<std::vector<uint8_t>> EncodeOne(const Picture& picture, const NewFileForm& form) {
+    return EncodeNew(ReaderOf({&picture, 1}), form);
 }
 
 TEST(PictureEncode, Refusals) {
@@ -128,7 +138,7 @@ TEST(PictureEncode, Refusals) {
         {"colour", EncodeLike(coded, oneOdd, 0, false), "the colour #563412 at (12, 9) is in no entry of the palette"},
         {"colours", EncodeLike(coded, manyColours, 0, true), "the picture has 9 colours; a 2-bit coded cel holds at most 4"},
         {"frame", EncodeLike(anim, Filled(50, 50, 0xF8), 23, false), "there is no frame 23; the animation has 23 frames"},
-        {"frames", EncodeNew(frames, {EncodeKind::Anim, CelForm{}, 12}), "frame 1 is 4x5; the first frame is 4x4"},
+        {"frames", EncodeNew(ReaderOf(frames), {EncodeKind::Anim, CelForm{}, 12}), "frame 1 is 4x5; the first frame is 4x4"},
         {"width", EncodeOne(Filled(2049, 1, 0xF8), cel), "a cel is at most 2048 pixels wide"},
         {"rows", EncodeOne(Filled(1, 1025, 0xF8), cel), "a cel has at most 1024 rows"},
         {"row words", EncodeOne(Filled(2000, 1, 0xF8), {EncodeKind::Cel, CelForm{6, false, false, false, false}, 12}),
@@ -141,6 +151,46 @@ TEST(PictureEncode, Refusals) {
     for (const Case& c : cases) {
         ASSERT_FALSE(c.result) << c.what;
         EXPECT_NE(c.result.error().cause.find(c.message), std::string::npos) << c.what << ": " << c.result.error().cause;
+    }
+}
+
+// The top three bits of an 8-bit coded pixel are its multiply value: kept with the pixel's
+// colour, neutral (7) where the colour changes and in new files.
+TEST(PictureEncode, EightBitCodedPixelsKeepTheirMultiplyValues) {
+    testing::CelSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.flags = testing::kPreambleInCcb;
+    spec.pre0 = testing::DepthCode(8) | 1u << 6;
+    spec.pre1 = 3;
+    for (uint16_t k = 0; k < 32; ++k) spec.plut.push_back(static_cast<uint16_t>(k << 10 | (31 - k)));
+    const std::vector<uint32_t> raw = {0x01, 0x21, 0x42, 0xE3, 0x63, 0x02, 0x81, 0xC1};
+    spec.pixels = testing::UnpackedRows(8, 4, raw);
+    const FileImage original = Image(testing::BuildCel(spec));
+    Picture picture = Decode(original, 0);
+    picture.pixels()[1] = picture.pixels()[2];  // entry 2's colour
+    std::vector<uint32_t> expected = raw;
+    expected[1] = 0xE2;
+    const CelFile again = ReadCel(Image(EncodeLike(original, picture, 0, false).value())).value();
+    EXPECT_EQ(DecodeCelValues8(again).value(), expected);
+
+    // The kit's alt.cel holds 7 in every pixel; its picture written back keeps each value,
+    // packed rows and all.
+    const std::string path = testing::SamplePath("alt.cel");
+    if (path.empty()) GTEST_SKIP() << "samples not present";
+    const FileImage alt = ReadFileImage(path).value();
+    const std::vector<uint32_t> before = DecodeCelValues8(ReadCel(alt).value()).value();
+    const CelFile altAgain = ReadCel(Image(EncodeLike(alt, Decode(alt, 0), 0, false).value())).value();
+    EXPECT_EQ(DecodeCelValues8(altAgain).value(), before);
+
+    // A new file: every pixel neutral, packed or not.
+    Picture two = Filled(5, 3, 0x0000F8);
+    two.row(1)[2] = 0x00F800;
+    for (const bool packed : {true, false}) {
+        const CelForm form{8, false, packed, false, false};
+        const FileImage made = Image(EncodeCel(two, form).value());
+        const std::vector<uint32_t> values = DecodeCelValues8(ReadCel(made).value()).value();
+        for (const uint32_t value : values) EXPECT_EQ(value >> 5, 7u) << "packed " << packed;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "archive/big_builder.h"
 #include "disc/entry_name.h"
 #include "disc/opera_builder.h"
+#include "formats/cel_builder.h"
 #include "ui/disc_drive.h"
 #include "ui/drive_selector.h"
 #include "ui/file_list.h"
@@ -194,6 +195,33 @@ TEST_F(WindowTest, AnArchiveInsideAnImageShowsAndExtractsBesideTheImage) {
     const QModelIndex cell = Find<ThumbnailView>("thumbnailView")->model()->index(0, 0);
     QTRY_COMPARE(static_cast<ThumbnailState>(cell.data(ThumbnailModel::StateRole).toInt()), ThumbnailState::Archive);
     EXPECT_EQ(cell.data(ThumbnailModel::KindRole).toString(), "BIG archive · 2 members");
+}
+
+// A folder link planted under the image's output folder leads nothing outside it: Save,
+// Export as PNG and Extract are refused as the command line refuses them.
+TEST_F(WindowTest, ALinkPlantedUnderTheImagesOutputFolderIsRefused) {
+    dir_.Write("Game.iso", BuildOperaImage({OperaNode::Folder("ART", {OperaNode::File("x.cel", RedBlueCel()),
+                                                                       OperaNode::File("A.BIG", BigArchive({Pattern(9, 1)}))})})
+                               .bytes);
+    const std::filesystem::path elsewhere = dir_.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(dir_.path() / "Game.iso.files");
+    std::filesystem::create_directory_symlink(elsewhere, dir_.path() / "Game.iso.files" / "ART");
+    StartWindow();
+    const QString image = QString::fromStdString(Path("Game.iso"));
+    const auto refused = [&](const QString& file, const std::function<void()>& command) {
+        SCOPED_TRACE(file.toStdString());
+        window_->openPath(image + ":/ART/" + file);
+        errors_.clear();
+        command();
+        ASSERT_EQ(errors_.size(), 1);
+        EXPECT_TRUE(errors_.front().contains("something else stands there")) << errors_.front().toStdString();
+    };
+    refused("x.cel", [&] { Action("saveAction")->trigger(); });
+    refused("x.cel", [&] { Action("exportPngAction")->trigger(); });
+    refused("A.BIG", [&] { Find<QPushButton>("extractButton")->click(); });
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_FALSE(Log()->Text().contains("Written beside the image")) << Log()->Text().toStdString();
 }
 
 using DiscWindowOpenTest = DiscWindowTest;
