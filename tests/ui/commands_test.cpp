@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
@@ -101,7 +102,7 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     // selected file again.
     EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("junk")));
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("junk")));
-    EXPECT_EQ(ListedFiles().size(), 7);  // the new files show up by themselves
+    QTRY_COMPARE(ListedFiles().size(), 7);  // the new files show up by themselves
     EXPECT_TRUE(Panel()->Picture().Empty());
     EXPECT_EQ(StatusText(), "not a 3DO resource");
     EXPECT_TRUE(errors_.isEmpty());
