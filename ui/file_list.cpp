@@ -28,6 +28,9 @@ void FileList::Update() {
         const QSignalBlocker blocker(this);
         clear();
         addItems(drive_.SortedNames(directory_, QDir::Files));
+        // The first file is current but not chosen, as focus alone makes it: Down goes on to
+        // the second, whether the folder is the first listed or one opened later.
+        if (count() > 0) selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     }
     reportedRow_ = -1;
     Watch();

@@ -325,6 +325,20 @@ TEST_F(ViewerTest, LeftEndSpaceAndCopyGoWhereTheFocusSays) {
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+// In a folder just listed the first file is current but not chosen: the first Down goes to
+// the second file, at start and after another folder is opened.
+TEST_F(ViewerTest, TheFirstDownInAFreshFolderGoesToTheSecondFile) {
+    std::filesystem::create_directory(dir_.path() / "sub");
+    for (const char* name : {"a.img", "b.img", "c.img", "sub/d.img", "sub/e.img", "sub/f.img"}) dir_.Write(name, TinyImag());
+    StartActive();
+    QTest::keyClick(Files(), Qt::Key_Down);
+    EXPECT_EQ(Files()->FileName().section('/', -1), "b.img");
+    Folders()->SetDirectory(QString::fromStdString(Path("sub")));
+    Files()->setFocus();
+    QTest::keyClick(Files(), Qt::Key_Down);
+    EXPECT_EQ(Files()->FileName().section('/', -1), "e.img");
+}
+
 TEST_F(ViewerTest, TheLogFollowsNewLinesUnlessScrolledUp) {
     StartWindow();
     EXPECT_TRUE(Log()->isReadOnly());
