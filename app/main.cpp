@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
             return 2;
         case tarnwick::CommandLine::Action::Run: break;
     }
+    if (!tarnwick::DisplayNamed(line)) {
+        std::fputs("tarnwick: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
+    }
     tarnwick::KeepFreedMemory();
     tarnwick::Application app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));

@@ -51,7 +51,7 @@ struct EncoderDeleter {
 
 }  // namespace
 
-Status WriteFlac(const std::string& target, const Sound& sound) {
+Status WriteFlac(const std::string& target, const Sound& sound, Naming naming) {
     const int32_t channels = sound.format.channels;
     if (sound.samples.empty() || channels < 1 || channels > kMaxSoundChannels)
         return MakeError(ErrorCode::BadData, "no samples to write").InFile(target);
@@ -62,7 +62,7 @@ Status WriteFlac(const std::string& target, const Sound& sound) {
     FLAC__stream_encoder_set_sample_rate(encoder.get(), static_cast<uint32_t>(sound.format.rate));
     FLAC__stream_encoder_set_compression_level(encoder.get(), 5);
     FLAC__stream_encoder_set_total_samples_estimate(encoder.get(), static_cast<FLAC__uint64>(sound.Frames()));
-    Result<OutputFile> out = OutputFile::Create(target);
+    Result<OutputFile> out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     Sink sink{&*out, std::nullopt};
     const bool seekable = ::lseek(out->fd(), 0, SEEK_CUR) >= 0;

@@ -38,7 +38,7 @@ public:
         Result<Frame> first = frames.Next();
         if (!first) return std::move(first).error();
         const int32_t width = first->picture.width(), height = first->picture.height();
-        Result<OutputFile> out = OutputFile::Create(target);
+        Result<OutputFile> out = OutputFile::Create(target, Naming::FromInput);
         if (!out) return std::move(out).error();
         Muxer muxer(av_, target, *out);
         if (Status opened = muxer.Open("apng"); !opened) return opened;
@@ -90,7 +90,7 @@ public:
 
     Status WriteFilm(const std::string& target, ByteSource& stream, const FilmIndex& film,
                      const Sound* sound) const override {
-        return WriteMovie(target, stream, film, sound, MovieSound::Flac);
+        return WriteMovie(target, Naming::FromInput, stream, film, sound, MovieSound::Flac);
     }
 
     Status WriteWebFilm(const std::string& target, std::shared_ptr<ByteSource> source, const Sound* sound,
@@ -115,7 +115,7 @@ Status AvExportMedia::WriteWebFilm(const std::string& target, std::shared_ptr<By
     Result<FilmStream> stream = FilmStream::Open(std::move(source));
     if (!stream) return std::move(stream).error();
     const int32_t width = stream->picture().width(), height = stream->picture().height();
-    Result<OutputFile> out = OutputFile::Create(target);
+    Result<OutputFile> out = OutputFile::Create(target, Naming::FromInput);
     if (!out) return std::move(out).error();
     Muxer muxer(av_, target, *out);
     if (Status opened = muxer.Open("webm"); !opened) return opened;

@@ -341,7 +341,7 @@ Status WriteCdChd(const std::string& path, const std::vector<ChdTrackLayout>& tr
                   const ChdProgress& progress) {
     ChdWriter writer(tracks, read);
     if (Status s = writer.Check(); !s) return std::move(s).error().InFile(path);
-    Result<OutputFile> out = OutputFile::Create(path);
+    Result<OutputFile> out = OutputFile::Create(path, Naming::ByUser);
     if (!out) return std::move(out).error();
     if (Status s = writer.Write(*out, progress); !s) return std::move(s).error().InFile(path);
     return out->Commit();

@@ -75,7 +75,7 @@ Status WriteIsoRun(OutputFile& out, PlanReader& reader, const DiscPlan& plan, co
 }
 
 Status WriteIso(const DiscPlan& plan, const std::string& path, Progress& progress) {
-    Result<OutputFile> out = OutputFile::Create(path);
+    Result<OutputFile> out = OutputFile::Create(path, Naming::ByUser);
     if (!out) return std::move(out).error();
     PlanReader reader(plan);
     std::vector<uint8_t> buffer(std::size_t{kBatch} * kDataSectorBytes);
@@ -102,7 +102,7 @@ const DiscTrack* ImageTrack(const DiscPlan& plan, TrackKind kind, int number) {
 }
 
 Status WriteBin(const DiscPlan& plan, const std::string& path, Progress& progress) {
-    Result<OutputFile> out = OutputFile::Create(path);
+    Result<OutputFile> out = OutputFile::Create(path, Naming::ByUser);
     if (!out) return std::move(out).error();
     PlanReader reader(plan);
     std::vector<uint8_t> buffer(std::size_t{kBatch} * kRawSectorBytes);
@@ -181,7 +181,7 @@ Status WriteBinCue(const DiscPlan& plan, const std::string& cuePath, Progress& p
             .InFile(cuePath);
     // The cue sheet is opened first so that a folder that takes no file fails before the BIN
     // is written, and put in place after it, so that it never names a BIN not yet there.
-    Result<OutputFile> cue = OutputFile::Create(cuePath);
+    Result<OutputFile> cue = OutputFile::Create(cuePath, Naming::ByUser);
     if (!cue) return std::move(cue).error();
     const std::string text = CueText(plan, binName);
     if (Status put = cue->Write(text.data(), text.size()); !put) return put;

@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libavformat-dev libavcodec-dev libswscale-dev qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev fonts-dejavu-core zlib1g-dev liblzma-dev libflac-dev libzstd-dev)
 # ffmpeg is the tests' reference decoder; hyperfine times the command-line benchmarks;
 # chdman (mame-tools) makes the tests' CHD images and is the CHD extraction timings' yardstick.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev ffmpeg hyperfine xvfb xauth x11-utils imagemagick desktop-file-utils appstream dpkg-dev mame-tools chromium)
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libgtest-dev libbenchmark-dev ffmpeg hyperfine xvfb xauth x11-utils xdotool imagemagick desktop-file-utils appstream dpkg-dev mame-tools chromium)
 
 install_packages() {
     local missing=() p

@@ -165,7 +165,7 @@ Status WriteExportPages(const std::string& folder, const std::vector<ExportSourc
     for (const auto& [place, shown] : byFolder) {
         const std::string page = Page(folder, place, sources, subfolders[place], shown);
         const std::string target = (fs::path(folder) / place / kPageName).string();
-        if (Status written = WriteWholeFile(target, page.data(), page.size()); !written) return written;
+        if (Status written = WriteWholeFile(target, page.data(), page.size(), Naming::FromInput); !written) return written;
     }
     return {};
 }

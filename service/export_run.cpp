@@ -381,7 +381,7 @@ private:
     // The source's bytes as they are, as `output`.
     Status Copy(ByteSource& source, const std::string& output, ExportedFile& row) {
         if (Status ready = Prepare(output); !ready) return ready;
-        Result<OutputFile> out = OutputFile::Create(Target(output));
+        Result<OutputFile> out = OutputFile::Create(Target(output), Naming::FromInput);
         if (!out) return std::move(out).error();
         std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<int64_t>(kReadBlock, source.Size())));
         for (int64_t offset = 0; offset < source.Size();) {
@@ -402,7 +402,7 @@ private:
         if (!sound) return required ? std::move(sound).error() : Status{};
         if (sound->samples.empty()) return required ? MakeError(ErrorCode::BadData, "the sound has no samples") : Status{};
         if (Status ready = Prepare(output); !ready) return ready;
-        if (Status written = WriteFlac(Target(output), *sound); !written) return written;
+        if (Status written = WriteFlac(Target(output), *sound, Naming::FromInput); !written) return written;
         row.outputs.push_back(output);
         return {};
     }
@@ -412,7 +412,7 @@ private:
         if (!loaded) return std::move(loaded).error();
         const std::string output = row.place + ".png";
         if (Status ready = Prepare(output); !ready) return ready;
-        if (Status written = WritePng(Target(output), loaded->shown()); !written) return written;
+        if (Status written = WritePng(Target(output), Naming::FromInput, loaded->shown()); !written) return written;
         row.outputs.push_back(output);
         return {};
     }
@@ -570,8 +570,8 @@ ExportReport RunExport(const ExportPlan& plan, const ExportOptions& options) {
     const auto record = [&](Status written) {
         if (!written) report.errors.push_back(std::move(written).error());
     };
-    record(WriteWholeFile((fs::path(options.folder) / "manifest.json").string(), json.data(), json.size()));
-    record(WriteWholeFile((fs::path(options.folder) / "manifest.csv").string(), csv.data(), csv.size()));
+    record(WriteWholeFile((fs::path(options.folder) / "manifest.json").string(), json.data(), json.size(), Naming::FromInput));
+    record(WriteWholeFile((fs::path(options.folder) / "manifest.csv").string(), csv.data(), csv.size(), Naming::FromInput));
     record(WriteExportPages(options.folder, plan.sources, report.files));
     return report;
 }

@@ -92,6 +92,10 @@
         <source>Banner</source>
         <translation>Заставка</translation>
     </message>
+    <message>
+        <source>3DO disc image · %1 · Enter opens it</source>
+        <translation>Образ диска 3DO · %1 · Enter открывает его</translation>
+    </message>
 </context>
 <context>
     <name>tarnwick::MainWindow</name>
@@ -351,6 +355,30 @@
         <source>Written beside the image: %1</source>
         <translation>Записано рядом с образом: %1</translation>
     </message>
+    <message>
+        <source>Convert Current Dir</source>
+        <translation>Преобразовать папку</translation>
+    </message>
+    <message>
+        <source>Extract</source>
+        <translation>Извлечь</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n damaged: </source>
+        <translation>
+            <numerusform>, %n повреждён: </numerusform>
+            <numerusform>, %n повреждено: </numerusform>
+            <numerusform>, %n повреждено: </numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, cancelled</source>
+        <translation>, отменено</translation>
+    </message>
+    <message>
+        <source>Written: %1</source>
+        <translation>Записан: %1</translation>
+    </message>
 </context>
 <context>
     <name>tarnwick::PictureView</name>
@@ -394,6 +422,46 @@
         <source>Thumbnails</source>
         <translation>Миниатюры</translation>
     </message>
+    <message>
+        <source>Picture copied to the clipboard</source>
+        <translation>Изображение скопировано в буфер обмена</translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Клавиши</translation>
+    </message>
+    <message>
+        <source>Previous Frame</source>
+        <translation>Предыдущий кадр</translation>
+    </message>
+    <message>
+        <source>Last Frame</source>
+        <translation>Последний кадр</translation>
+    </message>
+    <message>
+        <source>The frame shown, or where a sound plays; drag it to show another</source>
+        <translation>Показанный кадр или место в звуке; перетащите, чтобы показать другое</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Свойства</translation>
+    </message>
+    <message>
+        <source>Slide Show Interval</source>
+        <translation>Интервал показа</translation>
+    </message>
+    <message>
+        <source>By Hand</source>
+        <translation>Вручную</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n Seconds</source>
+        <translation>
+            <numerusform>Каждую %n секунду</numerusform>
+            <numerusform>Каждые %n секунды</numerusform>
+            <numerusform>Каждые %n секунд</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Thumbnails</name>
@@ -416,6 +484,106 @@
     <message>
         <source>not a 3DO resource</source>
         <translation>не ресурс 3DO</translation>
+    </message>
+    <message>
+        <source>3DO disc image · %1</source>
+        <translation>Образ диска 3DO · %1</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::BackgroundJob</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Stop the work running; every file written so far stays whole</source>
+        <translation>Остановить работу; уже записанные файлы остаются целыми</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::FileBrowser</name>
+    <message>
+        <source>&quot;%1&quot; does not exist.</source>
+        <translation>«%1» не существует.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the image.</source>
+        <translation>«%1» нет в образе.</translation>
+    </message>
+    <message>
+        <source>The drive or disc image browsed</source>
+        <translation>Просматриваемый диск или образ диска</translation>
+    </message>
+</context>
+<context>
+    <name>tarnwick::PropertiesPanel</name>
+    <message>
+        <source>Properties</source>
+        <translation>Свойства</translation>
+    </message>
+    <message>
+        <source>Copy as Text</source>
+        <translation>Копировать как текст</translation>
+    </message>
+</context>
+<context>
+    <name>KeyTable</name>
+    <message>
+        <source>Up, Down</source>
+        <translation>Вверх, Вниз</translation>
+    </message>
+    <message>
+        <source>The file or folder before or after, in the lists</source>
+        <translation>Предыдущий или следующий файл или папка в списках</translation>
+    </message>
+    <message>
+        <source>Home, End</source>
+        <translation>Home, End</translation>
+    </message>
+    <message>
+        <source>The first or last file, in the file list while nothing plays</source>
+        <translation>Первый или последний файл в списке файлов, пока ничего не играет</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Opens the folder or disc image chosen; leaves the thumbnails</source>
+        <translation>Открывает выбранную папку или образ диска; закрывает миниатюры</translation>
+    </message>
+    <message>
+        <source>Ctrl+Wheel</source>
+        <translation>Ctrl+колесо</translation>
+    </message>
+    <message>
+        <source>Zooms at the pointer</source>
+        <translation>Масштаб у указателя</translation>
+    </message>
+    <message>
+        <source>Ctrl+C</source>
+        <translation>Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Copies the log's selected text, in the log</source>
+        <translation>Копирует выделенный текст журнала, в журнале</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Пробел</translation>
+    </message>
+    <message>
+        <source>Ticks the check box that has the focus</source>
+        <translation>Ставит или снимает флажок в фокусе</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message>
+        <source>The next part of the window</source>
+        <translation>Следующая часть окна</translation>
     </message>
 </context>
 </TS>

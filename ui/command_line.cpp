@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 #include "tarnwick_version.h"
@@ -35,6 +36,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const std::string_view name = OptionName(arg);
             if (Among(name, kQtFlags)) continue;
             if (Among(name, kQtOptionsWithValue)) {
+                line.platformChosen = line.platformChosen || name == "platform" || name == "display";
                 if (arg.find('=') == std::string::npos) ++i;
                 continue;
             }
@@ -42,18 +44,31 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            return {CommandLine::Action::Help, {}, {}};
+            return {CommandLine::Action::Help, {}, {}, false};
         } else if (!optionsEnded && (arg == "--version" || arg == "-v")) {
-            return {CommandLine::Action::Version, {}, {}};
+            return {CommandLine::Action::Version, {}, {}, false};
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return {CommandLine::Action::Fail, {}, "unknown option '" + arg + "'"};
+            return {CommandLine::Action::Fail, {}, "unknown option '" + arg + "'", false};
         } else if (!line.path.empty()) {
-            return {CommandLine::Action::Fail, {}, "only one file or folder can be opened"};
+            return {CommandLine::Action::Fail, {}, "only one file or folder can be opened", false};
         } else {
             line.path = arg;
         }
     }
     return line;
+}
+
+bool DisplayNamed(const CommandLine& line) {
+#if defined(_WIN32) || defined(__APPLE__)
+    (void)line;
+    return true;
+#else
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return line.platformChosen || set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#endif
 }
 
 std::string UsageText() {

@@ -129,6 +129,13 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
     return JoinPath(QString::fromStdString(*folder), last) + suffix;
 }
 
+Result<DiscEntry> DiscDrive::Entry(const QString& path) const {
+    const std::shared_ptr<DiscImage> image = Image();
+    const QString inner = PathInImage(path);
+    if (!image || inner.isEmpty()) return MakeError(ErrorCode::NotFound, "not inside the open image");
+    return image->Find(inner.toStdString());
+}
+
 Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) const {
     // One look at the drive: the thumbnails' threads open files while the window may close the image.
     std::shared_ptr<DiscImage> image;

@@ -14,6 +14,7 @@
 
 #include "core/byte_source.h"
 #include "core/error.h"
+#include "disc/disc_image.h"
 
 namespace tarnwick {
 
@@ -54,6 +55,8 @@ public:
     // Lets the open image read ahead, in the background, the files listed after the one at
     // `path` (and the one before it), as stepping through `listed` reaches them next.
     void ReadAheadAround(const QString& path, const QStringList& listed) const;
+    // The entry of the image at `path`; refused for a path outside the open image.
+    Result<DiscEntry> Entry(const QString& path) const;
     // The files on disk the file at `path` is read from: itself, or the open image's files.
     std::vector<std::string> FilesBehind(const QString& path) const;
 

@@ -1,6 +1,5 @@
 #include "ui/export_commands.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <exception>
 #include <stdexcept>
@@ -11,39 +10,23 @@
 #include "service/frame_export.h"
 #include "service/picture_convert.h"
 #include "service/picture_writer.h"
+#include "ui/background_job.h"
 #include "ui/bitmap.h"
 #include "ui/disc_drive.h"
 #include "ui/file_browser.h"
 #include "ui/folders.h"
+#include "ui/loaded_facts.h"
 #include "ui/log_panel.h"
 
 namespace tarnwick {
 
 namespace {
 
-// The busy cursor, shown until the scope ends whichever way it ends.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-QString WhatWasThrown(const std::exception_ptr& thrown) {
-    try {
-        std::rethrow_exception(thrown);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 }  // namespace
 
-ExportCommands::ExportCommands(const DiscDrive& disc, FileBrowser& browser, LogPanel& log, QObject* parent)
-    : QObject(parent), disc_(disc), browser_(browser), log_(log) {}
+ExportCommands::ExportCommands(const DiscDrive& disc, FileBrowser& browser, LogPanel& log, BackgroundJob& jobs,
+                               QObject* parent)
+    : QObject(parent), disc_(disc), browser_(browser), log_(log), jobs_(jobs) {}
 
 void ExportCommands::Save(const Picture& shown, Bitmap& panel) {
     const QString fileName = browser_.FileName();
@@ -52,7 +35,7 @@ void ExportCommands::Save(const Picture& shown, Bitmap& panel) {
     const QString target = disc_.OutputPath(fileName, QStringLiteral(".bmp"));
     WriteBmp(panel, fileName, target);
     log_.AppendLine(QStringLiteral("Cel saved as BMP."));
-    SayWhereWritten(fileName, target);
+    sayWritten(fileName, target);
 }
 
 void ExportCommands::ExportPng(const Picture& shown) {
@@ -61,33 +44,72 @@ void ExportCommands::ExportPng(const Picture& shown) {
     const QString target = disc_.OutputPath(fileName, QStringLiteral(".png"));
     write(shown, fileName, target, PngPictureWriter());
     log_.AppendLine(QStringLiteral("Picture exported as PNG."));
-    SayWhereWritten(fileName, target);
+    sayWritten(fileName, target);
 }
 
-void ExportCommands::ConvertFolder(const std::function<bool(const QString& path)>& show, const Bitmap& panel) {
-    const BusyCursor busy;
-    int written = 0, skipped = 0;
+// What a folder conversion came to, gathered on the worker and read once it has ended.
+struct ExportCommands::ConvertTally {
+    int written = 0;
+    int skipped = 0;
+    QStringList damaged;
     QStringList refused;
+    bool stopped = false;
+};
+
+void ExportCommands::ConvertFolder() {
     const QString directory = browser_.Directory();
-    for (const QString& name : browser_.ListedNames()) {
-        const QString path = JoinPath(directory, name);
-        if (!show(path)) {
-            ++skipped;
-            continue;
+    const QStringList names = browser_.ListedNames();
+    auto tally = std::make_shared<ConvertTally>();
+    const auto work = [this, directory, names, tally](BackgroundJob::Progress& progress) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (progress.Cancelled()) {
+                tally->stopped = true;
+                return;
+            }
+            if (convertOne(JoinPath(directory, names[i]), *tally))
+                progress.Post([this, name = names[i]] { log_.AppendLine(name + QStringLiteral(" - Cel saved as BMP.")); });
+            progress.Step(static_cast<int>(i + 1), static_cast<int>(names.size()));
         }
-        // A file that cannot be written is told in the summary; the others are still converted.
-        try {
-            WriteBmp(panel, path, disc_.OutputPath(path, QStringLiteral(".bmp")));
-        } catch (...) {
-            refused << WhatWasThrown(std::current_exception());
-            continue;
-        }
-        ++written;
-        log_.AppendLine(name + QStringLiteral(" - Cel saved as BMP."));
+    };
+    jobs_.Start(tr("Convert Current Dir"), work, [this, directory, tally] {
+        log_.AppendLine(convertSummary(*tally));
+        const QString folder = JoinPath(directory, QString());
+        if (tally->written > 0) SayWhereWritten(folder, disc_.OutputPath(folder, QString()));
+    });
+}
+
+// Runs on the job's worker: touches only the drive, which is shared with other threads.
+bool ExportCommands::convertOne(const QString& path, ConvertTally& tally) const {
+    const QString name = path.section('/', -1);
+    Result<std::shared_ptr<ByteSource>> source = disc_.OpenSource(path);
+    if (!source) {
+        tally.damaged << name + QStringLiteral(": ") + QString::fromStdString(source.error().cause);
+        return false;
     }
-    log_.AppendLine(convertSummary(written, skipped, refused));
-    const QString folder = JoinPath(directory, QString());
-    if (written > 0) SayWhereWritten(folder, disc_.OutputPath(folder, QString()));
+    std::string target;
+    InputIdentities inputs;
+    try {
+        target = disc_.OutputPath(path, QStringLiteral(".bmp")).toStdString();
+        for (const std::string& input : disc_.FilesBehind(path)) inputs.Add(input);
+    } catch (const std::exception& e) {
+        tally.refused << QString::fromUtf8(e.what());
+        return false;
+    }
+    const PictureWriter writer = BmpPictureWriter();
+    const ConvertOutcome outcome = ConvertPictureFile(std::move(*source), target.substr(0, target.size() - writer.extension.size()),
+                                                      writer, inputs);
+    if (outcome.kind == ConvertOutcome::Kind::Converted) {
+        ++tally.written;
+        return true;
+    }
+    const Error& error = *outcome.error;
+    if (error.code == ErrorCode::WriteFailed || error.code == ErrorCode::Refused)
+        tally.refused << QString::fromStdString("Cannot create file \"" + target + "\". " + error.cause);
+    else if (error.code == ErrorCode::NotThisKind)
+        ++tally.skipped;
+    else
+        tally.damaged << name + QStringLiteral(": ") + RefusalText(error);
+    return false;
 }
 
 void ExportCommands::Extract() {
@@ -108,16 +130,22 @@ void ExportCommands::Extract() {
     toExtract.name = ExtractFileName(base);
     toExtract.folder = ExtractFolderPath(base);
     toExtract.inputFiles = disc_.FilesBehind(path);
-    const ArchiveOutcome outcome = ExtractArchives({toExtract}).archives.front();
-    if (outcome.report)
-        log_.AppendLine(tr("Extracted %n files, %1, into %2", nullptr, outcome.report->filesWritten)
-                            .arg(QLocale().formattedDataSize(outcome.report->bytesWritten, 1,
-                                                             QLocale::DataSizeTraditionalFormat),
-                                 QString::fromStdString(outcome.report->folder)));
-    // The new folder shows in the folder list; the archive stays selected.
-    browser_.UpdateFolders();
-    browser_.Select(path);
-    if (outcome.error) throw std::runtime_error(outcome.error->Message());
+    // The copy cannot stop part-way without leaving half an archive, so it has no Cancel.
+    auto outcome = std::make_shared<ArchiveOutcome>();
+    const auto work = [toExtract = std::move(toExtract), outcome](BackgroundJob::Progress&) {
+        *outcome = ExtractArchives({toExtract}).archives.front();
+    };
+    jobs_.Start(tr("Extract"), work, [this, path, outcome] {
+        if (outcome->report)
+            log_.AppendLine(tr("Extracted %n files, %1, into %2", nullptr, outcome->report->filesWritten)
+                                .arg(QLocale().formattedDataSize(outcome->report->bytesWritten, 1,
+                                                                 QLocale::DataSizeTraditionalFormat),
+                                     QString::fromStdString(outcome->report->folder)));
+        // The new folder shows in the folder list; the archive stays selected.
+        browser_.UpdateFolders();
+        browser_.Select(path);
+        if (outcome->error) throw std::runtime_error(outcome->error->Message());
+    }, false);
 }
 
 void ExportCommands::WriteBmp(const Bitmap& picture, const QString& source, const QString& target) const {
@@ -149,10 +177,21 @@ void ExportCommands::SayWhereWritten(const QString& source, const QString& writt
     if (disc_.Holds(source)) log_.AppendLine(tr("Written beside the image: %1").arg(written));
 }
 
-QString ExportCommands::convertSummary(int written, int skipped, const QStringList& refused) const {
-    QString line = tr("Convert Current Dir: %n written", nullptr, written) + tr(", %n not a picture", nullptr, skipped);
-    if (!refused.isEmpty())
-        line += tr(", %n not written: ", nullptr, static_cast<int>(refused.size())) + refused.join(QStringLiteral("; "));
+void ExportCommands::sayWritten(const QString& source, const QString& written) {
+    if (disc_.Holds(source))
+        SayWhereWritten(source, written);
+    else
+        log_.AppendLine(tr("Written: %1").arg(written));
+}
+
+QString ExportCommands::convertSummary(const ConvertTally& tally) const {
+    QString line = tr("Convert Current Dir: %n written", nullptr, tally.written) +
+                   tr(", %n not a picture", nullptr, tally.skipped);
+    if (!tally.damaged.isEmpty())
+        line += tr(", %n damaged: ", nullptr, static_cast<int>(tally.damaged.size())) + tally.damaged.join(QStringLiteral("; "));
+    if (!tally.refused.isEmpty())
+        line += tr(", %n not written: ", nullptr, static_cast<int>(tally.refused.size())) + tally.refused.join(QStringLiteral("; "));
+    if (tally.stopped) line += tr(", cancelled");
     return line;
 }
 

@@ -10,6 +10,7 @@
 
 namespace tarnwick {
 
+class BackgroundJob;
 class Bitmap;
 class DiscDrive;
 class FileBrowser;
@@ -20,14 +21,15 @@ struct PictureWriter;
 class ExportCommands : public QObject {
     Q_OBJECT
 public:
-    ExportCommands(const DiscDrive& disc, FileBrowser& browser, LogPanel& log, QObject* parent);
+    ExportCommands(const DiscDrive& disc, FileBrowser& browser, LogPanel& log, BackgroundJob& jobs, QObject* parent);
 
     // `panel` as <file>.bmp beside the selected file, at the size of `shown`.
     void Save(const Picture& shown, Bitmap& panel);
     // `shown`, its undrawn pixels transparent, as <file>.png beside the selected file.
     void ExportPng(const Picture& shown);
-    // Every listed file that `show` loads into `panel` (and says is a picture), as BMP.
-    void ConvertFolder(const std::function<bool(const QString& path)>& show, const Bitmap& panel);
+    // Every listed file that loads as a picture, as BMP, in the background; the log tells
+    // each file written and ends with what the run came to.
+    void ConvertFolder();
     // The entries of the selected BIG archive into a folder beside it (beside the image, for
     // one inside an image).
     void Extract();
@@ -43,13 +45,19 @@ private:
     void WriteBmp(const Bitmap& picture, const QString& source, const QString& target) const;
     // Logs where a file made from `source` went, when `source` is inside an image.
     void SayWhereWritten(const QString& source, const QString& written);
+    // Logs the file written, wherever `source` is.
+    void sayWritten(const QString& source, const QString& written);
     void write(const Picture& picture, const QString& source, const QString& target,
                const PictureWriter& writer) const;
-    QString convertSummary(int written, int skipped, const QStringList& refused) const;
+    struct ConvertTally;
+    // Whether the picture of the file at `path` was written; what stopped it goes to `tally`.
+    bool convertOne(const QString& path, ConvertTally& tally) const;
+    QString convertSummary(const ConvertTally& tally) const;
 
     const DiscDrive& disc_;
     FileBrowser& browser_;
     LogPanel& log_;
+    BackgroundJob& jobs_;
 };
 
 }  // namespace tarnwick

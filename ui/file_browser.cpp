@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <stdexcept>
 
 #include "disc/image_file.h"
 #include "ui/disc_drive.h"
@@ -29,9 +30,10 @@ FileBrowser::FileBrowser(DiscDrive& disc, QSettings& settings, QWidget* area, QW
     folders_->setObjectName(QStringLiteral("folderList"));
     recent_ = new RecentFiles(settings, window);
     recent_->setObjectName(QStringLiteral("recentMenu"));
-    // Lists keep Home (Up, Down and End are no shortcuts).
-    KeepKeys(files_, {Qt::Key_Home});
-    KeepKeys(folders_, {Qt::Key_Home});
+    // The folder list keeps Home and End (Up and Down are no shortcuts); the file list keeps
+    // them while nothing plays, which the window decides.
+    KeepKeys(folders_, {Qt::Key_Home, Qt::Key_End});
+    drives_->setToolTip(tr("The drive or disc image browsed"));
 
     const auto handle = [this](void (FileBrowser::*handler)()) {
         return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
@@ -54,7 +56,11 @@ QStringList FileBrowser::ListedNames() const {
 }
 
 void FileBrowser::Open(const QString& path) {
-    if (QFileInfo::exists(path)) recent_->Add(QFileInfo(path).absoluteFilePath());
+    // A place in an image is kept as the image's absolute path and the place in it.
+    const std::optional<ImageLocation> place = ParseImageLocation(path.toStdString());
+    const QString onDisk = place ? QString::fromStdString(place->image) : path;
+    if (QFileInfo::exists(onDisk))
+        recent_->Add(QFileInfo(onDisk).absoluteFilePath() + (place ? ':' + QString::fromStdString(place->inner) : QString()));
     // The first listing as the window opens would undo the selection, so it waits for that.
     if (!listed_)
         pendingPath_ = path;
@@ -85,7 +91,7 @@ void FileBrowser::Select(const QString& path) {
     QString folder, file;
     if (!placeInImage(path, folder, file)) {
         const QFileInfo target(path);
-        if (!target.exists()) return;
+        if (!target.exists()) throw std::runtime_error(tr("\"%1\" does not exist.").arg(path).toStdString());
         folder = target.isDir() ? target.absoluteFilePath() : target.absolutePath();
         file = target.isDir() ? QString() : target.fileName();
     }
@@ -96,7 +102,7 @@ void FileBrowser::Select(const QString& path) {
     }
     if (file.isEmpty()) return;
     const QList<QListWidgetItem*> found = files_->findItems(file, Qt::MatchExactly);
-    if (found.isEmpty()) return;
+    if (found.isEmpty()) throw std::runtime_error(tr("\"%1\" is not in the image.").arg(path).toStdString());
     files_->setCurrentItem(found.front());
     files_->scrollToItem(found.front());
 }

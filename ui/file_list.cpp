@@ -16,7 +16,10 @@ FileList::FileList(const QString& folder, const DiscDrive& drive, QWidget* paren
     setItemDelegate(new FixedHeightDelegate(13, this));
     // Selection, not the current row: focus alone moves the current row without choosing a file.
     connect(this, &QListWidget::itemSelectionChanged, this, &FileList::SelectionMoved);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RunHandler([this] { Refresh(); }); });
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(250);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &refreshTimer_, qOverload<>(&QTimer::start));
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { RunHandler([this] { Refresh(); }); });
 }
 
 void FileList::Update() {
@@ -25,6 +28,9 @@ void FileList::Update() {
         const QSignalBlocker blocker(this);
         clear();
         addItems(drive_.SortedNames(directory_, QDir::Files));
+        // The first file is current but not chosen, as focus alone makes it: Down goes on to
+        // the second, whether the folder is the first listed or one opened later.
+        if (count() > 0) selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     }
     reportedRow_ = -1;
     Watch();

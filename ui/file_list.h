@@ -4,6 +4,7 @@
 // be one inside the disc image `drive` has open.
 
 #include <QFileSystemWatcher>
+#include <QTimer>
 #include <QListWidget>
 
 namespace tarnwick {
@@ -40,6 +41,8 @@ private:
     const DiscDrive& drive_;
     int reportedRow_ = -1;
     QFileSystemWatcher watcher_;
+    // A burst of changes (a conversion writing a file after another) is read once it settles.
+    QTimer refreshTimer_;
 };
 
 }  // namespace tarnwick

@@ -3,12 +3,14 @@
 // shortcuts for the same keys.
 
 #include <QList>
+#include <functional>
 
 class QWidget;
 
 namespace tarnwick {
 
-// `widget` handles `keys` itself when it has the focus; elsewhere they stay shortcuts.
-void KeepKeys(QWidget* widget, const QList<int>& keys);
+// `widget` handles `keys` itself when it has the focus (and `keeping` says so, when given);
+// elsewhere they stay shortcuts.
+void KeepKeys(QWidget* widget, const QList<int>& keys, std::function<bool()> keeping = {});
 
 }  // namespace tarnwick

@@ -6,6 +6,8 @@
 
 #include "archive/big_listing.h"
 #include "audio/sound.h"
+#include "disc/disc_image.h"
+#include "disc/entry_name.h"
 #include "load/file_description.h"
 
 namespace tarnwick {
@@ -57,6 +59,10 @@ PictureFacts DescribedFacts(const FileDescription& d) {
         }
         case LoadedKind::Anim:
         case LoadedKind::Sanm:
+            // Counted up to the chunk that ended the file early.
+            if (d.cutShort) facts.framesHeld = static_cast<int32_t>(d.frames);
+            facts.frameCount = static_cast<int32_t>(d.frames);
+            break;
         case LoadedKind::Slides: facts.frameCount = static_cast<int32_t>(d.frames); break;
         case LoadedKind::Imag:
         case LoadedKind::Banner:
@@ -72,6 +78,11 @@ QString ArchiveSummary(const BigListing& archive) {
                        QLocale().formattedDataSize(static_cast<qint64>(archive.TotalBytes()), 1,
                                                    QLocale::DataSizeTraditionalFormat)}
         .join(QStringLiteral(" · "));
+}
+
+QString DiscImageSummary(const DiscImage& image) {
+    return QCoreApplication::translate("StatusText", "3DO disc image · %1 · Enter opens it")
+        .arg(QString::fromStdString(ShownEntryName(image.Label().identifier)));
 }
 
 QString RefusalText(const Error& error) {

@@ -33,6 +33,13 @@ void LogPanel::ShowAbout() {
     view_->AppendLines(AboutLines(CaptionText()));
 }
 
+void LogPanel::ShowLines(const QStringList& lines) {
+    view_->clear();
+    view_->AppendLines(lines);
+}
+
+void LogPanel::CopySelection() { view_->copy(); }
+
 void LogPanel::Place(QRect place) { view_->setGeometry(place); }
 
 QRect LogPanel::Place() const { return view_->geometry(); }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -24,6 +25,10 @@ public:
     void Save();
     void ShowHelp();
     void ShowAbout();
+    // Empties the log and shows `lines`.
+    void ShowLines(const QStringList& lines);
+    // The text selected in the log, onto the clipboard.
+    void CopySelection();
 
     void Place(QRect place);
     QRect Place() const;

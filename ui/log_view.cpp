@@ -10,9 +10,9 @@
 namespace tarnwick {
 
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (a conversion's summary, a path) wrap, so that they are read without scrolling.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setReadOnly(true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/main_window.h"
 
+#include <QActionGroup>
+#include <QCheckBox>
 #include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,7 +11,13 @@
 #include <QSettings>
 #include <utility>
 
+#include "ui/background_job.h"
 #include "ui/beside_panel.h"
+#include "ui/key_table.h"
+#include "ui/keys_kept.h"
+#include "ui/playback_controller.h"
+#include "ui/real_speed_player.h"
+#include "ui/seek_slider.h"
 #include "ui/disc_drive.h"
 #include "ui/error_box.h"
 #include "ui/export_commands.h"
@@ -19,7 +27,9 @@
 #include "ui/log_panel.h"
 #include "ui/menu_entry.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_show.h"
 #include "ui/picture_view.h"
+#include "ui/properties_panel.h"
 #include "ui/playback_area.h"
 #include "ui/thumbnail_grid.h"
 #include "ui/window_layout.h"
@@ -30,6 +40,11 @@ namespace tarnwick {
 QString CaptionText() { return QStringLiteral("Tarnwick " TARNWICK_VERSION " "); }
 
 namespace {
+
+const QString kGeometryKey = QStringLiteral("window/geometry");
+// Where the docks stand and whether they are open.
+const QString kStateKey = QStringLiteral("window/state");
+const QString kSlideSecondsKey = QStringLiteral("view/slideSeconds");
 
 QMenu* AddMenu(QMenuBar& bar, const QString& title, const char* name) {
     QMenu* menu = bar.addMenu(title);
@@ -56,8 +71,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     createMenus();
     chainTabOrder();
     connectSignals();
-    resize(kClientSize + QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
-    move(247, 110);
+    // The first run opens at the classic size and place; later ones where the last was left.
+    if (!restoreGeometry(settings_->value(kGeometryKey).toByteArray())) {
+        resize(kClientSize + QSize(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height()));
+        move(247, 110);
+    }
+    restoreState(settings_->value(kStateKey).toByteArray());
 
     // The panel starts white; the file list's first reading empties it as the window opens.
     picturePanel_->Picture().SetSize(picturePanel_->width(), picturePanel_->height());
@@ -66,7 +85,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     extractButton_->setEnabled(false);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    delete jobs_;
+    settings_->setValue(kGeometryKey, saveGeometry());
+    settings_->setValue(kStateKey, saveState());
+}
 
 void MainWindow::createComponents() {
     playbackArea_ = new PlaybackArea(this);
@@ -77,13 +100,25 @@ void MainWindow::createComponents() {
     view_ = new PictureView(playbackArea_, statusBar(), this);
     picturePanel_ = &view_->Panel();
     browser_ = new FileBrowser(*disc_, *settings_, playbackArea_, this);
-    exports_ = new ExportCommands(*disc_, *browser_, *log_, this);
+    jobs_ = new BackgroundJob(*statusBar(), this);
+    exports_ = new ExportCommands(*disc_, *browser_, *log_, *jobs_, this);
     const WindowLayout layout = LayoutFor(kClientSize);
     log_->Place(layout.log);
     view_->Place(layout.panel, kClientSize);
     browser_->Place(layout);
     playback_ = new FilePlayback(*playbackArea_, *view_, *browser_, *exports_, *log_, *settings_, this);
     playback_->Place(layout.slider, {});
+    seekSlider_ = playbackArea_->findChild<SeekSlider*>(QStringLiteral("seekSlider"));
+    seekSlider_->setToolTip(tr("The frame shown, or where a sound plays; drag it to show another"));
+    // The file list keeps Home and End while nothing plays; a check box keeps Space to tick it.
+    KeepKeys(&browser_->Files(), {Qt::Key_Home, Qt::Key_End}, [this] { return !playing(); });
+    for (QWidget* below : playback_->BoxesBelow())
+        if (qobject_cast<QCheckBox*>(below)) KeepKeys(below, {Qt::Key_Space});
+    properties_ = new PropertiesPanel(*disc_, this);
+    addDockWidget(Qt::RightDockWidgetArea, properties_);
+    properties_->hide();
+    show_ = std::make_unique<PictureShow>([this] { return picturePanel_->Picture().View(); });
+    connect(show_.get(), &PictureShow::Step, this, [this](int by) { RunHandler([&] { stepShow(by); }); });
     extractButton_ = MakeButton(playbackArea_, "extractButton", tr("Extract"), {355, 104, 57, 25},
                                 tr("Extract the selected BIG archive into a folder beside it"));
 }
@@ -104,10 +139,11 @@ void MainWindow::createMenus() {
     createViewMenus(bar);
     QMenu* options = AddMenu(bar, tr("Options"), "optionsMenu");
     playback_->AddOptionEntries(*options);
-    QAction* help = bar.addAction(tr("Help"));
-    help->setObjectName(QStringLiteral("helpAction"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
+    QMenu* helpMenu = AddMenu(bar, tr("Help"), "helpMenu");
+    QAction* help = AddAction(*helpMenu, tr("Help"), QKeySequence(Qt::Key_F1), "helpAction");
     connect(help, &QAction::triggered, log_, &LogPanel::ShowHelp);
+    QAction* keys = AddAction(*helpMenu, tr("Keyboard Shortcuts"), QKeySequence(Qt::SHIFT | Qt::Key_F1), "keyTableAction");
+    connect(keys, &QAction::triggered, this, [this] { log_->ShowLines(KeyTableLines(*menuBar())); });
     QAction* about = bar.addAction(tr("About"));
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, log_, &LogPanel::ShowAbout);
@@ -137,11 +173,40 @@ void MainWindow::createViewMenus(QMenuBar& bar) {
     QAction* fullScreen = AddAction(*view, tr("Full Screen"), QKeySequence(Qt::Key_F11), "fullScreenAction");
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, &MainWindow::onFullScreen);
+    connect(show_.get(), &PictureShow::Left, fullScreen, [fullScreen] { fullScreen->setChecked(false); });
+    addSlideIntervals(*view->addMenu(tr("Slide Show Interval")));
     view->addSeparator();
+    QAction* properties = properties_->toggleViewAction();
+    properties->setText(tr("Properties"));
+    properties->setObjectName(QStringLiteral("propertiesAction"));
+    properties->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    view->addAction(properties);
     AddThumbnailGrid(*view, *playbackArea_, browser_->Files(), disc_, [this] { return thumbnailPlace(); },
                      [this] { playback_->Stop(); });
 
-    playback_->AddPlaybackEntries(*AddMenu(bar, tr("Playback"), "playbackMenu"));
+    QMenu* playback = AddMenu(bar, tr("Playback"), "playbackMenu");
+    playback_->AddPlaybackEntries(*playback);
+    wire(AddAction(*playback, tr("Previous Frame"), QKeySequence(Qt::Key_Left), "previousFrameAction"), &QAction::triggered,
+         &MainWindow::onPreviousFrame);
+    wire(AddAction(*playback, tr("Last Frame"), QKeySequence(Qt::Key_End), "lastFrameAction"), &QAction::triggered,
+         &MainWindow::onLastFrame);
+}
+
+void MainWindow::addSlideIntervals(QMenu& menu) {
+    menu.setObjectName(QStringLiteral("slideIntervalMenu"));
+    auto* group = new QActionGroup(&menu);
+    show_->SetInterval(settings_->value(kSlideSecondsKey, 0).toInt());
+    for (const int seconds : {0, 3, 5, 10}) {
+        QAction* entry = menu.addAction(seconds == 0 ? tr("By Hand") : tr("Every %n Seconds", nullptr, seconds));
+        entry->setObjectName(QStringLiteral("slideEvery%1Action").arg(seconds));
+        entry->setCheckable(true);
+        entry->setChecked(seconds == show_->Interval());
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, seconds] {
+            show_->SetInterval(seconds);
+            settings_->setValue(kSlideSecondsKey, seconds);
+        });
+    }
 }
 
 void MainWindow::chainTabOrder() {
@@ -160,6 +225,8 @@ void MainWindow::connectSignals() {
     connect(view_, &PictureView::ZoomChosen, this, &MainWindow::showStatus);
     connect(playbackArea_, &PlaybackArea::Resized, this, &MainWindow::onClientResized);
 }
+
+bool MainWindow::playing() const { return playback_->Controller().Playing() || playback_->Player().Running(); }
 
 void MainWindow::onClientResized(QSize size) {
     const WindowLayout layout = LayoutFor(size);

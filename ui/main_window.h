@@ -18,12 +18,14 @@
 #include "ui/error_box.h"
 #include "ui/status_text.h"
 
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QSettings;
 
 namespace tarnwick {
 
+class BackgroundJob;
 class DiscDrive;
 class ExportCommands;
 class FileBrowser;
@@ -32,6 +34,9 @@ class LogPanel;
 class PictureView;
 class PlaybackArea;
 class PicturePanel;
+class PictureShow;
+class PropertiesPanel;
+class SeekSlider;
 
 // The caption's prefix, blank included.
 QString CaptionText();
@@ -75,11 +80,11 @@ private:
     using Loader = Result<LoadedFile> (*)(std::shared_ptr<ByteSource>);
     bool showResource(const Result<std::shared_ptr<ByteSource>>& source, Loader load);
     void showStatus();
-    // Shows the selected file again (after a folder conversion showed others).
-    void showSelectedFile();
     // Shows the selected file opened as `source` (none when no file is selected): its
     // picture, its sound, or why it shows nothing.
     void showSelected(const std::optional<Result<std::shared_ptr<ByteSource>>>& source);
+    // A disc image listed among the files: its volume, and that Enter opens it.
+    void showDiscImage(const QString& path);
     // The frames shown were counted after their first was painted.
     void onFramesCounted(int32_t frameCount, bool withSound);
     // Another channel of a streamed animation is shown.
@@ -101,6 +106,15 @@ private:
     void onOpenDiscImage();
     void onCopy();
     void onFullScreen(bool on);
+    // The View menu's choice of how often the full-screen show steps on by itself.
+    void addSlideIntervals(QMenu& menu);
+    // The full-screen show moves `by` files on, past files that show no picture.
+    void stepShow(int by);
+    // Left and End: the frame before, the last frame, of a file with frames.
+    void onPreviousFrame();
+    void onLastFrame();
+    void showFrame(int frame);
+    bool playing() const;
 
     // Shared with the thumbnails' threads, which open files through it.
     std::shared_ptr<DiscDrive> disc_;
@@ -108,6 +122,9 @@ private:
     PlaybackArea* playbackArea_;
     // The window's parts; Qt owns them with the window.
     LogPanel* log_;
+    // Long work off the window's thread; ended first when the window goes, before the parts
+    // and the drive its job uses.
+    BackgroundJob* jobs_;
     PictureView* view_;
     FileBrowser* browser_;
     ExportCommands* exports_;
@@ -115,6 +132,11 @@ private:
     // The view's panel, which playback draws into.
     PicturePanel* picturePanel_;
     QPushButton* extractButton_;
+    PropertiesPanel* properties_;
+    // The picture alone on the screen; a window of its own.
+    std::unique_ptr<PictureShow> show_;
+    // Playback's slider: Left and End move it as a drag would.
+    SeekSlider* seekSlider_;
     // How far the buttons beside the panel stand from their first places.
     int besidePanel_ = 0;
     // Whether the panel holds a loaded picture; a failed load leaves nothing to save.

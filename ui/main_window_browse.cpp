@@ -6,21 +6,29 @@
 
 #include "archive/big_listing.h"
 #include "audio/waveform.h"
+#include "disc/disc_image.h"
 #include "load/loader.h"
 #include "ui/disc_drive.h"
 #include "ui/file_browser.h"
 #include "ui/file_playback.h"
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_show.h"
 #include "ui/picture_view.h"
+#include "ui/properties_panel.h"
 
 namespace tarnwick {
 
 void MainWindow::onFileSelected() {
     const QString fileName = browser_->FileName();
     setCaption(CaptionText() + fileName);
+    properties_->ShowFile(fileName);
     archive_.reset();
     std::optional<Result<std::shared_ptr<ByteSource>>> source;
+    if (DiscDrive::IsImageName(fileName) && !disc_->Holds(fileName)) {
+        showDiscImage(fileName);
+        return;
+    }
     if (!fileName.isEmpty()) {
         source = disc_->OpenSource(fileName);
         if (*source)
@@ -31,9 +39,12 @@ void MainWindow::onFileSelected() {
     disc_->ReadAheadAround(fileName, browser_->ListedNames());
 }
 
-void MainWindow::showSelectedFile() {
-    const QString fileName = browser_->FileName();
-    showSelected(fileName.isEmpty() ? std::nullopt : std::optional(disc_->OpenSource(fileName)));
+void MainWindow::showDiscImage(const QString& path) {
+    extractButton_->setEnabled(false);
+    showSelected(std::nullopt);
+    const Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path.toStdString());
+    shownFacts_.summary = image ? DiscImageSummary(**image) : RefusalText(image.error());
+    showStatus();
 }
 
 void MainWindow::showSelected(const std::optional<Result<std::shared_ptr<ByteSource>>>& source) {
@@ -97,6 +108,7 @@ void MainWindow::showStatus() {
     const QString text = StatusText(shownFacts_, playback_->Position(), view);
     // Inside an image, the path there comes first.
     const QString inner = disc_->PathInImage(browser_->FileName());
+    if (show_->isVisible()) show_->update();
     view_->SetStatus(inner.isEmpty() || text.isEmpty() ? inner + text : inner + QStringLiteral(" · ") + text);
 }
 

@@ -5,12 +5,18 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QStatusBar>
+#include <algorithm>
 
 #include "ui/export_commands.h"
 #include "ui/file_browser.h"
+#include "ui/file_list.h"
 #include "ui/file_playback.h"
+#include "ui/log_panel.h"
+#include "ui/seek_slider.h"
 #include "ui/main_window.h"
 #include "ui/picture_panel.h"
+#include "ui/picture_show.h"
 #include "ui/picture_view.h"
 
 namespace tarnwick {
@@ -34,9 +40,7 @@ void MainWindow::onExportPng() {
 }
 
 void MainWindow::onConvertFolder() {
-    exports_->ConvertFolder([this](const QString& path) { return showResourceFile(path); }, picturePanel_->Picture());
-    // The panel, the status line and Save go back to the selected file.
-    showSelectedFile();
+    exports_->ConvertFolder();
 }
 
 void MainWindow::onExtract() {
@@ -44,16 +48,45 @@ void MainWindow::onExtract() {
 }
 
 void MainWindow::onCopy() {
+    // Ctrl+C in the log copies its text, as in any text.
+    if (log_->FocusWidget()->hasFocus()) {
+        log_->CopySelection();
+        return;
+    }
     if (!pictureShown_) return;
     playback_->KeepPlayedFrame();
     view_->Copy();
+    statusBar()->showMessage(tr("Picture copied to the clipboard"), 3000);
+}
+
+void MainWindow::onPreviousFrame() { showFrame(seekSlider_->value() - 1); }
+
+void MainWindow::onLastFrame() { showFrame(seekSlider_->maximum()); }
+
+void MainWindow::showFrame(int frame) {
+    // Frames only: a sound's slider counts milliseconds.
+    if (shownFacts_.frameCount <= 0 || seekSlider_->maximum() < 1) return;
+    frame = std::clamp(frame, 0, seekSlider_->maximum());
+    if (frame != seekSlider_->value()) emit seekSlider_->Sought(frame);
 }
 
 void MainWindow::onFullScreen(bool on) {
     if (on)
-        showFullScreen();
+        show_->Start();
     else
-        showNormal();
+        show_->Leave();
+}
+
+void MainWindow::stepShow(int by) {
+    FileList& files = browser_->Files();
+    const int count = files.count();
+    int row = files.currentRow();
+    for (int tried = 0; tried < count; ++tried) {
+        row = ((row + by) % count + count) % count;
+        files.setCurrentRow(row);
+        if (pictureShown_) break;
+    }
+    show_->update();
 }
 
 void MainWindow::openPath(const QString& path) { browser_->Open(path); }

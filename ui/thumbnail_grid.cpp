@@ -6,6 +6,7 @@
 
 #include "ui/disc_drive.h"
 #include "ui/file_list.h"
+#include "ui/keys_kept.h"
 #include "ui/playback_area.h"
 #include "ui/thumbnail_model.h"
 #include "ui/thumbnail_view.h"
@@ -42,10 +43,15 @@ void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std:
                       std::function<QRect()> place, std::function<void()> beforeShown) {
     auto* grid = new ThumbnailView(&area);
     grid->setObjectName(QStringLiteral("thumbnailView"));
+    // The arrow keys, Home and End move through the cells, ahead of playback's keys.
+    KeepKeys(grid, {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End});
     // The drive is shared: the decoding threads may outlive the window's own hold on it.
     auto* model = new ThumbnailModel(
         [&files] { return files.Directory(); }, kThumbnailBox,
-        [disc = std::move(disc)](const QString& path, QSize box) { return DecodeThumbnail(disc->OpenSource(path), box); },
+        [disc](const QString& path, QSize box) {
+            if (DiscDrive::IsImageName(path) && !disc->Holds(path)) return DiscImageThumbnail(path.toStdString());
+            return DecodeThumbnail(disc->OpenSource(path), box);
+        },
         grid);
     model->setSourceModel(files.model());
     grid->setModel(model);
@@ -77,7 +83,12 @@ void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std:
         if (row >= 0 && row != SelectedRow(files)) files.setCurrentRow(row);
     });
     QObject::connect(&files, &FileList::Changed, grid, [&files, grid] { FollowFileList(files, *grid); });
-    const auto open = [action] { action->setChecked(false); };
+    // A disc image opens as a drive, as Enter in the file list opens it.
+    const auto open = [action, &files, disc] {
+        action->setChecked(false);
+        if (DiscDrive::IsImageName(files.FileName()) && !disc->Holds(files.FileName()) && files.currentItem())
+            emit files.itemActivated(files.currentItem());
+    };
     QObject::connect(grid, &ThumbnailView::Opened, grid, open);
     QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, open);
 }

@@ -8,6 +8,8 @@
 #include "archive/big_listing.h"
 #include "audio/waveform.h"
 #include "core/display.h"
+#include "disc/disc_image.h"
+#include "disc/entry_name.h"
 #include "load/loader.h"
 #include "ui/checkerboard.h"
 #include "ui/loaded_facts.h"
@@ -182,6 +184,17 @@ QImage ThumbnailImage(const QImage& bitmap, QSize box) {
         std::memcpy(row, bitmap.constScanLine(y), static_cast<std::size_t>(bitmap.width()) * sizeof(uint32_t));
     };
     return Thumbnailed(bitmap.size(), box, fill);
+}
+
+Thumbnail DiscImageThumbnail(const std::string& path) {
+    const Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path);
+    if (!image)
+        return {ThumbnailState::Failed, {}, Translated(QT_TRANSLATE_NOOP("Thumbnails", "failed")),
+                QString::fromStdString(image.error().cause)};
+    return {ThumbnailState::Disc, {},
+            Translated(QT_TRANSLATE_NOOP("Thumbnails", "3DO disc image · %1"))
+                .arg(QString::fromStdString(ShownEntryName((*image)->Label().identifier))),
+            {}};
 }
 
 Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box) {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "core/byte_source.h"
 
@@ -16,6 +17,7 @@ enum class ThumbnailState {
     Picture,  // a picture or first frame
     Sound,    // a waveform
     Archive,  // a BIG archive: no picture, its kind and member count
+    Disc,     // a disc image: no picture, its volume name
     Unknown,  // no reader takes it
     Failed,   // a reader took it and refused it, or it is cut short; `detail` tells why
 };
@@ -31,6 +33,10 @@ struct Thumbnail {
 // sound, then BIG archives); a file that failed to open is told as failed. Safe to run on
 // any thread: it touches no widget and no shared state.
 Thumbnail DecodeThumbnail(const Result<std::shared_ptr<ByteSource>>& source, QSize box);
+
+// The disc image at `path` as its volume name, or failed when it does not read. Safe to run
+// on any thread.
+Thumbnail DiscImageThumbnail(const std::string& path);
 
 // `bitmap` (32-bit words, blue low, the fourth byte 0xFF where a CEL left a pixel undrawn) as an
 // opaque picture no larger than `box`: undrawn pixels over a checkerboard, a small picture

@@ -21,6 +21,7 @@ public:
     explicit ThumbnailDelegate(QWidget* view)
         : QStyledItemDelegate(view),
           archiveIcon_(view->style()->standardIcon(QStyle::SP_DirIcon)),
+          discIcon_(view->style()->standardIcon(QStyle::SP_DriveCDIcon)),
           fileIcon_(view->style()->standardIcon(QStyle::SP_FileIcon)),
           failedMark_(view->style()->standardIcon(QStyle::SP_MessageBoxCritical)) {}
 
@@ -82,7 +83,8 @@ private:
                    const QString& kind) const {
         constexpr int kIcon = 32;
         const QRect iconPlace(box.left() + (box.width() - kIcon) / 2, box.top() + kMargin, kIcon, kIcon);
-        (state == ThumbnailState::Archive ? archiveIcon_ : fileIcon_).paint(painter, iconPlace);
+        const QIcon& icon = state == ThumbnailState::Archive ? archiveIcon_ : state == ThumbnailState::Disc ? discIcon_ : fileIcon_;
+        icon.paint(painter, iconPlace);
         if (state == ThumbnailState::Failed) PaintMark(painter, iconPlace.bottomRight() + QPoint(4, 4));
         const QRect kindArea(box.left(), iconPlace.bottom() + 1 + kMargin, box.width(), box.bottom() - iconPlace.bottom() - kMargin);
         painter->setPen(option.palette.color(QPalette::Text));
@@ -95,7 +97,7 @@ private:
         failedMark_.paint(painter, QRect(corner - QPoint(kMark, kMark), QSize(kMark, kMark)));
     }
 
-    QIcon archiveIcon_, fileIcon_, failedMark_;
+    QIcon archiveIcon_, discIcon_, fileIcon_, failedMark_;
     mutable QHash<QString, QStaticText> names_;
 };
 

@@ -2,13 +2,16 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "archive/big_builder.h"
 #include "audio/sound_builder.h"
 #include "core/png.h"
 #include "formats/cel_builder.h"
 #include "formats/cel_writer.h"
+#include "ui/background_job.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
 #include "ui/log_view.h"
@@ -42,9 +45,10 @@ TEST_F(WindowTest, SaveWritesTheShownPictureBesideItsFile) {
     Select("tiny.img");
     Action("saveAction")->trigger();
     Action("saveAction")->trigger();  // replaced without a question
+    const QString written = QString::fromStdString("Written: " + Path("tiny.img.bmp"));
     EXPECT_EQ(ReadAll(Path("tiny.img.bmp")), TinyImagBmp());
     EXPECT_EQ(Log()->Text().split('\n').mid(3),
-              (QStringList{"Cel saved as BMP.", "Cel saved as BMP.", ""}));
+              (QStringList{"Cel saved as BMP.", written, "Cel saved as BMP.", written, ""}));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -74,7 +78,7 @@ TEST_F(WindowTest, ExportAsPngWritesTheShownPictureWithItsTransparency) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels()[0], 0x000000F8u);
     EXPECT_EQ(back->pixels()[1], 0xFF000000u);  // alpha 0
-    EXPECT_TRUE(Log()->Text().endsWith("Picture exported as PNG.\n"));
+    EXPECT_TRUE(Log()->Text().endsWith("Picture exported as PNG.\nWritten: " + QString::fromStdString(Path("dot.cel.png")) + "\n"));
     EXPECT_TRUE(errors_.isEmpty());
 }
 
@@ -87,6 +91,7 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     Select("junk");
     Log()->clear();
     for (int pass = 0; pass < 2; ++pass) Action("convertFolderAction")->trigger();
+    WaitForJobs();
     const QString lines = "A.img - Cel saved as BMP.\nb.img - Cel saved as BMP.\nc.img - Cel saved as BMP.\n"
                           "Convert Current Dir: 3 written, 1 not a picture\n";
     EXPECT_EQ(Log()->Text(), lines + lines);
@@ -97,10 +102,62 @@ TEST_F(WindowTest, ConvertWritesABmpForEveryFileThatLoadsInListOrder) {
     // selected file again.
     EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("junk")));
     EXPECT_EQ(window_->windowTitle(), CaptionText() + QString::fromStdString(Path("junk")));
-    EXPECT_EQ(ListedFiles().size(), 4);
+    QTRY_COMPARE(ListedFiles().size(), 7);  // the new files show up by themselves
     EXPECT_TRUE(Panel()->Picture().Empty());
     EXPECT_EQ(StatusText(), "not a 3DO resource");
     EXPECT_TRUE(errors_.isEmpty());
+}
+
+// The conversion runs off the window's thread: the window shows other files meanwhile, and
+// Cancel stops it between files, so every BMP there is whole and the summary counts them.
+TEST_F(WindowTest, ConvertRunsInTheBackgroundAndCancelLeavesOnlyWholeFiles) {
+    constexpr int kFiles = 1500;
+    const std::vector<uint8_t> imag = TinyImag();
+    for (int i = 0; i < kFiles; ++i) dir_.Write(QString::asprintf("p%04d.img", i).toStdString(), imag);
+    StartWindow();
+    Log()->clear();
+    Action("convertFolderAction")->trigger();
+    ASSERT_TRUE(Find<BackgroundJob>("backgroundJob")->Running());
+    EXPECT_TRUE(Find<QProgressBar>("jobProgress")->isVisible());
+    Select("p1234.img");
+    EXPECT_TRUE(StatusText().startsWith("IMAG")) << StatusText().toStdString();
+    Click("jobCancelButton");
+    WaitForJobs();
+    EXPECT_FALSE(Find<QProgressBar>("jobProgress")->isVisible());
+
+    int whole = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".img")) continue;
+        ASSERT_TRUE(name.ends_with(".img.bmp")) << name;  // no temporary file is left
+        EXPECT_EQ(ReadAll(entry.path()), TinyImagBmp()) << name;
+        ++whole;
+    }
+    EXPECT_LT(whole, kFiles);
+    const QStringList lines = Log()->Text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), whole + 1);
+    EXPECT_EQ(lines.back(), QString("Convert Current Dir: %1 written, 0 not a picture, cancelled").arg(whole));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+// A file that a reader knows but refuses is counted with its reason, apart from files that
+// are no picture at all.
+TEST_F(WindowTest, ConvertCountsADamagedCelWithItsReason) {
+    std::vector<uint8_t> cut = RedBlueCel();
+    cut.resize(40);  // the control block cut off
+    dir_.Write("cut.cel", cut);
+    dir_.Write("junk", Pattern(40, 2));
+    dir_.Write("a.img", TinyImag());
+    StartWindow();
+    Log()->clear();
+    Action("convertFolderAction")->trigger();
+    WaitForJobs();
+    const QStringList lines = Log()->Text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << Log()->Text().toStdString();
+    EXPECT_EQ(lines[0], "a.img - Cel saved as BMP.");
+    EXPECT_TRUE(lines[1].startsWith("Convert Current Dir: 1 written, 1 not a picture, 1 damaged: cut.cel: "))
+        << lines[1].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(Path("cut.cel.bmp")));
 }
 
 // Two different pictures, and a sound last, so that the pass ends on files other than the selected one.
@@ -117,6 +174,7 @@ TEST_F(WindowTest, AfterConvertSaveWritesTheSelectedFilesOwnPicture) {
         const std::vector<uint8_t> own = ReadAll(bmp);
         ASSERT_FALSE(own.empty());
         Action("convertFolderAction")->trigger();
+        WaitForJobs();
         std::filesystem::remove(bmp);
         Action("saveAction")->trigger();
         EXPECT_EQ(ReadAll(bmp), own);
@@ -132,6 +190,7 @@ TEST_F(WindowTest, ConvertGoesOnPastABmpThatCannotBeWrittenAndSaysWhy) {
     StartWindow();
     Log()->clear();
     Action("convertFolderAction")->trigger();
+    WaitForJobs();
     EXPECT_TRUE(errors_.isEmpty());
     const QStringList lines = Log()->Text().split('\n');
     ASSERT_EQ(lines.size(), 4);
@@ -162,6 +221,7 @@ TEST_F(WindowTest, SaveAndConvertNeverWriteOverTheFileTheyRead) {
     errors_.clear();
     Log()->clear();
     Action("convertFolderAction")->trigger();
+    WaitForJobs();
     EXPECT_TRUE(errors_.isEmpty());
     // The link itself holds a picture, so it is converted like any other file.
     EXPECT_EQ(Log()->Text(), "a.img - Cel saved as BMP.\nb.img.bmp - Cel saved as BMP.\n"
@@ -176,7 +236,10 @@ TEST_F(WindowTest, ExtractWritesTheArchiveBesideItAndRefreshesTheFolders) {
     StartWindow();
     Select("DATA.BIG");
     ASSERT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
-    for (int press = 0; press < 2; ++press) Find<QPushButton>("extractButton")->click();
+    for (int press = 0; press < 2; ++press) {
+        Find<QPushButton>("extractButton")->click();
+        WaitForJobs();
+    }
 
     const auto folder = dir_.path() / "ext_DATA.BIG";
     EXPECT_EQ(ReadAll(folder / "DATA.BIG.bigh").size(), 2u * 12 + 16);
@@ -201,6 +264,7 @@ TEST_F(WindowTest, ExtractStopsAtTheFirstEntryItCannotWriteAndNamesItsCause) {
     StartWindow();
     Select("DATA.BIG");
     Find<QPushButton>("extractButton")->click();
+    WaitForJobs();
     ASSERT_EQ(errors_.size(), 1);
     EXPECT_TRUE(errors_.front().contains("0.big: Is a directory")) << errors_.front().toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ext_DATA.BIG" / "1.big"));

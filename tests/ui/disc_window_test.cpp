@@ -106,6 +106,25 @@ TEST_P(DiscWindowTest, ListsTheImageAsADriveWithItsFoldersAndFiles) {
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
+// Among the files a disc image is told by its volume, not refused as no resource.
+TEST_P(DiscWindowTest, AnImageAmongTheFilesIsToldByItsVolume) {
+    const QString image = CopyDisc(GetParam());
+    StartWindow();
+    Select(QFileInfo(image).fileName());
+    EXPECT_EQ(StatusText(), "3DO disc image · SAMPLER · Enter opens it");
+    EXPECT_TRUE(Panel()->Picture().Empty());
+    // Its thumbnail is a disc, and a double click on it opens it.
+    Action("thumbnailsAction")->trigger();
+    auto* grid = Find<ThumbnailView>("thumbnailView");
+    const QModelIndex cell = grid->model()->index(Files()->currentRow(), 0);
+    QTRY_COMPARE(static_cast<ThumbnailState>(cell.data(ThumbnailModel::StateRole).toInt()), ThumbnailState::Disc);
+    EXPECT_EQ(cell.data(ThumbnailModel::KindRole).toString(), "3DO disc image · SAMPLER");
+    emit grid->doubleClicked(cell);
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(Folders()->Directory(), image + ":");
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
 TEST_P(DiscWindowTest, ThumbnailsOfFilesInsideAreThoseOfTheSamplesOnDisk) {
     const QString image = CopyDisc(GetParam());
     if (SamplePath("Sky.img").empty()) GTEST_SKIP() << "no samples";
@@ -167,6 +186,29 @@ TEST_P(DiscWindowTest, AFilmInsidePlaysAsTheSameFilmOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, DiscWindowTest, ::testing::Values("Sampler.iso", "Sampler.cue", "Sampler.chd"));
 
+// A place that is not there is told, as the command line gives it before the window shows
+// and as File → Open gives it; a place inside an image is kept in Open Recent as given.
+TEST_F(WindowTest, APlaceThatIsNotThereIsToldAndPlacesInAnImageAreRecent) {
+    dir_.Write("Game.iso", BuildOperaImage({OperaNode::File("LOGO", TinyImag())}).bytes);
+    const QString image = QString::fromStdString(Path("Game.iso"));
+    const QString gone = QString::fromStdString(Path("gone.cel"));
+    window_ = std::make_unique<MainWindow>();
+    window_->openPath(gone);
+    window_->show();
+    EXPECT_EQ(errors_, QStringList{"\"" + gone + "\" does not exist."});
+
+    errors_.clear();
+    for (const QString& place : {image + ":/nope", image + ":/LOGO"}) {
+        window_->openDialog = [&] { return place; };
+        Action("openAction")->trigger();
+    }
+    EXPECT_EQ(errors_, QStringList{"\"" + image + ":/nope\" is not in the image."});
+    EXPECT_EQ(Files()->FileName(), image + ":/LOGO");
+    QStringList recent;
+    for (QAction* action : Menu("recentMenu")->actions()) recent << action->text();
+    EXPECT_EQ(recent.front(), image + ":/LOGO");
+}
+
 TEST_F(WindowTest, AnArchiveInsideAnImageShowsAndExtractsBesideTheImage) {
     const std::vector<uint8_t> first = Pattern(3000, 1), second = Pattern(17, 2);
     dir_.Write("Game.iso",
@@ -178,6 +220,7 @@ TEST_F(WindowTest, AnArchiveInsideAnImageShowsAndExtractsBesideTheImage) {
     ASSERT_TRUE(Find<QPushButton>("extractButton")->isEnabled());
     EXPECT_EQ(StatusText(), "/Data/GAME.BIG · BIG archive · 2 members · 3.0 kB");
     Find<QPushButton>("extractButton")->click();
+    WaitForJobs();
     ASSERT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
     const auto folder = dir_.path() / "Game.iso.files" / "Data" / "ext_GAME.BIG";
     EXPECT_EQ(ReadAll(folder / "GAME.BIG.bigh").size(), 2u * 12 + 16);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
@@ -118,16 +119,48 @@ TEST_F(ExtrasTest, CopyPutsThePictureOnTheClipboardWithItsUndrawnPixelsTranspare
     EXPECT_EQ(copied.pixel(1, 0), qRgba(0, 0xF8, 0, 0xFF));
     EXPECT_EQ(copied.pixel(0, 1), qRgba(0, 0, 0xF8, 0xFF));
     EXPECT_EQ(qAlpha(copied.pixel(1, 1)), 0);
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Picture copied to the clipboard");
+}
+
+// Full Screen shows the picture alone; Right, Space and Left step through the folder's
+// pictures past files that show none, the interval chosen steps on by itself, Esc leaves.
+TEST_F(ExtrasTest, FullScreenShowsThePictureAloneAndStepsThroughThePictures) {
+    dir_.Write("a.img", TinyImag());
+    dir_.Write("b.junk", std::vector<uint8_t>(40, 7));
+    dir_.Write("c.cel", RedBlueCel());
+    StartWindow();
+    Select("a.img");
+    Action("fullScreenAction")->trigger();
+    QWidget* show = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "pictureShow") show = top;
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isFullScreen());
+    EXPECT_FALSE(window_->isFullScreen());
+    const auto shown = [this] { return Files()->FileName().section('/', -1); };
+    QTest::keyClick(show, Qt::Key_Right);
+    EXPECT_EQ(shown(), "c.cel");
+    QTest::keyClick(show, Qt::Key_Left);
+    EXPECT_EQ(shown(), "a.img");
+    QTest::keyClick(show, Qt::Key_Space);
+    EXPECT_EQ(shown(), "c.cel");
+    QTimer* slides = show->findChild<QTimer*>("slideTimer");
+    EXPECT_FALSE(slides->isActive());
+    Action("slideEvery3Action")->trigger();
+    EXPECT_TRUE(slides->isActive());
+    EXPECT_EQ(slides->interval(), 3000);
+    FireTimer(*slides);
+    EXPECT_EQ(shown(), "a.img");  // round to the first again
+    QTest::keyClick(show, Qt::Key_Escape);
+    EXPECT_FALSE(show->isVisible());
+    EXPECT_FALSE(Action("fullScreenAction")->isChecked());
+    EXPECT_TRUE(errors_.isEmpty());
 }
 
 TEST_F(ExtrasTest, FullScreenQuitAndTipsAreThere) {
     StartWindow();
     EXPECT_EQ(Action("fullScreenAction")->shortcut(), QKeySequence(Qt::Key_F11));
     EXPECT_TRUE(Menu("viewMenu")->actions().contains(Action("fullScreenAction")));
-    Action("fullScreenAction")->trigger();
-    EXPECT_TRUE(window_->isFullScreen());
-    Action("fullScreenAction")->trigger();
-    EXPECT_FALSE(window_->isFullScreen());
     for (QWidget* part : std::initializer_list<QWidget*>{Find<QPushButton>("stepButton"), Find<QPushButton>("playButton"), Find<QPushButton>("stopButton"),
                                                          Find<QPushButton>("extractButton"), Check("noDelayCheck"),
                                                          Check("framesToBmpCheck")})

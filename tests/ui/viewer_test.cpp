@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -246,7 +247,8 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     for (const auto& s : shortcuts) EXPECT_EQ(s.action->shortcut(), s.keys) << s.action->text().toStdString();
     for (QMenu* menu : {Menu("commandMenu"), Menu("viewMenu"), Menu("playbackMenu"), Menu("optionsMenu")})
         for (QAction* action : menu->actions())
-            EXPECT_TRUE(action->isSeparator() || !action->shortcut().isEmpty()) << action->text().toStdString();
+            EXPECT_TRUE(action->isSeparator() || action->menu() || !action->shortcut().isEmpty())
+                << action->text().toStdString();
 
     QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(Panel()->CurrentZoom(), (Zoom{false, 2}));
@@ -287,6 +289,54 @@ TEST_F(ViewerTest, MenuItemsCarryTheirShortcutsAndKeysDrivePlayback) {
     EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
     EXPECT_NE(PlaybackPart().Stream(), nullptr);
     EXPECT_TRUE(errors_.isEmpty());
+}
+
+// Left and End reach the frames wherever the focus is, except that the file list keeps End
+// while nothing plays; a check box takes Space; Ctrl+C in the log copies its text.
+TEST_F(ViewerTest, LeftEndSpaceAndCopyGoWhereTheFocusSays) {
+    WriteMovie();
+    dir_.Write("tiny.img", TinyImag());
+    StartActive();
+    Select("movie");
+    Log()->setFocus();
+    QTest::keyClick(Log(), Qt::Key_End);
+    EXPECT_TRUE(Status().contains("frame 3 of 3")) << Status().toStdString();
+    QTest::keyClick(Log(), Qt::Key_Left);
+    EXPECT_TRUE(Status().contains("frame 2 of 3")) << Status().toStdString();
+    QTest::keyClick(Log(), Qt::Key_Left);
+    QTest::keyClick(Log(), Qt::Key_Left);  // stays on the first
+    EXPECT_TRUE(Status().contains("frame 1 of 3")) << Status().toStdString();
+
+    QCheckBox* box = Check("noDelayCheck");
+    box->setFocus();
+    const bool ticked = box->isChecked();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_NE(box->isChecked(), ticked);
+    EXPECT_FALSE(PlaybackPart().Controller().Playing());
+
+    Log()->setFocus();
+    Log()->selectAll();
+    QTest::keyClick(Log(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), Log()->toPlainText());
+
+    Files()->setFocus();
+    QTest::keyClick(Files(), Qt::Key_End);
+    EXPECT_EQ(Files()->FileName(), QString::fromStdString(Path("tiny.img")));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+// In a folder just listed the first file is current but not chosen: the first Down goes to
+// the second file, at start and after another folder is opened.
+TEST_F(ViewerTest, TheFirstDownInAFreshFolderGoesToTheSecondFile) {
+    std::filesystem::create_directory(dir_.path() / "sub");
+    for (const char* name : {"a.img", "b.img", "c.img", "sub/d.img", "sub/e.img", "sub/f.img"}) dir_.Write(name, TinyImag());
+    StartActive();
+    QTest::keyClick(Files(), Qt::Key_Down);
+    EXPECT_EQ(Files()->FileName().section('/', -1), "b.img");
+    Folders()->SetDirectory(QString::fromStdString(Path("sub")));
+    Files()->setFocus();
+    QTest::keyClick(Files(), Qt::Key_Down);
+    EXPECT_EQ(Files()->FileName().section('/', -1), "e.img");
 }
 
 TEST_F(ViewerTest, TheLogFollowsNewLinesUnlessScrolledUp) {

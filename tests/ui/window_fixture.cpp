@@ -1,8 +1,11 @@
 #include "window_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 
 #include "archive/big_builder.h"
+#include "ui/background_job.h"
 #include "ui/error_box.h"
 
 namespace tarnwick::testing {
@@ -41,6 +44,13 @@ std::vector<uint32_t> WindowTest::PanelWords() {
     for (int32_t y = 0; y < picture.Height(); ++y)
         words.insert(words.end(), picture.ScanLine(y), picture.ScanLine(y) + picture.Width());
     return words;
+}
+
+void WindowTest::WaitForJobs() {
+    const BackgroundJob& jobs = *Find<BackgroundJob>("backgroundJob");
+    QDeadlineTimer patience(std::chrono::seconds(30));
+    while (jobs.Running() && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(jobs.Running()) << "background work still running";
 }
 
 QStringList WindowTest::ListedFiles() {

@@ -40,6 +40,8 @@ protected:
     // The panel's bitmap as words, rows top-first.
     std::vector<uint32_t> PanelWords();
     QStringList ListedFiles();
+    // Runs the event loop until the background work started has ended.
+    void WaitForJobs();
 
     // The window's part, menu or action called `name`; a test that asks for one the window
     // lacks fails.

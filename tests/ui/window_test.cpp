@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QTimer>
 #include <QPushButton>
@@ -86,9 +87,49 @@ TEST_F(WindowTest, MenuHoldsItsItemsInOrder) {
     QStringList command;
     for (QAction* action : Menu("commandMenu")->actions()) command << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(command, (QStringList{"Convert Current Dir", "Save", "Export as PNG", "-", "Save Log"}));
+    QStringList help;
+    for (QAction* action : Menu("helpMenu")->actions()) help << action->text();
+    EXPECT_EQ(help, (QStringList{"Help", "Keyboard Shortcuts"}));
     const QString before = Log()->Text();
     Menu("optionsMenu")->menuAction()->trigger();  // the entry itself does nothing; its menu holds the choices
     EXPECT_EQ(Log()->Text(), before);
+}
+
+// The window opens again at the size and place it was left at.
+TEST_F(WindowTest, TheWindowComesBackWhereItWasLeft) {
+    StartWindow();
+    window_->setGeometry(QRect(40, 60, 1000, 800));
+    QCoreApplication::processEvents();
+    const QRect left = window_->geometry();
+    window_.reset();
+    StartWindow();
+    EXPECT_EQ(window_->geometry(), left);
+    EXPECT_EQ(window_->centralWidget()->size().width(), 1000);
+}
+
+// No key does two things, and Help → Keyboard Shortcuts lists every key of every entry.
+TEST_F(WindowTest, EveryKeyIsListedAndNoneIsTakenTwice) {
+    StartWindow();
+    QMap<QString, QString> owners;
+    QStringList expected;
+    for (QAction* action : window_->findChildren<QAction*>()) {
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString text = key.toString(QKeySequence::NativeText);
+            EXPECT_FALSE(owners.contains(text)) << text.toStdString() << ": " << owners[text].toStdString() << " and "
+                                                << action->text().toStdString();
+            owners[text] = action->text();
+            keys << text;
+        }
+        if (!keys.isEmpty()) expected << keys.join(", ") + '\t' + action->text();
+    }
+    EXPECT_GT(expected.size(), 20);
+    Action("keyTableAction")->trigger();
+    const QStringList lines = Log()->Text().split('\n');
+    for (const QString& line : expected) EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+    for (const char* key : {"Up, Down", "Home, End", "Enter", "Ctrl+C"})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(QString(key) + '\t'); }))
+            << key;
 }
 
 TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
