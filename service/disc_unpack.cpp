@@ -129,10 +129,19 @@ std::string UnpackNames::Next(const std::string& stored, bool track) {
 
 std::string DiscUnpackFolder(const std::string& imagePath) { return imagePath + ".files"; }
 
-Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target) {
+Result<int64_t> WriteTrackWav(ByteSource& track, const std::string& target, Naming naming) {
     std::vector<uint8_t> buffer(kCopyBlock);
-    return WriteItem(track, true, target, buffer);
+    return WriteItem(track, true, target, naming, buffer);
+}
 
+Result<std::string> MakeImageOutputFolder(const std::string& imagePath, const std::vector<std::string>& folders) {
+    std::string folder = DiscUnpackFolder(imagePath);
+    if (Status made = MakeOwnFolder(folder); !made) return std::move(made).error();
+    for (const std::string& name : folders) {
+        folder += "/" + SafeEntryName(name);
+        if (Status made = MakeOwnFolder(folder); !made) return std::move(made).error();
+    }
+    return folder;
 }
 
 UnpackReport UnpackDisc(DiscImage& image, const std::string& folder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/output_file.h"
 #include "disc/disc_image.h"
 
 namespace tarnwick {
