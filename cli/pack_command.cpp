@@ -65,7 +65,7 @@ int RunDiscPack(const ParsedArgs& parsed, const std::string& output) {
         std::cout << "note: an ISO holds the data track alone; " << report->tracksLeftOut
                   << " CD audio track(s) left out (write a .cue or .chd to keep them)\n";
     std::cout << EscapeName(output) << ": " << report->dataSectors << " data sectors, " << report->audioTracks
-              << " audio tracks\n";
+              << (report->audioTracks == 1 ? " audio track\n" : " audio tracks\n");
     return 0;
 }
 
