@@ -27,7 +27,13 @@ jobs=${TARNWICK_FUZZ_JOBS:-1}
 build=build/fuzz
 
 install_packages "${FUZZ_PACKAGES[@]}"
-cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ \
+# Where ccache is installed, rebuilds in any clone of the project share its cache.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DBUILD_TESTING=OFF -DTARNWICK_UI=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tarnwick_fuzzers
 
