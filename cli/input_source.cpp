@@ -50,7 +50,8 @@ Result<Input> OpenInput(const Operand& operand) {
     const ImagePlace& place = *operand.inImage;
     if (place.entry.IsFolder())
         return MakeError(ErrorCode::Usage, "is a folder of the image").InFile(place.Shown());
-    Result<std::shared_ptr<ByteSource>> source = place.image->OpenEntry(place.entry, JoinImagePath(place.names));
+    Result<std::shared_ptr<ByteSource>> source = place.image->OpenEntry(
+        place.entry, place.names.empty() ? "/" : ShownEntryPath({place.names.begin(), place.names.end() - 1}, place.names.back()));
     if (!source) return std::move(source).error();
     return Input{*source, (*source)->Name()};
 }

@@ -221,15 +221,22 @@ Result<std::shared_ptr<ByteSource>> DiscImage::OpenFile(const std::string& path)
 }
 
 Result<std::shared_ptr<ByteSource>> DiscImage::OpenEntry(const DiscEntry& entry, const std::string& path) {
-    std::string name = Name() + ":" + (path.starts_with('/') ? path : "/" + path);
+    const std::string inner = path.starts_with('/') ? path : "/" + path;
+    std::string name = Name() + ":" + inner;
+    // Named as the folders' errors are: the image as the file, the path shown in the cause,
+    // its names escaped already (a stored '/' as \057).
+    const auto refuse = [&](Error error) {
+        error.cause = inner + ": " + error.cause;
+        return std::move(error).InFile(Name());
+    };
     if (entry.audioTrack != 0) {
         for (const DiscTrack& track : Tracks())
             if (track.number == entry.audioTrack) return MakeTrackAiffSource(reader_, track, std::move(name));
-        return MakeError(ErrorCode::Usage, "the image has no track " + std::to_string(entry.audioTrack)).InFile(name);
+        return refuse(MakeError(ErrorCode::Usage, "the image has no track " + std::to_string(entry.audioTrack)));
     }
-    if (entry.IsFolder()) return MakeError(ErrorCode::Usage, "is a folder").InFile(name);
+    if (entry.IsFolder()) return refuse(MakeError(ErrorCode::Usage, "is a folder"));
     Result<int64_t> offset = OperaFileOffset(entry.record, reader_->DataBytes());
-    if (!offset) return std::move(offset).error().InFile(name);
+    if (!offset) return refuse(std::move(offset).error());
     return MakeDiscFileSource(reader_, *offset, entry.record.byteCount, std::move(name));
 }
 

@@ -62,6 +62,7 @@ public:
     Result<DiscEntry> Find(std::vector<std::string> names, std::vector<std::string>* warnings = nullptr);
     // A file's bytes, read in place; its name in messages is IMAGE:/path.
     Result<std::shared_ptr<ByteSource>> OpenFile(const std::string& path);
+    // `path` is the entry's, its names shown as ShownEntryPath shows them.
     Result<std::shared_ptr<ByteSource>> OpenEntry(const DiscEntry& entry, const std::string& path);
     // Lets the image start reading the files `names` of `folder` in the background, the
     // likeliest to be opened next first; names it does not find are passed over.

@@ -191,7 +191,7 @@ Status LikePlanner::Put(const PackFile& file) {
     if (entry && entry->IsFolder())
         return MakeError(ErrorCode::Usage, shown + " is a folder in the image").InFile(file.source);
     if (entry) {
-        Result<std::shared_ptr<ByteSource>> old = image_.OpenEntry({*entry, 0}, JoinImagePath(file.path));
+        Result<std::shared_ptr<ByteSource>> old = image_.OpenEntry({*entry, 0}, ShownEntryPath({file.path.begin(), file.path.end() - 1}, file.path.back()));
         if (!old) return std::move(old).error();
         Result<bool> same = SameBytes(**old, file.source, file.size);
         if (!same) return std::move(same).error();

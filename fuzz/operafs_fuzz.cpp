@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "disc/disc_image.h"
+#include "disc/entry_name.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Status walked = (*image)->Walk("", [&](const std::vector<std::string>& folders, const DiscEntry& entry) -> Status {
         if (++visits > kMaxWalkEntries) fuzz::Fail("a walk past its entry limit");
         if (entry.IsFolder()) return {};
-        Result<std::shared_ptr<ByteSource>> file = (*image)->OpenEntry(entry, JoinImagePath(folders, entry.record.name));
+        Result<std::shared_ptr<ByteSource>> file = (*image)->OpenEntry(entry, ShownEntryPath(folders, entry.record.name));
         if (!file) return {};
         // The file's bytes lie inside the image, so a small image holds only small files.
         if ((*file)->Size() > static_cast<int64_t>(size) + 64) fuzz::Fail("a file larger than the image");

@@ -131,9 +131,7 @@ Status PlanImage(const std::string& operand, const std::string& prefix, ExportPl
                 folderPlaces[std::move(names)] = place;
                 return {};
             }
-            std::vector<std::string> path = folders;
-            path.push_back(entry.record.name);
-            Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, Join(innerPath, JoinImagePath(path)));
+            Result<std::shared_ptr<ByteSource>> source = image.OpenEntry(entry, Join(innerPath, ShownEntryPath(folders, entry.record.name)));
             if (!source) return std::move(source).error();
             plan.bytes += static_cast<uint64_t>((*source)->Size());
             plan.items.push_back({std::move(*source), place, entry.audioTrack != 0});

@@ -23,7 +23,7 @@ bool DiscDrive::IsImageName(const QString& path) { return IsDiscImageName(path.t
 
 QString DiscDrive::Open(const QString& imagePath) {
     const QString absolute = QFileInfo(imagePath).absoluteFilePath();
-    Result<std::shared_ptr<DiscImage>> opened = DiscImage::Open(absolute.toStdString());
+    Result<std::shared_ptr<DiscImage>> opened = DiscImage::Open(LocalPath(absolute));
     if (!opened) Refuse(opened.error());
     const std::lock_guard lock(mutex_);
     image_ = std::move(opened).value();
@@ -121,12 +121,12 @@ QString DiscDrive::OutputPath(const QString& path, const QString& suffix) const 
     // Each name as shown, turned back into its stored bytes; MakeImageOutputFolder makes them
     // safe as unpack does and refuses a link planted on the way.
     const QString last =
-        folderOutput ? QString() : QString::fromStdString(SafeEntryName(ParsedEntryName(names.takeLast().toStdString())));
+        folderOutput ? QString() : ShownLocalPath(SafeEntryName(ParsedEntryName(names.takeLast().toStdString())));
     std::vector<std::string> folders;
     for (const QString& name : names) folders.push_back(ParsedEntryName(name.toStdString()));
-    const Result<std::string> folder = MakeImageOutputFolder(Root().chopped(1).toStdString(), folders);
+    const Result<std::string> folder = MakeImageOutputFolder(LocalPath(Root().chopped(1)), folders);
     if (!folder) Refuse(folder.error());
-    return JoinPath(QString::fromStdString(*folder), last) + suffix;
+    return JoinPath(ShownLocalPath(*folder), last) + suffix;
 }
 
 Result<DiscEntry> DiscDrive::Entry(const QString& path) const {
@@ -145,7 +145,7 @@ Result<std::shared_ptr<ByteSource>> DiscDrive::OpenSource(const QString& path) c
         image = image_;
         root = imagePath_.isEmpty() ? QString() : RootOf(imagePath_);
     }
-    if (root.isEmpty() || (path != root && !path.startsWith(root + '/'))) return OpenFileSource(path.toStdString());
+    if (root.isEmpty() || (path != root && !path.startsWith(root + '/'))) return OpenFileSource(LocalPath(path));
     const QString inner = path.mid(root.size());
     return image->OpenFile(inner.isEmpty() ? std::string("/") : inner.toStdString());
 }
@@ -164,7 +164,7 @@ void DiscDrive::ReadAheadAround(const QString& path, const QStringList& listed) 
 
 std::vector<std::string> DiscDrive::FilesBehind(const QString& path) const {
     if (const std::shared_ptr<DiscImage> image = Holds(path) ? Image() : nullptr) return image->Files();
-    return {path.toStdString()};
+    return {LocalPath(path)};
 }
 
 }  // namespace tarnwick

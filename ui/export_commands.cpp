@@ -89,7 +89,7 @@ bool ExportCommands::convertOne(const QString& path, ConvertTally& tally) const 
     std::string target;
     InputIdentities inputs;
     try {
-        target = disc_.OutputPath(path, QStringLiteral(".bmp")).toStdString();
+        target = LocalPath(disc_.OutputPath(path, QStringLiteral(".bmp")));
         for (const std::string& input : disc_.FilesBehind(path)) inputs.Add(input);
     } catch (const std::exception& e) {
         tally.refused << QString::fromUtf8(e.what());
@@ -123,10 +123,10 @@ void ExportCommands::Extract() {
         toExtract.path = (*source)->Name();
         toExtract.source = std::move(source).value();
     } else {
-        toExtract.path = path.toStdString();
+        toExtract.path = LocalPath(path);
         toExtract.openError = std::move(source).error();
     }
-    const std::string base = disc_.OutputPath(path, QString()).toStdString();
+    const std::string base = LocalPath(disc_.OutputPath(path, QString()));
     toExtract.name = ExtractFileName(base);
     toExtract.folder = ExtractFolderPath(base);
     toExtract.inputFiles = disc_.FilesBehind(path);
@@ -158,7 +158,7 @@ void ExportCommands::write(const Picture& picture, const QString& source, const 
                            const PictureWriter& writer) const {
     InputIdentities inputs;
     for (const std::string& input : disc_.FilesBehind(source)) inputs.Add(input);
-    const std::string path = target.toStdString();
+    const std::string path = LocalPath(target);
     if (const Status written = WritePictureFile(picture, path, writer, inputs); !written)
         throw std::runtime_error("Cannot create file \"" + path + "\". " + written.error().cause);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
+#include <filesystem>
 #include <stdexcept>
 
 #include "disc/image_file.h"
@@ -12,6 +13,7 @@
 #include "ui/error_box.h"
 #include "ui/file_list.h"
 #include "ui/folder_list.h"
+#include "ui/folders.h"
 #include "ui/keys_kept.h"
 #include "ui/recent_files.h"
 #include "ui/window_layout.h"
@@ -21,7 +23,7 @@ namespace tarnwick {
 FileBrowser::FileBrowser(DiscDrive& disc, QSettings& settings, QWidget* area, QWidget* window)
     : QObject(window), disc_(disc) {
     setObjectName(QStringLiteral("fileBrowser"));
-    const QString startFolder = QDir::currentPath();
+    const QString startFolder = ShownLocalPath(std::filesystem::current_path().native());
     files_ = new FileList(startFolder, disc_, area);
     files_->setObjectName(QStringLiteral("fileList"));
     drives_ = new DriveSelector(MountedDrives(), startFolder, area);
@@ -59,7 +61,7 @@ void FileBrowser::Open(const QString& path) {
     // A place in an image is kept as the image's absolute path and the place in it.
     const std::optional<ImageLocation> place = ParseImageLocation(path.toStdString());
     const QString onDisk = place ? QString::fromStdString(place->image) : path;
-    if (QFileInfo::exists(onDisk))
+    if (std::filesystem::exists(LocalPath(onDisk)))
         recent_->Add(QFileInfo(onDisk).absoluteFilePath() + (place ? ':' + QString::fromStdString(place->inner) : QString()));
     // The first listing as the window opens would undo the selection, so it waits for that.
     if (!listed_)
@@ -90,10 +92,14 @@ QList<QWidget*> FileBrowser::TabOrder() const { return {files_, folders_, drives
 void FileBrowser::Select(const QString& path) {
     QString folder, file;
     if (!placeInImage(path, folder, file)) {
-        const QFileInfo target(path);
-        if (!target.exists()) throw std::runtime_error(tr("\"%1\" does not exist.").arg(path).toStdString());
-        folder = target.isDir() ? target.absoluteFilePath() : target.absolutePath();
-        file = target.isDir() ? QString() : target.fileName();
+        // Looked up by its bytes: the path may name a file Qt cannot decode.
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::absolute(LocalPath(path), error);
+        if (error || !std::filesystem::exists(target, error))
+            throw std::runtime_error(tr("\"%1\" does not exist.").arg(path).toStdString());
+        const bool isFolder = std::filesystem::is_directory(target, error);
+        folder = ShownLocalPath((isFolder ? target : target.parent_path()).native());
+        file = isFolder ? QString() : ShownLocalPath(target.filename().native());
     }
     folders_->SetDirectory(folder);
     {
@@ -110,7 +116,7 @@ void FileBrowser::Select(const QString& path) {
 bool FileBrowser::placeInImage(const QString& path, QString& folder, QString& file) {
     const std::optional<ImageLocation> place = ParseImageLocation(path.toStdString());
     const QString image = place ? QString::fromStdString(place->image) : path;
-    if (!DiscDrive::IsImageName(image) || !QFileInfo(image).isFile()) return false;
+    if (!DiscDrive::IsImageName(image) || !std::filesystem::is_regular_file(LocalPath(image))) return false;
     const QString root = disc_.Open(image);
     drives_->AddImage(QFileInfo(image).absoluteFilePath(), root, disc_.Label());
     folder = root;

@@ -11,6 +11,7 @@
 #include "ui/disc_drive.h"
 #include "ui/file_browser.h"
 #include "ui/file_playback.h"
+#include "ui/folders.h"
 #include "ui/loaded_facts.h"
 #include "ui/picture_panel.h"
 #include "ui/picture_show.h"
@@ -42,7 +43,7 @@ void MainWindow::onFileSelected() {
 void MainWindow::showDiscImage(const QString& path) {
     extractButton_->setEnabled(false);
     showSelected(std::nullopt);
-    const Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(path.toStdString());
+    const Result<std::shared_ptr<DiscImage>> image = DiscImage::Open(LocalPath(path));
     shownFacts_.summary = image ? DiscImageSummary(**image) : RefusalText(image.error());
     showStatus();
 }

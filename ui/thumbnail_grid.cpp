@@ -6,6 +6,7 @@
 
 #include "ui/disc_drive.h"
 #include "ui/file_list.h"
+#include "ui/folders.h"
 #include "ui/keys_kept.h"
 #include "ui/playback_area.h"
 #include "ui/thumbnail_model.h"
@@ -49,7 +50,7 @@ void AddThumbnailGrid(QMenu& viewMenu, PlaybackArea& area, FileList& files, std:
     auto* model = new ThumbnailModel(
         [&files] { return files.Directory(); }, kThumbnailBox,
         [disc](const QString& path, QSize box) {
-            if (DiscDrive::IsImageName(path) && !disc->Holds(path)) return DiscImageThumbnail(path.toStdString());
+            if (DiscDrive::IsImageName(path) && !disc->Holds(path)) return DiscImageThumbnail(LocalPath(path));
             return DecodeThumbnail(disc->OpenSource(path), box);
         },
         grid);

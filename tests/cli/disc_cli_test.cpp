@@ -46,6 +46,14 @@ TEST(CliDisc, NamesAreShownEscapedAndErrorsSayWhere) {
     CliRun run = RunCli(dir, {"ls", "-R", image});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "F\nF/a\\057b\\033\n");
+    // A file whose blocks lie past the end is named in the error as ls shows it.
+    testing::OperaImage damaged = testing::BuildOperaImage({OperaNode::File("a/b", std::vector<uint8_t>(100, 1))});
+    testing::PutBe32(damaged.bytes, damaged.records.at("a/b") + testing::kRecordAvatars, 0x00FFFFF0);
+    const std::string hostile = dir.Write("h.iso", damaged.bytes);
+    run = RunCli(dir, {"info", hostile + ":/a\\057b"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("h.iso: /a\\057b: its blocks lie past the end"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("a/b"), std::string::npos) << run.err;
     run = RunCli(dir, {"ls", image + ":/nothing"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no /nothing in the image"), std::string::npos) << run.err;

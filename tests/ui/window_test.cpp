@@ -149,6 +149,41 @@ TEST_F(WindowTest, SelectingAnImagShowsItWithRedAndBlueInBitmapOrder) {
     EXPECT_EQ(Panel()->Picture().ScanLine(0)[0], 0x00123456u);
 }
 
+// Names that are not UTF-8 are listed escaped as ls -b shows them, a real backslash doubled
+// so that no name reads as another's escape; each opens and saves beside itself by its bytes.
+TEST_F(WindowTest, NamesThatAreNotUtf8AreListedEscapedAndOpenByTheirBytes) {
+    dir_.Write("plain.img", TinyImag());
+    dir_.Write("\x9f\xe3.img", TinyImag());
+    dir_.Write("a\\x41.img", TinyImag());
+    std::filesystem::create_directory(dir_.path() / "\x9f sub");
+    dir_.Write("\x9f sub/\x1b.img", TinyImag());
+    StartWindow();
+    EXPECT_EQ(ListedFiles(), (QStringList{"\\x9f\\xe3.img", "a\\\\x41.img", "plain.img"}));
+
+    Select("\\x9f\\xe3.img");
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+    ASSERT_EQ(Panel()->Picture().Width(), 2);
+    EXPECT_EQ(PanelWords(), (std::vector<uint32_t>{0x00F80000, 0x0000F800, 0x000000F8, 0x00000000}));
+    Action("saveAction")->trigger();
+    EXPECT_EQ(std::filesystem::file_size(Path("\x9f\xe3.img.bmp")), 54u + 4 * 2 * 2);
+
+    Select("a\\\\x41.img");
+    EXPECT_EQ(Panel()->Picture().Width(), 2);
+    Action("saveAction")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(Path("a\\x41.img.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(Path("aA.img.bmp")));
+
+    bool folderListed = false;
+    for (int i = 0; i < Folders()->count(); ++i)
+        folderListed = folderListed || Folders()->item(i)->text().trimmed() == "\\x9f sub";
+    EXPECT_TRUE(folderListed);
+    Folders()->SetDirectory(QString::fromStdString(dir_.path().string()) + "/\\x9f sub");
+    EXPECT_EQ(ListedFiles(), QStringList{"\\033.img"});
+    Select("\\033.img");
+    EXPECT_EQ(Panel()->Picture().Width(), 2);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
 TEST_F(WindowTest, ArchivesEnableExtractAndUnreadableFilesShowNothing) {
     dir_.Write("DATA.BIG", BigArchive({Pattern(10, 1), Pattern(3, 2)}));
     dir_.Write("junk.bin", Pattern(100, 3));
