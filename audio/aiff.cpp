@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "audio/sample_decoder.h"
 #include "audio/sound_tag.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr uint32_t kCommTag = MakeTag("COMM");
 constexpr uint32_t kSsndTag = MakeTag("SSND");
+constexpr uint32_t kMarkTag = MakeTag("MARK");
+constexpr uint32_t kInstTag = MakeTag("INST");
+// The INST chunk's sustain loop: play mode, begin and end marker ids, after 8 bytes of
+// note, velocity and gain fields.
+constexpr std::size_t kSustainLoopAt = 8;
 
 struct Comm {
     SoundFormat format;
@@ -54,6 +60,47 @@ Result<Comm> ParseComm(const uint8_t* body, std::size_t size, bool compressed, i
     return comm;
 }
 
+struct Marker {
+    uint16_t id = 0;
+    uint32_t position = 0;
+};
+
+// The markers the MARK chunk holds whole: its count is not trusted past the chunk's end.
+std::vector<Marker> ParseMarkers(const uint8_t* body, std::size_t size) {
+    ByteReader reader(body, size);
+    std::vector<Marker> markers;
+    uint16_t count = 0;
+    if (!reader.BE16(count)) return markers;
+    for (uint16_t i = 0; i < count; ++i) {
+        Marker marker;
+        uint8_t nameBytes = 0;
+        // The name is a Pascal string, its count byte included, padded to an even size.
+        if (!reader.BE16(marker.id) || !reader.BE32(marker.position) || !reader.U8(nameBytes) ||
+            !reader.Take(nameBytes | 1u))
+            break;
+        markers.push_back(marker);
+    }
+    return markers;
+}
+
+// The sustain loop INST names by the markers of MARK; none when it plays no loop, or its
+// markers are missing, out of order or past the sound's frames.
+std::optional<SoundLoop> SustainLoop(const uint8_t* inst, std::size_t instSize, const std::vector<Marker>& markers,
+                                     int64_t frames) {
+    ByteReader reader(inst, instSize);
+    uint16_t mode = 0, begin = 0, end = 0;
+    if (!reader.Seek(kSustainLoopAt) || !reader.BE16(mode) || !reader.BE16(begin) || !reader.BE16(end) || mode == 0)
+        return std::nullopt;
+    const auto find = [&](uint16_t id) -> std::optional<int64_t> {
+        for (const Marker& marker : markers)
+            if (marker.id == id) return int64_t{marker.position};
+        return std::nullopt;
+    };
+    const std::optional<int64_t> start = find(begin), stop = find(end);
+    if (!start || !stop || *start >= *stop || *stop > frames) return std::nullopt;
+    return SoundLoop{*start, *stop};
+}
+
 }  // namespace
 
 double ExtendedValue(const uint8_t* bytes) {
@@ -84,6 +131,9 @@ Result<Sound> ReadAiff(const uint8_t* data, std::size_t size, SoundReading readi
     const uint8_t* samples = nullptr;
     std::size_t sampleBytes = 0;
     int64_t samplesAt = -1;
+    std::vector<Marker> markers;
+    const uint8_t* inst = nullptr;
+    std::size_t instSize = 0;
     std::size_t at = 12;
     while (at + 8 <= end) {
         const uint32_t tag = LoadWord(data, at);
@@ -106,6 +156,11 @@ Result<Sound> ReadAiff(const uint8_t* data, std::size_t size, SoundReading readi
             samples = data + bodyAt + reader.Offset();
             sampleBytes = reader.Remaining();
             samplesAt = static_cast<int64_t>(at);
+        } else if (tag == kMarkTag && markers.empty()) {
+            markers = ParseMarkers(data + bodyAt, chunkSize);
+        } else if (tag == kInstTag && !inst) {
+            inst = data + bodyAt;
+            instSize = chunkSize;
         }
         // Chunks are padded to an even size.
         at = bodyAt + chunkSize + (chunkSize & 1);
@@ -122,6 +177,7 @@ Result<Sound> ReadAiff(const uint8_t* data, std::size_t size, SoundReading readi
                                                                    " of " + std::to_string(comm->frames) + " frames")
                                      .AtOffset(samplesAt));
     const std::size_t frames = std::min<std::size_t>(present, comm->frames);
+    if (inst) sound.loop = SustainLoop(inst, instSize, markers, static_cast<int64_t>(frames));
     if (static_cast<int64_t>(frames) * sound.format.channels > kSoundSampleLimit)
         return MakeError(ErrorCode::TooLarge, "the sound is longer than the decoder takes").AtOffset(samplesAt);
     if (reading == SoundReading::Count) {

@@ -1,11 +1,14 @@
 #include "audio/flac_writer.h"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/output_file.h"
@@ -49,12 +52,36 @@ struct EncoderDeleter {
     void operator()(FLAC__StreamEncoder* encoder) const { FLAC__stream_encoder_delete(encoder); }
 };
 
+struct MetadataDeleter {
+    void operator()(FLAC__StreamMetadata* block) const { FLAC__metadata_object_delete(block); }
+};
+using Metadata = std::unique_ptr<FLAC__StreamMetadata, MetadataDeleter>;
+
+// The sound's loop as the Vorbis comments LOOPSTART and LOOPEND (sample numbers, the end
+// the first sample after the loop), which players and game tools read; none without a loop.
+Result<Metadata> LoopComments(const Sound& sound) {
+    if (!sound.loop) return Metadata{};
+    Metadata block(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
+    if (!block) return MakeError(ErrorCode::OutOfMemory, "no memory for the FLAC comments");
+    for (const auto& [name, value] : {std::pair{"LOOPSTART", sound.loop->start}, std::pair{"LOOPEND", sound.loop->end}}) {
+        FLAC__StreamMetadata_VorbisComment_Entry entry;
+        if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name, std::to_string(value).c_str()) ||
+            !FLAC__metadata_object_vorbiscomment_append_comment(block.get(), entry, false))
+            return MakeError(ErrorCode::OutOfMemory, "no memory for the FLAC comments");
+    }
+    return block;
+}
+
 }  // namespace
 
 Status WriteFlac(const std::string& target, const Sound& sound, Naming naming) {
     const int32_t channels = sound.format.channels;
     if (sound.samples.empty() || channels < 1 || channels > kMaxSoundChannels)
         return MakeError(ErrorCode::BadData, "no samples to write").InFile(target);
+    // The encoder keeps pointers to the blocks until it is deleted: they outlive it.
+    Result<Metadata> comments = LoopComments(sound);
+    if (!comments) return std::move(comments).error().InFile(target);
+    FLAC__StreamMetadata* blocks[] = {comments->get()};
     std::unique_ptr<FLAC__StreamEncoder, EncoderDeleter> encoder(FLAC__stream_encoder_new());
     if (!encoder) return MakeError(ErrorCode::OutOfMemory, "no memory for the FLAC encoder").InFile(target);
     FLAC__stream_encoder_set_channels(encoder.get(), static_cast<uint32_t>(channels));
@@ -62,6 +89,7 @@ Status WriteFlac(const std::string& target, const Sound& sound, Naming naming) {
     FLAC__stream_encoder_set_sample_rate(encoder.get(), static_cast<uint32_t>(sound.format.rate));
     FLAC__stream_encoder_set_compression_level(encoder.get(), 5);
     FLAC__stream_encoder_set_total_samples_estimate(encoder.get(), static_cast<FLAC__uint64>(sound.Frames()));
+    if (*comments) FLAC__stream_encoder_set_metadata(encoder.get(), blocks, 1);
     Result<OutputFile> out = OutputFile::Create(target, naming);
     if (!out) return std::move(out).error();
     Sink sink{&*out, std::nullopt};

@@ -36,6 +36,12 @@ enum class SoundContainer { Stream, Aiff, Aifc };
 // need not hold half a gigabyte of samples to tell how long they last.
 enum class SoundReading { Decode, Count };
 
+// A sustain loop a sound file marks: frames [start, end) repeat while a note is held.
+struct SoundLoop {
+    int64_t start = 0;
+    int64_t end = 0;  // the first frame after the loop
+};
+
 struct Sound {
     SoundContainer container = SoundContainer::Stream;
     SoundFormat format;
@@ -44,6 +50,7 @@ struct Sound {
     std::vector<Error> warnings;           // what was skipped, with its offset
     int64_t declaredFrames = -1;           // the count a sound file's header gives; -1 for streams
     int64_t countedFrames = -1;            // a sound counted, not decoded: its frames; samples stay empty
+    std::optional<SoundLoop> loop;         // an AIFF's sustain loop, when its markers give one
 
     int64_t Frames() const {
         if (countedFrames >= 0) return countedFrames;

@@ -73,6 +73,32 @@ uint64_t PlanFrames(const DiscPlan& plan) {
     return frames;
 }
 
+uint32_t AudioPregap(const std::vector<uint32_t>& pregaps, std::size_t index) {
+    return index < pregaps.size() ? pregaps[index] : (index == 0 ? kAudioPregapFrames : 0);
+}
+
+DiscPlan ImageAsPlan(std::shared_ptr<SectorSource> image, std::string name, const std::vector<uint32_t>& pregaps) {
+    DiscPlan plan;
+    for (const DiscTrack& track : image->Tracks()) {
+        if (track.kind == TrackKind::Data) {
+            if (plan.runs.empty()) {
+                plan.dataSectors = track.sectorCount;
+                plan.runs.push_back({PlannedRun::From::Image, 0, track.sectorCount, nullptr, {}, 0});
+            }
+            continue;
+        }
+        PlannedAudio audio;
+        audio.number = track.number;
+        audio.pregap = AudioPregap(pregaps, plan.audio.size());
+        audio.frames = track.sectorCount;
+        audio.fromImage = true;
+        plan.audio.push_back(std::move(audio));
+    }
+    plan.image = std::move(image);
+    plan.imageName = std::move(name);
+    return plan;
+}
+
 const DiscTrack* PlanReader::ImageTrack(int number) const {
     for (const DiscTrack& track : plan_.image->Tracks())
         if (track.number == number) return &track;

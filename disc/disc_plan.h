@@ -80,4 +80,12 @@ private:
 // Frames of the whole disc, pregaps included.
 uint64_t PlanFrames(const DiscPlan& plan);
 
+// The pregap of the image's audio track `index` (counted among its audio tracks): as
+// `pregaps` gives it, else two seconds before the first and none before the others.
+uint32_t AudioPregap(const std::vector<uint32_t>& pregaps, std::size_t index);
+
+// The image's tracks as they stand: its data track sector for sector, each audio track
+// after its pregap.
+DiscPlan ImageAsPlan(std::shared_ptr<SectorSource> image, std::string name, const std::vector<uint32_t>& pregaps);
+
 }  // namespace tarnwick

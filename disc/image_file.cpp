@@ -188,4 +188,27 @@ Result<OpenedImage> OpenDiscImage(const std::string& path) {
     return MakeError(ErrorCode::NotThisKind, "not a disc image name (.iso, .bin, .cue or .chd)").InFile(path);
 }
 
+Result<std::vector<uint32_t>> ImageAudioPregaps(const std::string& path, const std::vector<DiscTrack>& tracks) {
+    std::vector<uint32_t> pregaps;
+    const std::string ext = LowerExtension(path);
+    if (ext == "bin") {
+        for (const DiscTrack& track : tracks)
+            if (track.kind == TrackKind::Audio) pregaps.push_back(0);
+        return pregaps;
+    }
+    if (ext != "cue") return pregaps;
+    File file = File::OpenRead(path);
+    std::string text(kCueSheetLimit, '\0');
+    const int64_t got = file.IsOpen() ? file.ReadAt(0, text.data(), text.size()) : -1;
+    if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
+    text.resize(static_cast<std::size_t>(got));
+    Result<CueSheet> sheet = ParseCueSheet(text);
+    if (!sheet) return std::move(sheet).error().InFile(path);
+    for (const CueFile& named : sheet->files)
+        for (const CueTrack& track : named.tracks)
+            if (track.mode == CueTrackMode::Audio)
+                pregaps.push_back(static_cast<uint32_t>(track.pregap + (track.index0 >= 0 ? track.index1 - track.index0 : 0)));
+    return pregaps;
+}
+
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 // Opening a disc image by its path, in whichever form its name says: .iso, .bin, .cue or
 // .chd (the letters in any case).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,5 +36,9 @@ std::optional<ImageLocation> ParseImageLocation(const std::string& operand);
 // .iso holding raw sectors is read as raw; a .bin without a cue sheet is a Mode 1 data
 // track, found by its sectors' addresses, followed by one audio track when more follows.
 Result<OpenedImage> OpenDiscImage(const std::string& path);
+
+// The pregaps of the image's audio tracks, in order, as its cue sheet gives them; a BIN read
+// without one holds each pregap inside its track; an ISO or a CHD tells none.
+Result<std::vector<uint32_t>> ImageAudioPregaps(const std::string& path, const std::vector<DiscTrack>& tracks);
 
 }  // namespace tarnwick

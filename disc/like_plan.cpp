@@ -312,7 +312,7 @@ Result<DiscPlan> LikePlanner::Finish(const LikeChanges& changes, std::shared_ptr
         if (track.kind != TrackKind::Audio) continue;
         PlannedAudio audio;
         audio.number = track.number;
-        audio.pregap = index < changes.pregaps.size() ? changes.pregaps[index] : (index == 0 ? kAudioPregapFrames : 0);
+        audio.pregap = AudioPregap(changes.pregaps, index);
         audio.frames = track.sectorCount;
         audio.fromImage = true;
         for (const PackTrack& replaced : changes.tracks)

@@ -14,7 +14,6 @@
 #include "core/file.h"
 #include "core/file_identity.h"
 #include "core/folder_space.h"
-#include "disc/cue_sheet.h"
 #include "disc/disc_build.h"
 #include "disc/disc_writer.h"
 #include "disc/entry_name.h"
@@ -138,31 +137,6 @@ Result<bool> SameTrack(SectorSource& sectors, const DiscTrack& track, const Pack
     return true;
 }
 
-// The pregaps of the image's audio tracks as its cue sheet gives them; a BIN read without
-// one holds its pregap inside the track, others take the usual two seconds.
-Result<std::vector<uint32_t>> ImagePregaps(const std::string& path, const std::vector<DiscTrack>& tracks) {
-    std::vector<uint32_t> pregaps;
-    const std::string lower = Lower(path);
-    if (lower.ends_with(".bin")) {
-        for (const DiscTrack& track : tracks)
-            if (track.kind == TrackKind::Audio) pregaps.push_back(0);
-        return pregaps;
-    }
-    if (!lower.ends_with(".cue")) return pregaps;
-    File file = File::OpenRead(path);
-    std::string text(kCueSheetLimit, '\0');
-    const int64_t got = file.IsOpen() ? file.ReadAt(0, text.data(), text.size()) : -1;
-    if (got < 0) return SystemError(ErrorCode::CannotOpen, errno).InFile(path);
-    text.resize(static_cast<std::size_t>(got));
-    Result<CueSheet> sheet = ParseCueSheet(text);
-    if (!sheet) return std::move(sheet).error().InFile(path);
-    for (const CueFile& named : sheet->files)
-        for (const CueTrack& track : named.tracks)
-            if (track.mode == CueTrackMode::Audio)
-                pregaps.push_back(static_cast<uint32_t>(track.pregap + (track.index0 >= 0 ? track.index1 - track.index0 : 0)));
-    return pregaps;
-}
-
 // Where unpack put each entry of the image: the folder's path, without case, to the entry's
 // names in the image; a track's to its number.
 struct UnpackMap {
@@ -259,7 +233,7 @@ Result<DiscPlan> PlanLike(const DiscPackRequest& request, const Scanned& scanned
         if (!parts) return std::move(parts).error();
         changes.removed.push_back(std::move(*parts));
     }
-    Result<std::vector<uint32_t>> pregaps = ImagePregaps(*request.like, sectors->Tracks());
+    Result<std::vector<uint32_t>> pregaps = ImageAudioPregaps(*request.like, sectors->Tracks());
     if (!pregaps) return std::move(pregaps).error();
     changes.pregaps = std::move(*pregaps);
     LikeReport like;

@@ -83,6 +83,17 @@ std::string ManifestJson(const std::vector<ExportSourceFacts>& sources, const st
         out << (s ? ",\n" : "\n") << "    {\"path\": " << JsonString(source.path);
         if (!source.description.empty()) out << ", \"info\": " << JsonString(source.description);
         for (const auto& [name, value] : source.fields) out << ", " << JsonString(name) << ": " << JsonString(value);
+        if (!source.tracks.empty()) {
+            out << ", \"tracks\": [";
+            for (std::size_t t = 0; t < source.tracks.size(); ++t) {
+                const ExportTrackDigest& track = source.tracks[t];
+                out << (t ? ",\n" : "\n") << "      {\"number\": " << track.number << ", \"type\": \""
+                    << (track.kind == TrackKind::Data ? "data" : "audio") << "\", \"file\": " << JsonString(track.file)
+                    << ", \"sectors\": " << track.sectors << ", \"pregap\": " << track.pregap << ", \"size\": " << track.size
+                    << ", \"crc32\": \"" << Crc32Hex(track.crc32) << "\", \"sha1\": \"" << track.sha1 << "\"}";
+            }
+            out << "\n    ]";
+        }
         out << "}";
     }
     out << "\n  ],\n  \"files\": [";
@@ -102,9 +113,23 @@ std::string ManifestJson(const std::vector<ExportSourceFacts>& sources, const st
     return out.str();
 }
 
-std::string ManifestCsv(const std::vector<ExportedFile>& rows) {
+std::string ManifestCsv(const std::vector<ExportSourceFacts>& sources, const std::vector<ExportedFile>& rows) {
+    std::vector<ExportedFile> all = rows;
+    for (const ExportSourceFacts& source : sources)
+        for (const ExportTrackDigest& track : source.tracks) {
+            ExportedFile row;
+            row.place = track.file;
+            row.size = track.size;
+            row.crc32 = track.crc32;
+            row.sha1 = track.sha1;
+            row.kind = ExportKind::DiscTrack;
+            row.description = std::string(track.kind == TrackKind::Data ? "data" : "audio") + " track " +
+                              std::to_string(track.number) + ", " + std::to_string(track.sectors) + " sectors of 2352 bytes";
+            if (track.pregap > 0) row.description += ", the first " + std::to_string(track.pregap) + " its pregap";
+            all.push_back(std::move(row));
+        }
     std::string out = std::string(kCsvHeader) + "\n";
-    for (const ExportedFile& row : rows)
+    for (const ExportedFile& row : all)
         out += CsvField(row.place) + "," + std::to_string(row.size) + "," + Crc32Hex(row.crc32) + "," + row.sha1 +
                "," + ExportKindName(row.kind) + "," + CsvField(row.description) + "," +
                CsvField(Joined(row.outputs, "|")) + "," + CsvField(row.copiedWhy) + "\n";
@@ -124,12 +149,14 @@ std::map<std::string, ExportedFile> ReadManifestCsv(const std::string& path) {
         row.crc32 = static_cast<uint32_t>(std::strtoul(fields[2].c_str(), nullptr, 16));
         row.sha1 = fields[3];
         bool known = false;
-        for (int k = 0; k <= static_cast<int>(ExportKind::Refused); ++k)
+        for (int k = 0; k <= static_cast<int>(ExportKind::DiscTrack); ++k)
             if (fields[4] == ExportKindName(static_cast<ExportKind>(k))) {
                 row.kind = static_cast<ExportKind>(k);
                 known = true;
             }
         if (!known) return {};
+        // A track's row names no file of the source, none to resume.
+        if (row.kind == ExportKind::DiscTrack) continue;
         row.description = fields[5];
         for (std::size_t at = 0; !fields[6].empty() && at != std::string::npos;) {
             const std::size_t bar = fields[6].find('|', at);

@@ -14,8 +14,9 @@ namespace tarnwick {
 
 // The manifest as JSON: the sources' facts, then the rows.
 std::string ManifestJson(const std::vector<ExportSourceFacts>& sources, const std::vector<ExportedFile>& rows);
-// The same rows as CSV, a header line first; outputs joined by '|'.
-std::string ManifestCsv(const std::vector<ExportedFile>& rows);
+// The same rows as CSV, a header line first, then a row for each track of a disc image;
+// outputs joined by '|'.
+std::string ManifestCsv(const std::vector<ExportSourceFacts>& sources, const std::vector<ExportedFile>& rows);
 // The rows of a CSV file ManifestCsv wrote, by place; none when it cannot be read.
 std::map<std::string, ExportedFile> ReadManifestCsv(const std::string& path);
 

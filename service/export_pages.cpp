@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/output_file.h"
+#include "service/export_manifest.h"
 
 namespace tarnwick {
 namespace {
@@ -128,6 +129,9 @@ std::string Page(const std::string& root, const std::string& folder, const std::
             if (!source.description.empty()) out << "<tr><td>info</td><td>" << Html(source.description) << "</td></tr>\n";
             for (const auto& [name, value] : source.fields)
                 out << "<tr><td>" << Html(name) << "</td><td>" << Html(value) << "</td></tr>\n";
+            for (const ExportTrackDigest& track : source.tracks)
+                out << "<tr><td>" << Html(track.file) << "</td><td>" << track.size << " bytes, CRC32 "
+                    << Crc32Hex(track.crc32) << ", SHA-1 " << track.sha1 << "</td></tr>\n";
             out << "</table>\n";
         }
         out << "<p><a href=\"manifest.json\">manifest.json</a> <a href=\"manifest.csv\">manifest.csv</a></p>\n";

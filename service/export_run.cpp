@@ -27,6 +27,7 @@
 #include "load/loader.h"
 #include "service/export_manifest.h"
 #include "service/export_pages.h"
+#include "service/export_tracks.h"
 #include "stream/film_stream.h"
 
 namespace tarnwick {
@@ -101,7 +102,9 @@ std::string Hex32(uint32_t value) {
 Status PlanImage(const std::string& operand, const std::string& prefix, ExportPlan& plan) {
     const std::optional<ImageLocation> location = ParseImageLocation(operand);
     const std::string imagePath = location ? location->image : operand;
-    Result<std::shared_ptr<DiscImage>> opened = DiscImage::Open(imagePath);
+    Result<OpenedImage> sectors = OpenDiscImage(imagePath);
+    if (!sectors) return std::move(sectors).error();
+    Result<std::shared_ptr<DiscImage>> opened = DiscImage::FromSectors(sectors->sectors, imagePath, sectors->files);
     if (!opened) return std::move(opened).error();
     DiscImage& image = **opened;
     const std::string inner = location ? location->inner : "/";
@@ -115,7 +118,7 @@ Status PlanImage(const std::string& operand, const std::string& prefix, ExportPl
         if (!source) return std::move(source).error();
         plan.bytes += static_cast<uint64_t>((*source)->Size());
         plan.items.push_back({std::move(*source), Join(prefix, SafeEntryName(found->record.name)), found->audioTrack != 0});
-        plan.sources.push_back({operand, "", {}});
+        plan.sources.push_back({operand, "", {}, {}});
         return {};
     }
     std::map<std::vector<std::string>, std::string> folderPlaces{{{}, prefix}};
@@ -151,6 +154,11 @@ Status PlanImage(const std::string& operand, const std::string& prefix, ExportPl
         facts.fields.emplace_back("track " + std::to_string(track.number),
                                   std::string(track.kind == TrackKind::Data ? "data, " : "audio, ") +
                                       std::to_string(track.sectorCount) + " sectors");
+    Result<std::vector<uint32_t>> pregaps = ImageAudioPregaps(imagePath, image.Tracks());
+    if (!pregaps) return std::move(pregaps).error();
+    const std::string stem = fs::path(imagePath).stem().string();
+    plan.discs.push_back({plan.sources.size(), Join(prefix, SafeEntryName(stem)),
+                          ImageAsPlan(std::move(sectors->sectors), imagePath, *pregaps)});
     plan.sources.push_back(std::move(facts));
     return {};
 }
@@ -205,6 +213,7 @@ const char* ExportKindName(ExportKind kind) {
         case ExportKind::Archive: return "archive";
         case ExportKind::Other: return "other";
         case ExportKind::Refused: return "refused";
+        case ExportKind::DiscTrack: return "disc track";
     }
     return "other";
 }
@@ -226,14 +235,14 @@ Result<ExportPlan> PlanExport(const std::vector<std::string>& sources, const std
             if (Inside(folder, operand))
                 return MakeError(ErrorCode::Usage, "the output folder lies inside this source").InFile(operand);
             if (Status planned = PlanFolder(operand, prefix, plan); !planned) return std::move(planned).error();
-            plan.sources.push_back({operand, "", {}});
+            plan.sources.push_back({operand, "", {}, {}});
             continue;
         }
         if (Inside(operand, folder))
             return MakeError(ErrorCode::Usage, "the source lies inside the output folder").InFile(operand);
         if (Status planned = PlanFile(operand, named.filename().string(), plan); !planned)
             return std::move(planned).error();
-        plan.sources.push_back({operand, "", {}});
+        plan.sources.push_back({operand, "", {}, {}});
     }
     return plan;
 }
@@ -563,14 +572,24 @@ ExportReport RunExport(const ExportPlan& plan, const ExportOptions& options) {
     ExportJob job(plan, options);
     if (options.resume) job.Resume(ReadManifestCsv((fs::path(options.folder) / "manifest.csv").string()));
     report = job.Run();
-    const std::string json = ManifestJson(plan.sources, report.files);
-    const std::string csv = ManifestCsv(report.files);
+    // The tracks are read once the files are done, so that no worker shares the image's
+    // sectors with them.
+    std::vector<ExportSourceFacts> sources = plan.sources;
+    for (const ExportDisc& disc : plan.discs) {
+        if (report.cancelled || report.stopped) break;
+        Result<std::vector<ExportTrackDigest>> tracks = DigestDiscTracks(disc, options.cancel);
+        if (tracks) sources[disc.source].tracks = std::move(*tracks);
+        else if (options.cancel && options.cancel->load()) report.cancelled = true;
+        else report.errors.push_back(std::move(tracks).error());
+    }
+    const std::string json = ManifestJson(sources, report.files);
+    const std::string csv = ManifestCsv(sources, report.files);
     const auto record = [&](Status written) {
         if (!written) report.errors.push_back(std::move(written).error());
     };
     record(WriteWholeFile((fs::path(options.folder) / "manifest.json").string(), json.data(), json.size(), Naming::FromInput));
     record(WriteWholeFile((fs::path(options.folder) / "manifest.csv").string(), csv.data(), csv.size(), Naming::FromInput));
-    record(WriteExportPages(options.folder, plan.sources, report.files));
+    record(WriteExportPages(options.folder, sources, report.files));
     return report;
 }
 

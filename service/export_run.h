@@ -16,13 +16,15 @@
 #include "audio/sound.h"
 #include "core/byte_source.h"
 #include "core/error.h"
+#include "disc/disc_plan.h"
 #include "load/frame_sequence.h"
 #include "stream/film_index.h"
 
 namespace tarnwick {
 
 // What the readers say a file is, as the manifest names it.
-enum class ExportKind { Picture, Animation, Film, Sound, Track, Archive, Other, Refused };
+// A DiscTrack row is no file of the source: it records a track of a disc image.
+enum class ExportKind { Picture, Animation, Film, Sound, Track, Archive, Other, Refused, DiscTrack };
 const char* ExportKindName(ExportKind kind);
 
 // A running digest over a file's bytes.
@@ -48,16 +50,38 @@ struct ExportItem {
     bool track = false;  // a CD audio track of an image
 };
 
+// A track of a disc image as a split BIN/CUE holds it in a file of its own: raw 2352-byte
+// sectors, an audio track's pregap first; its digests are those disc preservation lists give.
+struct ExportTrackDigest {
+    int number = 1;
+    TrackKind kind = TrackKind::Data;
+    std::string file;     // "IMAGE (Track NN).bin", below the source's place in the output
+    uint32_t sectors = 0;  // the pregap's included
+    uint32_t pregap = 0;
+    int64_t size = 0;
+    uint32_t crc32 = 0;
+    std::string sha1;
+};
+
 // The facts of the source as a whole, for the top of the manifest and the pages.
 struct ExportSourceFacts {
     std::string path;
     std::string description;  // what `info` says of it; empty for files and folders
     std::vector<std::pair<std::string, std::string>> fields;  // volume name, identifiers, tracks
+    std::vector<ExportTrackDigest> tracks;                    // of a disc image, once the run has read them
+};
+
+// A disc image whose tracks the run digests, and the source it is.
+struct ExportDisc {
+    std::size_t source = 0;  // in ExportPlan::sources
+    std::string stem;        // the image's name, without its extension, after the source's place
+    DiscPlan tracks;
 };
 
 struct ExportPlan {
     std::vector<ExportItem> items;
     std::vector<ExportSourceFacts> sources;
+    std::vector<ExportDisc> discs;
     std::vector<std::string> warnings;
     std::vector<std::string> inputFiles;  // the files on disk read, never written over
     uint64_t bytes = 0;

@@ -68,4 +68,22 @@ Bytes Pcm16Bytes(const std::vector<int16_t>& samples) {
     return bytes;
 }
 
+Bytes MarkChunk(std::initializer_list<AiffMarker> markers, int count) {
+    Bytes fields = Be16(static_cast<uint16_t>(count >= 0 ? count : static_cast<int>(markers.size())));
+    for (const AiffMarker& marker : markers) {
+        // The name as a Pascal string, padded to an even size.
+        Bytes name{static_cast<uint8_t>(marker.name.size())};
+        name.insert(name.end(), marker.name.begin(), marker.name.end());
+        if (name.size() % 2) name.push_back(0);
+        fields = Join({fields, Be16(marker.id), Be32(marker.position), name});
+    }
+    return AiffChunk("MARK", fields);
+}
+
+Bytes InstChunk(uint16_t mode, uint16_t begin, uint16_t end) {
+    // Base note 60, no detune, the whole keyboard and velocity range, no gain; no release loop.
+    return AiffChunk("INST", Join({Bytes{60, 0, 0, 127, 1, 127}, Be16(0), Be16(mode), Be16(begin), Be16(end), Be16(0),
+                                   Be16(0), Be16(0)}));
+}
+
 }  // namespace tarnwick::testing

@@ -34,4 +34,14 @@ Bytes Pcm16Bytes(const std::vector<int16_t>& samples);
 // An SSND chunk: offset 0, block size 0, the bytes (padded to an even size).
 Bytes SsndChunk(const Bytes& samples);
 
+struct AiffMarker {
+    uint16_t id;
+    uint32_t position;
+    std::string_view name;
+};
+// A MARK chunk of the markers; `count` overrides the marker count (default: those given).
+Bytes MarkChunk(std::initializer_list<AiffMarker> markers, int count = -1);
+// An INST chunk whose sustain loop plays in `mode` between the markers `begin` and `end`.
+Bytes InstChunk(uint16_t mode, uint16_t begin, uint16_t end);
+
 }  // namespace tarnwick::testing

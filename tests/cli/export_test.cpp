@@ -4,6 +4,7 @@
 #include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +262,47 @@ TEST_F(ExportSampler, ASecondRunGivesTheSameManifestAndResumeKeepsTheOutputs) {
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(Text(again / "manifest.json"), withoutWeb);
     EXPECT_EQ(fs::last_write_time(again / "Art" / "3do_logo_unpacked.cel.png"), before);
+}
+
+// Each track's size and digests as a split BIN/CUE holds it, the pregap with the track after
+// it: Python's over the ranges of the one Sampler.bin, whichever form of the disc is exported.
+TEST_F(ExportSampler, TracksHashAsTheirOwnBinFilesWhateverTheImageForm) {
+    TempDir scratch;
+    const std::string script = scratch.Write("tracks.py", {});
+    std::ofstream(script) << "import csv, hashlib, sys, zlib\n"
+                             "if sys.argv[1] == 'bin':\n"
+                             "    data = open(sys.argv[2], 'rb').read(); cut = 3570 * 2352\n"
+                             "    for n, part in ((1, data[:cut]), (2, data[cut:]))[:int(sys.argv[3])]:\n"
+                             "        print(sys.argv[4] + ' (Track %02d).bin' % n, len(part), '%08x' % zlib.crc32(part),\n"
+                             "              hashlib.sha1(part).hexdigest())\n"
+                             "else:\n"
+                             "    for row in csv.DictReader(open(sys.argv[2], newline='')):\n"
+                             "        if row['kind'] == 'disc track': print(row['path'], row['size'], row['crc32'], row['sha1'])\n";
+    const std::string bin = testing::SampleDiscPath("Sampler.bin");
+    ASSERT_FALSE(bin.empty());
+    const auto expected = [&](int tracks, const std::string& stem) {
+        return Output("python3 " + ShellQuote(script) + " bin " + ShellQuote(bin) + " " + std::to_string(tracks) + " " +
+                      ShellQuote(stem));
+    };
+    const auto listed = [&](const fs::path& csv) {
+        return Output("python3 " + ShellQuote(script) + " csv " + ShellQuote(csv.string()));
+    };
+    // The CHD's whole export, then the cue sheet and the ISO (its raw sectors made) by a folder.
+    EXPECT_EQ(listed(Out() / "manifest.csv"), expected(2, "Sampler"));
+    EXPECT_NE(Text(Out() / "manifest.json").find("\"tracks\": [\n      {\"number\": 1, \"type\": \"data\""), std::string::npos);
+    const struct {
+        const char* image;
+        int tracks;
+    } forms[] = {{"Sampler.cue", 2}, {"Sampler.iso", 1}};
+    for (const auto& form : forms) {
+        const fs::path out = scratch.path() / form.image;
+        const std::string image = testing::SampleDiscPath(form.image);
+        const CliRun run = RunCli(scratch, {"export", "--no-web", "-q", image + ":/Art", "-o", out.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(listed(out / "manifest.csv"), expected(form.tracks, "Sampler")) << form.image;
+    }
+    const std::string both = expected(2, "Sampler");
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
 }
 
 TEST_F(ExportSampler, PagesLoadEveryPictureAndMediaInABrowser) {
